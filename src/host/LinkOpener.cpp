@@ -1,0 +1,44 @@
+#include "LinkOpener.h"
+
+#include "UrlScope.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QProcess>
+
+Q_LOGGING_CATEGORY(lcOpener, "tavel.host.opener")
+
+namespace tavel::host {
+
+LinkOpener::LinkOpener(QObject *parent)
+    : LinkOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); }, parent) {}
+
+LinkOpener::LinkOpener(Launcher launcher, QObject *parent)
+    : QObject(parent)
+    , m_launch(std::move(launcher)) {}
+
+bool LinkOpener::openUrl(const QUrl &url) {
+    if (!isAllowed(UrlScope::Opener, url)) {
+        qCWarning(lcOpener) << "refused to open a" << url.scheme() << "link";
+        return false;
+    }
+    return m_launch(url);
+}
+
+bool LinkOpener::revealFile(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+#ifdef Q_OS_WIN
+    // Explorer selects the file in its folder. The path is one argument, never a command line.
+    return QProcess::startDetached(
+        QStringLiteral("explorer.exe"),
+        {QStringLiteral("/select,%1").arg(QDir::toNativeSeparators(info.absoluteFilePath()))});
+#else
+    return m_launch(QUrl::fromLocalFile(info.absolutePath()));
+#endif
+}
+
+} // namespace tavel::host

@@ -1,0 +1,100 @@
+#include "Shell.h"
+
+#include "AppInfo.h"
+#include "QmlConfinement.h"
+#include "WindowTable.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
+
+Q_LOGGING_CATEGORY(lcShell, "tavel.host")
+
+namespace tavel::host {
+
+const QUrl Shell::splashSceneUrl(QStringLiteral("qrc:/qt/qml/Tavel/Host/Splash.qml"));
+
+Shell::Shell(QQmlEngine &engine, QObject *parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_handOver(*this)
+    , m_commands(m_handOver, m_links) {}
+
+Shell::~Shell() {
+    delete m_main.data();
+    delete m_splash.data();
+}
+
+QQuickWindow *Shell::createWindow(const QUrl &scene, const QVariantMap &properties) {
+    QQmlComponent component(&m_engine, scene);
+    // Creating from a component in error crashes Qt 6.4, so the state is checked first.
+    std::unique_ptr<QObject> root(
+        component.isReady() ? component.createWithInitialProperties(properties) : nullptr);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    if (!window) {
+        qCCritical(lcShell).noquote()
+            << "[fatal] cannot create" << scene.toString() << ":" << component.errorString();
+        return nullptr;
+    }
+    root.release();
+    return window;
+}
+
+bool Shell::createWindows(const QUrl &mainScene) {
+    m_splash = createWindow(splashSceneUrl, {});
+    if (!m_splash)
+        return false;
+    applyWindowSpec(*m_splash, splashWindowSpec);
+    m_splash->show();
+    m_splash->requestActivate();
+
+    m_main = createWindow(mainScene, {{QStringLiteral("host"), QVariant::fromValue(&m_commands)}});
+    if (!m_main)
+        return false;
+    applyWindowSpec(*m_main, mainWindowSpec);
+    return true;
+}
+
+// The two window operations may be called from any thread; the windows are touched only on this
+// object's (the GUI) thread, and a window that is gone by then is skipped.
+void Shell::showAndFocusMain() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_main)
+                return;
+            m_main->show();
+            m_main->raise();
+            m_main->requestActivate();
+        },
+        Qt::QueuedConnection);
+}
+
+void Shell::closeSplash() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_splash)
+                m_splash->close();
+        },
+        Qt::QueuedConnection);
+}
+
+int runApplication(int argc, char *argv[], const QUrl &mainScene) {
+    QGuiApplication app(argc, argv);
+    applyAppIdentity(app);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    QQmlEngine engine;
+    confineEngine(engine);
+    QObject::connect(&engine, &QQmlEngine::quit, &app, &QGuiApplication::quit);
+    Shell shell(engine);
+    shell.handOver().startFallback();
+    if (!shell.createWindows(mainScene))
+        return EXIT_FAILURE;
+    return app.exec();
+}
+
+} // namespace tavel::host

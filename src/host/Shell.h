@@ -1,0 +1,54 @@
+#pragma once
+
+#include "HandOver.h"
+#include "HostCommands.h"
+#include "LinkOpener.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+
+#include <memory>
+
+class QQmlEngine;
+
+namespace tavel::host {
+
+/// The host's windows and services: creates the splash and the main window from the window
+/// table, and owns the hand-over between them.
+class Shell : public QObject, private WindowOps {
+    Q_OBJECT
+public:
+    static const QUrl splashSceneUrl;
+
+    explicit Shell(QQmlEngine &engine, QObject *parent = nullptr);
+    ~Shell() override;
+
+    /// Creates the splash window (shown, focused) and then the hidden main window from
+    /// `mainScene`, whose root must be a window with a required `host` property. Returns false
+    /// and logs why when either scene cannot be created.
+    bool createWindows(const QUrl &mainScene);
+
+    QQuickWindow *splashWindow() const { return m_splash; }
+    QQuickWindow *mainWindow() const { return m_main; }
+    HandOver &handOver() { return m_handOver; }
+    HostCommands &commands() { return m_commands; }
+
+private:
+    void showAndFocusMain() override;
+    void closeSplash() override;
+    QQuickWindow *createWindow(const QUrl &scene, const QVariantMap &properties);
+
+    QQmlEngine &m_engine;
+    LinkOpener m_links;
+    HandOver m_handOver;
+    HostCommands m_commands;
+    QPointer<QQuickWindow> m_splash;
+    QPointer<QQuickWindow> m_main;
+};
+
+/// Process start: application identity, the confined engine, the fallback thread, both windows,
+/// then the event loop until the main window closes.
+int runApplication(int argc, char *argv[], const QUrl &mainScene);
+
+} // namespace tavel::host

@@ -1,0 +1,89 @@
+// Renders a window of the program offscreen to PNG.
+//
+//   tavel-screenshot --window splash|main [--at MS] --out FILE.png
+//   tavel-screenshot --logo SIZE --out FILE.png      (the logo mark, still, on transparency)
+//
+// Run with QT_QPA_PLATFORM=offscreen. The program's windows are created exactly as at start-up;
+// the picture is taken `--at` milliseconds later (the main window is shown by then when MS is
+// past the hand-over).
+
+#include "AppModules.h"
+
+#include "host/QmlConfinement.h"
+#include "host/Shell.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+int fail(const QString &message) {
+    std::fprintf(stderr, "tavel-screenshot: %s\n", qPrintable(message));
+    return 1;
+}
+
+bool save(QQuickWindow *window, const QString &path) {
+    return window && window->grabWindow().save(path);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    QCommandLineParser parser;
+    parser.addOptions(
+        {{QStringLiteral("window"), QStringLiteral("splash or main"), QStringLiteral("name")},
+         {QStringLiteral("at"), QStringLiteral("milliseconds after start"), QStringLiteral("ms"),
+          QStringLiteral("1200")},
+         {QStringLiteral("logo"), QStringLiteral("render the logo mark at this size"),
+          QStringLiteral("px")},
+         {QStringLiteral("out"), QStringLiteral("PNG file to write"), QStringLiteral("file")}});
+    parser.addHelpOption();
+    parser.process(app);
+    const QString out = parser.value(QStringLiteral("out"));
+    if (out.isEmpty())
+        return fail(QStringLiteral("--out is required"));
+
+    QQmlEngine engine;
+    tavel::host::confineEngine(engine);
+
+    if (parser.isSet(QStringLiteral("logo"))) {
+        const int size = parser.value(QStringLiteral("logo")).toInt();
+        QQmlComponent component(&engine);
+        component.setData(QStringLiteral("import QtQuick\nimport Tavel.Host\n"
+                                         "Window { width: %1; height: %1; color: '#0a0e1a'\n"
+                                         "LogoMark { size: %1; animated: false } }")
+                              .arg(size)
+                              .toUtf8(),
+                          QUrl(QStringLiteral("qrc:/tavel/screenshot-logo.qml")));
+        std::unique_ptr<QObject> root(component.isReady() ? component.create() : nullptr);
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        if (!window)
+            return fail(component.errorString());
+        window->show();
+        QTimer::singleShot(200, &app, [&] { app.exit(save(window, out) ? 0 : 1); });
+        return app.exec();
+    }
+
+    tavel::host::Shell shell(engine);
+    if (!shell.createWindows(tavel::app::mainSceneUrl()))
+        return fail(QStringLiteral("the windows could not be created"));
+    const bool wantMain = parser.value(QStringLiteral("window")) == u"main";
+    QTimer::singleShot(parser.value(QStringLiteral("at")).toInt(), &app, [&] {
+        QQuickWindow *window = wantMain ? shell.mainWindow() : shell.splashWindow();
+        if (wantMain && window && !window->isVisible())
+            window->show();
+        QTimer::singleShot(100, &app, [&, window] { app.exit(save(window, out) ? 0 : 1); });
+    });
+    return app.exec();
+}
