@@ -15,6 +15,8 @@
 using namespace tavel::host;
 using namespace std::chrono_literals;
 
+Q_DECLARE_METATYPE(tavel::host::UrlScope)
+
 namespace {
 
 struct CountingOps : WindowOps {
@@ -195,8 +197,6 @@ private slots:
         QCOMPARE(opened, QList<QUrl>{QUrl("https://example.com/")});
     }
 };
-
-Q_DECLARE_METATYPE(UrlScope)
 
 QTEST_GUILESS_MAIN(TestHost)
 #include "tst_host.moc"
