@@ -1,0 +1,84 @@
+#include "devserver/Demo.h"
+
+#include "devserver/Accounts.h"
+#include "devserver/Db.h"
+#include "devserver/DemoAccounts.h"
+#include "devserver/Settings.h"
+
+#include <string>
+
+namespace devserver {
+
+namespace {
+
+const nlohmann::json &shopSettings() {
+    static const nlohmann::json s = {
+        {"business_name", "Sharma General Store"},
+        {"gstin", "27AAPFS4821K1Z3"},
+        {"pan_number", "AAPFS4821K"},
+        {"address_street", "Shop 4, Laxmi Road, Shaniwar Peth"},
+        {"address_city", "Pune"},
+        {"address_state", "Maharashtra"},
+        {"address_pincode", "411030"},
+        {"phone", "+91-20-24451873"},
+        {"email", "accounts@sharmastore.in"},
+        {"logo_url", nullptr},
+        {"invoice_prefix", "SGS"},
+        {"invoice_footer_text", "Goods once sold will not be taken back or exchanged.\n"
+                                "Subject to Pune jurisdiction.\nThank you, visit again!"},
+        {"invoice_title", "TAX INVOICE"},
+        {"default_invoice_format", "thermal"},
+        {"show_hsn_column", true},
+        {"show_discount_column", true},
+        {"currency_symbol", "₹"},
+        {"default_gst_rate", "18"},
+        {"low_stock_threshold", 10},
+        {"allow_negative_stock", false},
+        {"default_payment_method", "cash"},
+        {"upi_id", "sharmastore@okhdfcbank"},
+        {"show_upi_qr", true},
+    };
+    return s;
+}
+
+const nlohmann::json &secondSettings() {
+    static const nlohmann::json s = {
+        {"business_name", "Kaveri Traders"},
+        {"gstin", "29AAKFK7316M1Z8"},
+        {"pan_number", "AAKFK7316M"},
+        {"address_street", "112, Sayyaji Rao Road"},
+        {"address_city", "Mysuru"},
+        {"address_state", "Karnataka"},
+        {"address_pincode", "570001"},
+        {"phone", "+91-821-2423390"},
+        {"email", "billing@kaveritraders.in"},
+        {"invoice_prefix", "KT"},
+        {"invoice_footer_text", "Payment due within 15 days.\nSubject to Mysuru jurisdiction."},
+        {"default_invoice_format", "a4"},
+        {"default_gst_rate", "12"},
+        {"low_stock_threshold", 25},
+        {"default_payment_method", "upi"},
+        {"upi_id", "kaveritraders@oksbi"},
+        {"show_upi_qr", true},
+    };
+    return s;
+}
+
+void seedTenant(Db &db, Accounts &accounts, std::string_view name, const nlohmann::json &settings) {
+    if (accounts.findTenant(name))
+        return;
+    const auto tenantId = accounts.createTenant(name);
+    settings::save(db, tenantId, settings);
+    for (const auto &a : demo::kAccounts)
+        if (a.tenant == name && !accounts.findUser(a.email))
+            accounts.createUser(tenantId, a.email, a.password, a.role, std::nullopt, a.fullName);
+}
+
+} // namespace
+
+void seedDemo(Db &db, Accounts &accounts) {
+    seedTenant(db, accounts, demo::kShopTenant, shopSettings());
+    seedTenant(db, accounts, demo::kSecondTenant, secondSettings());
+}
+
+} // namespace devserver

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace devserver {
+
+struct Options {
+    /// SQLite database file; ":memory:" keeps everything in memory for the server's lifetime.
+    std::string dbPath = ":memory:";
+    /// Seed the demo tenants and accounts (DemoAccounts.h) when they are not there yet.
+    bool demo = false;
+    /// Fault mode: the fault table and the "/__faults" calls exist only then.
+    bool faults = false;
+    /// Serve HTTPS with a self-signed certificate kept in `dataDir`.
+    bool tls = false;
+    /// 0 picks a free port.
+    int port = 0;
+    /// Where the certificate lives; empty means defaultDataDir().
+    std::filesystem::path dataDir;
+    /// libsodium's minimum password-hashing cost instead of the interactive one; for tests only.
+    bool fastPasswordHashing = false;
+    /// Receives one line per answered request ("GET /health 200"); never headers or bodies.
+    std::function<void(const std::string &)> requestLog;
+};
+
+/// $XDG_DATA_HOME/orvin-tavel-devserver, else ~/.local/share/orvin-tavel-devserver
+/// (%LOCALAPPDATA%\orvin-tavel-devserver on Windows).
+std::filesystem::path defaultDataDir();
+
+} // namespace devserver

@@ -1,0 +1,293 @@
+#include "devserver/Server.h"
+
+#include "devserver/Accounts.h"
+#include "devserver/Connection.h"
+#include "devserver/Db.h"
+#include "devserver/Demo.h"
+#include "devserver/FaultTable.h"
+#include "devserver/JsonReply.h"
+#include "devserver/Router.h"
+#include "devserver/Schema.h"
+#include "devserver/Tls.h"
+#include "devserver/routes/Routes.h"
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace devserver {
+
+namespace {
+
+constexpr const char *kMalformedBody =
+    "<!DOCTYPE html>\n<html><head><title>502 Bad Gateway</title></head>\n"
+    "<body><h1>502 Bad Gateway</h1><p>The upstream server is not responding.</p></body></html>\n";
+
+// Set by the fault check of a request whose connection is to be closed once it has been applied.
+thread_local bool t_dropAfterHandling = false;
+
+} // namespace
+
+std::filesystem::path defaultDataDir() {
+    const auto env = [](const char *name) -> std::filesystem::path {
+        const char *v = std::getenv(name);
+        return v && *v ? std::filesystem::path(v) : std::filesystem::path();
+    };
+#ifdef _WIN32
+    std::filesystem::path base = env("LOCALAPPDATA");
+#else
+    std::filesystem::path base = env("XDG_DATA_HOME");
+    if (base.empty() && !env("HOME").empty())
+        base = env("HOME") / ".local" / "share";
+#endif
+    if (base.empty())
+        base = std::filesystem::temp_directory_path();
+    return base / "orvin-tavel-devserver";
+}
+
+struct Server::Impl {
+    explicit Impl(Options o)
+        : options(std::move(o))
+        , db(options.dbPath)
+        , accounts(db, options.fastPasswordHashing) {
+        migrate(db);
+        if (options.demo)
+            seedDemo(db, accounts);
+    }
+
+    httplib::Server::HandlerResponse applyFault(const httplib::Request &req,
+                                                httplib::Response &res);
+    // Waits `ms` (forever when negative) or until the server stops; true when it is stopping.
+    bool waitOrStop(int ms);
+    void configure();
+
+    Options options;
+    Db db;
+    Accounts accounts;
+    FaultTable faults;
+    std::unique_ptr<httplib::Server> http;
+    std::unique_ptr<Router> router;
+    std::thread thread;
+    std::string certificate;
+    int port = 0;
+
+    std::mutex stopMutex;
+    std::condition_variable stopSignal;
+    bool stopping = false;
+};
+
+bool Server::Impl::waitOrStop(int ms) {
+    std::unique_lock lock(stopMutex);
+    if (ms < 0)
+        stopSignal.wait(lock, [this] { return stopping; });
+    else
+        stopSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+    return stopping;
+}
+
+httplib::Server::HandlerResponse Server::Impl::applyFault(const httplib::Request &req,
+                                                          httplib::Response &res) {
+    using R = httplib::Server::HandlerResponse;
+    t_dropAfterHandling = false;
+    if (req.path == "/__faults")
+        return R::Unhandled;
+    const auto fault = faults.take(req.method, req.path);
+    if (!fault)
+        return R::Unhandled;
+    const bool hang = fault->mode == FaultMode::Hang;
+    if ((hang || fault->delayMs > 0) && waitOrStop(hang ? -1 : fault->delayMs)) {
+        dropConnection(req);
+        return R::Handled;
+    }
+    // These run before the request body is read; the connection is closed after the answer so
+    // the unread body is never taken for the next request.
+    const auto answerNow = [&](int status, const std::string &body, const char *type) {
+        closeAfterAnswer();
+        res.status = status;
+        res.set_header("Connection", "close");
+        res.set_content(body, type);
+        return R::Handled;
+    };
+    switch (fault->mode) {
+    case FaultMode::Delay:
+        return R::Unhandled;
+    case FaultMode::DropBefore:
+    case FaultMode::Hang:
+        dropConnection(req);
+        return R::Handled;
+    case FaultMode::DropAfter:
+        t_dropAfterHandling = true;
+        return R::Unhandled;
+    case FaultMode::Status: {
+        if (fault->body.empty())
+            return answerNow(fault->status, errorBody("Injected fault", "FAULT_INJECTED").dump(),
+                             "application/json");
+        const bool json = !nlohmann::json::parse(fault->body, nullptr, false).is_discarded();
+        return answerNow(fault->status, fault->body,
+                         json ? "application/json" : "text/plain; charset=utf-8");
+    }
+    case FaultMode::Malformed:
+        return answerNow(200, fault->body.empty() ? kMalformedBody : fault->body,
+                         "text/html; charset=utf-8");
+    }
+    return R::Unhandled;
+}
+
+void Server::Impl::configure() {
+    http->set_keep_alive_max_count(100);
+    http->set_keep_alive_timeout(5);
+    http->set_read_timeout(10);
+    http->set_write_timeout(10);
+    // Enough workers that a few hanging requests in a fault test leave room for the rest.
+    http->new_task_queue = [] {
+        return new httplib::ThreadPool(std::max(16u, 2 * std::thread::hardware_concurrency()));
+    };
+
+    if (options.faults) {
+        http->set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+            return applyFault(req, res);
+        });
+        http->set_post_routing_handler([](const httplib::Request &req, httplib::Response &) {
+            if (t_dropAfterHandling) {
+                t_dropAfterHandling = false;
+                dropConnection(req);
+            }
+        });
+    }
+    http->set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request &req, httplib::Response &res) {
+            if (!res.body.empty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            if (res.status == 404)
+                sendError(res, 404, "Not found: " + req.method + " " + req.path, "NOT_FOUND");
+            else
+                sendError(res, res.status, "Request failed", "HTTP_" + std::to_string(res.status));
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    http->set_exception_handler(
+        [](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
+            sendError(res, 500, "Internal server error", "INTERNAL_ERROR");
+        });
+    if (options.requestLog) {
+        http->set_logger(
+            [log = options.requestLog](const httplib::Request &req, const httplib::Response &res) {
+                log(req.method + " " + req.path + " " + std::to_string(res.status));
+            });
+    }
+
+    router =
+        std::make_unique<Router>(*http, Services{db, accounts, options.faults ? &faults : nullptr});
+    registerSystemRoutes(*router);
+    registerAuthRoutes(*router);
+    registerTenantRoutes(*router);
+    if (options.faults)
+        registerFaultRoutes(*router, faults);
+}
+
+Server::Server(Options options)
+    : d(std::make_unique<Impl>(std::move(options))) {}
+
+Server::~Server() {
+    stop();
+}
+
+int Server::start() {
+    if (d->thread.joinable())
+        return d->port;
+    {
+        std::lock_guard lock(d->stopMutex);
+        d->stopping = false;
+    }
+    if (d->options.tls) {
+        const auto dir = d->options.dataDir.empty() ? defaultDataDir() : d->options.dataDir;
+        const auto files = ensureCertificate(dir);
+        d->certificate = files.certificate.string();
+        d->http = std::make_unique<httplib::SSLServer>(files.certificate.string().c_str(),
+                                                       files.privateKey.string().c_str());
+    } else {
+        d->http = std::make_unique<TrackingServer>();
+    }
+    if (!d->http->is_valid())
+        throw std::runtime_error("the HTTP server could not be set up (certificate?)");
+    d->configure();
+
+    constexpr const char *host = "127.0.0.1";
+    if (d->options.port == 0) {
+        d->port = d->http->bind_to_any_port(host);
+        if (d->port <= 0)
+            throw std::runtime_error("cannot bind a free port on 127.0.0.1");
+    } else {
+        if (!d->http->bind_to_port(host, d->options.port))
+            throw std::runtime_error("cannot listen on 127.0.0.1:" +
+                                     std::to_string(d->options.port) + " (is it in use?)");
+        d->port = d->options.port;
+    }
+    d->thread = std::thread([http = d->http.get()] { http->listen_after_bind(); });
+    // stop() only reaches a server that has begun listening.
+    while (!d->http->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return d->port;
+}
+
+void Server::stop() {
+    if (!d->thread.joinable())
+        return;
+    {
+        std::lock_guard lock(d->stopMutex);
+        d->stopping = true;
+    }
+    d->stopSignal.notify_all();
+    d->http->stop();
+    d->thread.join();
+}
+
+int Server::port() const {
+    return d->port;
+}
+
+bool Server::isRunning() const {
+    return d->http && d->http->is_running();
+}
+
+std::string Server::baseUrl() const {
+    return std::string(d->options.tls ? "https" : "http") +
+           "://127.0.0.1:" + std::to_string(d->port);
+}
+
+std::string Server::certificatePath() const {
+    return d->certificate;
+}
+
+FaultTable &Server::faults() {
+    if (!d->options.faults)
+        throw std::logic_error("the fault table exists only in fault mode");
+    return d->faults;
+}
+
+Db &Server::db() {
+    return d->db;
+}
+
+Accounts &Server::accounts() {
+    return d->accounts;
+}
+
+std::int64_t Server::createTenant(std::string_view name) {
+    return d->accounts.createTenant(name);
+}
+
+std::int64_t Server::createUser(std::int64_t tenantId, std::string_view email,
+                                std::string_view password, std::string_view role,
+                                const std::optional<std::vector<std::string>> &permissions) {
+    return d->accounts.createUser(tenantId, email, password, role, permissions);
+}
+
+std::string Server::issueToken(std::int64_t userId, std::chrono::seconds lifetime) {
+    return d->accounts.issueToken(userId, lifetime);
+}
+
+} // namespace devserver

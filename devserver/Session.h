@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace devserver {
+
+/// Who is calling: what the auth middleware makes of a bearer token. Every handler scopes its
+/// queries by `tenantId`.
+struct Session {
+    std::int64_t userId = 0;
+    std::int64_t tenantId = 0;
+    std::string email;
+    std::string tenantName;
+    std::string role;
+    std::vector<std::string> permissions; // the effective list (own list, or the role's)
+
+    bool can(std::string_view permission) const;
+};
+
+} // namespace devserver

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace devserver {
+
+class Router;
+class FaultTable;
+
+// One registration function per area; each adds its paths to the router.
+void registerSystemRoutes(Router &router);
+void registerAuthRoutes(Router &router);
+void registerTenantRoutes(Router &router);
+/// Only for a server started in fault mode.
+void registerFaultRoutes(Router &router, FaultTable &faults);
+
+} // namespace devserver
