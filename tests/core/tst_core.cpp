@@ -1,0 +1,309 @@
+#include "core/ApiClient.h"
+#include "core/KeychainSecretStore.h"
+#include "core/MemorySecretStore.h"
+#include "host/ScopedNetworkAccessManager.h"
+
+#include "devserver/FaultTable.h"
+#include "devserver/Server.h"
+
+#include <QCoroTask>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace tavel::core;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr char ownerEmail[] = "owner@shop.test";
+constexpr char ownerPassword[] = "Owner@Pass1";
+
+/// Runs a client call to the end and hands back its result or its failure.
+template <typename T> T run(QCoro::Task<T> task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+// QCoro's waitFor() does not hand an exception back out, so the failure is caught inside.
+template <typename Error, typename T>
+QCoro::Task<std::optional<Error>> catchFailure(QCoro::Task<T> task) {
+    try {
+        co_await std::move(task);
+    } catch (const Error &error) {
+        co_return error;
+    }
+    co_return std::nullopt;
+}
+
+template <typename Error, typename T> Error failureOf(QCoro::Task<T> task) {
+    std::optional<Error> error = QCoro::waitFor(catchFailure<Error>(std::move(task)));
+    if (!error)
+        qFatal("the call did not fail as expected");
+    return *error;
+}
+
+} // namespace
+
+class TestCore : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<devserver::Server> m_server;
+    QString m_baseUrl;
+
+    struct Client {
+        explicit Client(const QString &baseUrl)
+            : network(tavel::host::UrlScope::Backend)
+            , tokens(secrets)
+            , api(network, tokens, baseUrl) {}
+        MemorySecretStore secrets;
+        tavel::host::ScopedNetworkAccessManager network;
+        TokenStore tokens;
+        ApiClient api;
+    };
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        devserver::Options options;
+        options.faults = true;
+        options.fastPasswordHashing = true;
+        m_server = std::make_unique<devserver::Server>(options);
+        const int port = m_server->start();
+        QVERIFY(port > 0);
+        const auto tenant = m_server->createTenant("Test Shop");
+        m_server->createUser(tenant, ownerEmail, ownerPassword, "owner");
+        m_baseUrl = QStringLiteral("http://localhost:%1").arg(port);
+    }
+
+    void cleanup() { m_server->faults().clear(); }
+
+    void setFault(std::string path, devserver::FaultMode mode, int status = 500,
+                  std::string body = {}) {
+        devserver::Fault fault;
+        fault.path = std::move(path);
+        fault.mode = mode;
+        fault.status = status;
+        fault.body = std::move(body);
+        m_server->faults().set(fault);
+    }
+
+    void cleanupTestCase() { m_server->stop(); }
+
+    void errorMapping_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("errorType");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("400 message")
+            << 400 << QByteArray(R"({"message":"Bad qty","code":"V1"})") << "Bad qty"
+            << "validation"
+            << "V1";
+        QTest::newRow("400 error only")
+            << 400 << QByteArray(R"({"error":"Missing name"})") << "Missing name"
+            << "validation"
+            << "";
+        QTest::newRow("401") << 401 << QByteArray(R"({"message":"Token expired"})")
+                             << "Token expired"
+                             << "auth"
+                             << "";
+        QTest::newRow("403 empty") << 403 << QByteArray() << "Request failed: Forbidden"
+                                   << "forbidden"
+                                   << "";
+        QTest::newRow("404 code only")
+            << 404 << QByteArray(R"({"code":"NO_SUCH"})") << "Request failed: Not Found"
+            << "not_found"
+            << "NO_SUCH";
+        QTest::newRow("409 empty") << 409 << QByteArray() << "Request failed: Conflict"
+                                   << "network"
+                                   << "";
+        QTest::newRow("500 HTML") << 500 << QByteArray("<html><body>Oops</body></html>")
+                                  << "Request failed: Internal Server Error"
+                                  << "server"
+                                  << "";
+        QTest::newRow("503 blank message")
+            << 503 << QByteArray(R"({"message":"","error":"Down for upgrade"})")
+            << "Down for upgrade"
+            << "server"
+            << "";
+    }
+
+    void errorMapping() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        QFETCH(QString, errorType);
+        QFETCH(QString, code);
+        const ApiError error = ApiError::fromAnswer(status, {}, body);
+        QCOMPARE(error.message(), message);
+        QCOMPARE(error.status(), status);
+        QCOMPARE(error.errorType(), errorType);
+        QCOMPARE(error.code().value_or(QString()), code);
+    }
+
+    void noAnswerIsANetworkError() {
+        const ApiError error = ApiError::noConnection(QStringLiteral("https://api.test"));
+        QCOMPARE(error.status(), 0);
+        QCOMPARE(error.errorType(), QStringLiteral("network"));
+        QCOMPARE(error.code(), std::optional<QString>(QStringLiteral("NETWORK_ERROR")));
+    }
+
+    void queryBuilding_data() {
+        QTest::addColumn<QueryParams>("params");
+        QTest::addColumn<QString>("query");
+        const QJsonValue absent(QJsonValue::Undefined);
+        QTest::newRow("absent skipped")
+            << QueryParams{{"from", "2026-12-01"}, {"to", absent}, {"limit", 50}}
+            << "?from=2026-12-01&limit=50";
+        QTest::newRow("all absent") << QueryParams{{"to", absent}} << "";
+        QTest::newRow("none") << QueryParams{} << "";
+        QTest::newRow("null") << QueryParams{{"category", QJsonValue::Null}} << "?category=null";
+        QTest::newRow("spaces") << QueryParams{{"q", "basmati rice"}} << "?q=basmati+rice";
+        QTest::newRow("reserved") << QueryParams{{"q", "a&b=c/d?e#f+g"}}
+                                  << "?q=a%26b%3Dc%2Fd%3Fe%23f%2Bg";
+        QTest::newRow("unicode") << QueryParams{{"q", "₹"}} << "?q=%E2%82%B9";
+        QTest::newRow("bool and decimal")
+            << QueryParams{{"is_active", true}, {"price", 12.5}} << "?is_active=true&price=12.5";
+    }
+
+    void queryBuilding() {
+        QFETCH(QueryParams, params);
+        QFETCH(QString, query);
+        QCOMPARE(buildQuery(params), query);
+    }
+
+    void loginNormalisesEmailAndKeepsToken() {
+        Client client(m_baseUrl);
+        QSignalSpy signedIn(&client.api, &ApiClient::signedIn);
+        const QJsonObject answer = run(client.api.login(QStringLiteral("  Owner@SHOP.test "),
+                                                        QString::fromLatin1(ownerPassword)));
+        QVERIFY(answer.value(u"success").toBool());
+        QVERIFY(client.secrets.contains(TokenStore::tokenKey));
+        QCOMPARE(signedIn.size(), 1);
+        const auto user = signedIn.first().first().value<SignedInUser>();
+        QCOMPARE(user.email, QString::fromLatin1(ownerEmail));
+        QCOMPARE(user.role, QStringLiteral("owner"));
+        QCOMPARE(user.tenantName, QStringLiteral("Test Shop"));
+
+        // The token now opens the tenant's data.
+        const QJsonValue context = run(client.api.get(QStringLiteral("/api/tenant/context")));
+        QVERIFY(context.toObject().contains(u"data"));
+    }
+
+    void loginRefusals_data() {
+        QTest::addColumn<QByteArray>("faultMode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong password")
+            << QByteArray() << "Invalid email or password. Please try again.";
+        QTest::newRow("cut off") << QByteArray("hang")
+                                 << "Unable to connect to server. Please check your internet "
+                                    "connection and try again.";
+        QTest::newRow("server error without message")
+            << QByteArray("status") << "Login failed. Please try again.";
+    }
+
+    void loginRefusals() {
+        QFETCH(QByteArray, faultMode);
+        QFETCH(QString, message);
+        if (faultMode == "hang")
+            setFault("/api/auth/login", devserver::FaultMode::Hang);
+        else if (faultMode == "status")
+            setFault("/api/auth/login", devserver::FaultMode::Status, 502, "{}");
+        Client client(m_baseUrl);
+        client.api.setLoginLimit(300ms);
+        const auto error = failureOf<ClientError>(
+            client.api.login(QString::fromLatin1(ownerEmail), QStringLiteral("wrong")));
+        QCOMPARE(error.message(), message);
+        QVERIFY(!client.secrets.contains(TokenStore::tokenKey));
+    }
+
+    void unauthorizedDropsTokenAndCallsHandlerOnce() {
+        Client client(m_baseUrl);
+        run(client.tokens.setToken(QStringLiteral("not-a-real-token")));
+        int calls = 0;
+        client.api.setUnauthorizedHandler([&] { ++calls; });
+        const auto error =
+            failureOf<ApiError>(client.api.get(QStringLiteral("/api/v1/tenant/settings")));
+        QVERIFY(error.isAuthError());
+        QCOMPARE(calls, 1);
+        QVERIFY(!client.secrets.contains(TokenStore::tokenKey));
+        QCOMPARE(run(client.tokens.token()), std::nullopt);
+    }
+
+    void silent404YieldsNull() {
+        Client client(m_baseUrl);
+        run(client.api.login(QString::fromLatin1(ownerEmail), QString::fromLatin1(ownerPassword)));
+        const QString missing = QStringLiteral("/api/v1/customers/999999");
+        setFault(missing.toStdString(), devserver::FaultMode::Status, 404,
+                 R"({"message":"Customer not found"})");
+        RequestOptions silent;
+        silent.silent404 = true;
+        QVERIFY(run(client.api.get(missing, {}, silent)).isNull());
+        const auto error = failureOf<ApiError>(client.api.get(missing));
+        QVERIFY(error.isNotFound());
+        QCOMPARE(error.message(), QStringLiteral("Customer not found"));
+    }
+
+    void unreadableSuccessIsAClearError() {
+        Client client(m_baseUrl);
+        setFault("/api/tenant/context", devserver::FaultMode::Malformed);
+        const auto error =
+            failureOf<ClientError>(client.api.get(QStringLiteral("/api/tenant/context")));
+        QVERIFY(error.message().startsWith(u"The server sent an answer that could not be read"));
+    }
+
+    void serverDownIsANetworkError() {
+        Client client(QStringLiteral("http://localhost:1"));
+        const auto error =
+            failureOf<ApiError>(client.api.get(QStringLiteral("/api/tenant/context")));
+        QCOMPARE(error.status(), 0);
+        QCOMPARE(error.code(), std::optional<QString>(QStringLiteral("NETWORK_ERROR")));
+        QCOMPARE(error.message(), QStringLiteral("Cannot connect to server. Make sure the Orvin "
+                                                 "Tavel backend is running on http://localhost:1"));
+    }
+
+    void addressOutsideTheScopeIsRefused() {
+        Client client(QStringLiteral("http://example.com:8787"));
+        const auto error = failureOf<ApiError>(client.api.get(QStringLiteral("/health")));
+        QCOMPARE(error.status(), 0);
+        QVERIFY(!run(client.api.healthCheck()));
+    }
+
+    void healthCheck() {
+        Client client(m_baseUrl);
+        QVERIFY(run(client.api.healthCheck()));
+        setFault("/health", devserver::FaultMode::Hang);
+        client.api.setHealthLimit(300ms);
+        QVERIFY(!run(client.api.healthCheck()));
+        QCOMPARE(ApiClient::defaultHealthLimit, 30'000ms);
+        QCOMPARE(ApiClient::defaultLoginLimit, 60'000ms);
+    }
+
+    void tokenNeverLandsOnDisk() {
+        KeychainSecretStore secrets(QStringLiteral("orvin-tavel-test"));
+        tavel::host::ScopedNetworkAccessManager network(tavel::host::UrlScope::Backend);
+        TokenStore tokens(secrets);
+        ApiClient api(network, tokens, m_baseUrl);
+        const QJsonObject answer =
+            run(api.login(QString::fromLatin1(ownerEmail), QString::fromLatin1(ownerPassword)));
+        const QByteArray token = answer.value(u"token").toString().toUtf8();
+        QVERIFY(!token.isEmpty());
+        for (const auto location :
+             {QStandardPaths::AppDataLocation, QStandardPaths::AppConfigLocation,
+              QStandardPaths::GenericDataLocation, QStandardPaths::GenericConfigLocation,
+              QStandardPaths::CacheLocation}) {
+            QDirIterator files(QStandardPaths::writableLocation(location), QDir::Files,
+                               QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                QFile file(files.next());
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QVERIFY2(!file.readAll().contains(token), qPrintable(file.fileName()));
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCore)
+#include "tst_core.moc"
