@@ -1,0 +1,92 @@
+#include "Session.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcSession, "tavel.session")
+
+namespace tavel::core {
+namespace {
+
+/// Runs a task to its end without anyone awaiting it; a failure is logged, never thrown into the
+/// event loop.
+QCoro::Task<> detached(QCoro::Task<> task, const char *what) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &error) {
+        qCWarning(lcSession) << what << "failed:" << error.what();
+    }
+}
+
+} // namespace
+
+Session::Session(std::unique_ptr<SecretStore> secrets, QNetworkAccessManager &network,
+                 const QString &apiBaseUrl, bool systemOnline, QObject *parent)
+    : QObject(parent)
+    , m_secrets(std::move(secrets))
+    , m_tokens(*m_secrets)
+    , m_api(network, m_tokens, apiBaseUrl)
+    , m_store(systemOnline)
+    , m_router(QStringLiteral("/"))
+    , m_navigation(m_router)
+    , m_updates(std::make_unique<NoUpdates>()) {
+    connect(&m_api, &ApiClient::signedIn, &m_store,
+            [this](const SignedInUser &user) { m_store.setCurrentUser(user); });
+
+    m_firstUpdateCheck.setSingleShot(true);
+    m_firstUpdateCheck.setInterval(firstUpdateCheck);
+    m_updateChecks.setInterval(updateCheckPeriod);
+    connect(&m_firstUpdateCheck, &QTimer::timeout, this, &Session::checkForUpdates);
+    connect(&m_updateChecks, &QTimer::timeout, this, &Session::checkForUpdates);
+}
+
+Session::~Session() = default;
+
+void Session::setUpdateService(std::unique_ptr<UpdateService> service) {
+    m_updates = std::move(service);
+}
+
+void Session::interfaceReady(bool systemOnline) {
+    if (m_started)
+        return;
+    m_started = true;
+    // The periodic check counts from start, not from the first check.
+    m_firstUpdateCheck.start();
+    m_updateChecks.start();
+    m_store.setOnline(systemOnline);
+    if (m_hooks.startSync)
+        m_hooks.startSync();
+    if (m_hooks.pendingCount)
+        m_store.setPendingSyncCount(m_hooks.pendingCount());
+}
+
+void Session::checkForUpdates() {
+    [](Session *self, QPointer<Session> guard) -> QCoro::Task<> {
+        QVariant offer;
+        try {
+            offer = co_await self->m_updates->check();
+        } catch (const std::exception &error) {
+            qCWarning(lcSession) << "update check failed:" << error.what();
+            co_return;
+        }
+        if (guard && offer.isValid() && !offer.isNull()) {
+            self->m_store.setUpdateInfo(offer);
+            self->m_store.setShowUpdateModal(true);
+        }
+    }(this, this);
+}
+
+void Session::signOut() {
+    detached(m_tokens.setToken(std::nullopt), "removing the stored token");
+    m_store.logout();
+    m_router.navigate(QStringLiteral("/login"));
+}
+
+void Session::restart(bool clearData) {
+    if (clearData)
+        detached(m_tokens.setToken(std::nullopt), "clearing data");
+    m_store.logout();
+    m_router.replace(QStringLiteral("/"));
+    emit rebuildRequested();
+}
+
+} // namespace tavel::core

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "ApiClient.h"
+#include "AppStore.h"
+#include "MutationBus.h"
+#include "NavigationModel.h"
+#include "Router.h"
+#include "SecretStore.h"
+#include "TokenStore.h"
+#include "UpdateService.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace tavel::core {
+
+/// Everything the interface holds for one run: the store, the router, the sidebar entries, the
+/// data-changed signal and the back-end client, plus the timers started once the interface is
+/// drawn. Handed to the main scene as its required `session` property.
+class Session : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Provided by the program")
+    Q_PROPERTY(tavel::core::AppStore *store READ store CONSTANT)
+    Q_PROPERTY(tavel::core::Router *router READ router CONSTANT)
+    Q_PROPERTY(tavel::core::MutationBus *mutations READ mutations CONSTANT)
+    Q_PROPERTY(QObject *navigation READ navigation CONSTANT)
+    Q_PROPERTY(QString apiBaseUrl READ apiBaseUrl CONSTANT)
+public:
+    static constexpr std::chrono::milliseconds firstUpdateCheck{3000};
+    static constexpr std::chrono::milliseconds updateCheckPeriod{6 * 60 * 60 * 1000};
+
+    /// What starting the interface also starts: the sync engine and the reading of the offline
+    /// queue's pending count. Filled in by the offline layer; empty hooks do nothing.
+    struct Hooks {
+        std::function<void()> startSync;
+        std::function<int()> pendingCount;
+    };
+
+    Session(std::unique_ptr<SecretStore> secrets, QNetworkAccessManager &network,
+            const QString &apiBaseUrl, bool systemOnline, QObject *parent = nullptr);
+    ~Session() override;
+
+    AppStore *store() { return &m_store; }
+    Router *router() { return &m_router; }
+    MutationBus *mutations() { return &m_mutations; }
+    NavigationModel *navigationModel() { return &m_navigation; }
+    QObject *navigation() { return &m_navigation; }
+    ApiClient &api() { return m_api; }
+    TokenStore &tokens() { return m_tokens; }
+    QString apiBaseUrl() const { return m_api.apiBaseUrl(); }
+
+    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    void setUpdateService(std::unique_ptr<UpdateService> service);
+
+    /// Called once the interface is drawn: update checks (3 s, then every 6 h), the sync engine,
+    /// the pending count.
+    Q_INVOKABLE void interfaceReady(bool systemOnline);
+
+    /// Clears the stored token, signs out and shows the login screen.
+    Q_INVOKABLE void signOut();
+
+    /// Rebuilds the interface afresh: the in-memory session is gone (so the login screen shows);
+    /// with `clearData` the stored token is removed too. The offline queue is never touched.
+    Q_INVOKABLE void restart(bool clearData);
+
+signals:
+    /// The views should be built again from scratch.
+    void rebuildRequested();
+
+private:
+    void checkForUpdates();
+
+    std::unique_ptr<SecretStore> m_secrets;
+    TokenStore m_tokens;
+    ApiClient m_api;
+    AppStore m_store;
+    Router m_router;
+    NavigationModel m_navigation;
+    MutationBus m_mutations;
+    std::unique_ptr<UpdateService> m_updates;
+    Hooks m_hooks;
+    QTimer m_firstUpdateCheck;
+    QTimer m_updateChecks;
+    bool m_started = false;
+};
+
+} // namespace tavel::core

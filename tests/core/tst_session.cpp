@@ -1,0 +1,162 @@
+#include "core/AppStore.h"
+#include "core/MutationBus.h"
+#include "core/NavigationModel.h"
+#include "core/Router.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tavel::core;
+
+class TestSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void storeWakesOnlyTheChangedField() {
+        AppStore store(true);
+        QSignalSpy online(&store, &AppStore::isOnlineChanged);
+        QSignalSpy pending(&store, &AppStore::pendingSyncCountChanged);
+        store.setPendingSyncCount(3);
+        store.setPendingSyncCount(3); // same value: nobody is woken
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(online.size(), 0);
+        store.setOnline(false);
+        QCOMPARE(online.size(), 1);
+        QCOMPARE(pending.size(), 1);
+    }
+
+    void logoutIsOneUpdateOfThreeFields() {
+        AppStore store;
+        SignedInUser user;
+        user.email = QStringLiteral("owner@shop.test");
+        store.setCurrentUser(user);
+        store.setTenantContext(QJsonObject{{"tenant_name", "Shop"}});
+        store.setTenantSettings(QJsonObject{{"business_name", "Shop"}});
+        store.setPendingSyncCount(2);
+        QSignalSpy changed(&store, &AppStore::changed);
+        store.logout();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().first().value<AppStore::Fields>(),
+                 AppStore::CurrentUser | AppStore::TenantContext | AppStore::TenantSettings);
+        QVERIFY(!store.currentUser() && !store.tenantContext() && !store.tenantSettings());
+        QCOMPARE(store.pendingSyncCount(), 2);
+    }
+
+    void mutationListenersRunInOrderAndCanBeRemoved() {
+        MutationBus bus;
+        QStringList calls;
+        auto removeFirst = bus.onMutation([&](const QString &kind) { calls << "a:" + kind; });
+        bus.onMutation([&](const QString &kind) { calls << "b:" + kind; });
+        bus.emitMutation(QStringLiteral("sale"));
+        removeFirst();
+        removeFirst(); // a second removal does nothing
+        bus.emitMutation(QStringLiteral("return"));
+        QCOMPARE(calls, (QStringList{"a:sale", "b:sale", "b:return"}));
+    }
+
+    void routes_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<bool>("framed");
+        QTest::newRow("root") << "/"
+                              << "/pos"
+                              << "POS" << true;
+        QTest::newRow("unknown") << "/nowhere"
+                                 << "/pos"
+                                 << "POS" << true;
+        QTest::newRow("trailing slash") << "/sales/"
+                                        << "/pos"
+                                        << "POS" << true;
+        QTest::newRow("login") << "/login"
+                               << "/login"
+                               << "" << false;
+        QTest::newRow("gstr1") << "/reports/gstr1"
+                               << "/reports/gstr1"
+                               << "GSTR Export" << true;
+        QTest::newRow("ledger") << "/party-ledger/customer/42"
+                                << "/party-ledger/customer/42"
+                                << "Party Ledger" << true;
+        QTest::newRow("ledger without id") << "/party-ledger/customer"
+                                           << "/pos"
+                                           << "POS" << true;
+        QTest::newRow("team") << "/team"
+                              << "/team"
+                              << "Team" << true;
+    }
+
+    void routes() {
+        QFETCH(QString, path);
+        QFETCH(QString, shown);
+        QFETCH(QString, section);
+        QFETCH(bool, framed);
+        Router router(path);
+        QCOMPARE(router.path(), shown);
+        QCOMPARE(router.section(), section);
+        QCOMPARE(router.framed(), framed);
+    }
+
+    void routeParameters() {
+        Router router(QStringLiteral("/party-ledger/customer/42"));
+        QCOMPARE(router.params().value("partyType").toString(), QStringLiteral("customer"));
+        QCOMPARE(router.params().value("partyId").toString(), QStringLiteral("42"));
+    }
+
+    void redirectsReplaceTheHistoryEntry() {
+        Router router(QStringLiteral("/"));
+        QCOMPARE(router.history(), QStringList{"/pos"});
+        router.navigate(QStringLiteral("/sales"));
+        router.navigate(QStringLiteral("/no-such-screen"));
+        QCOMPARE(router.history(), (QStringList{"/pos", "/sales", "/pos"}));
+        router.replace(QStringLiteral("/login"));
+        QCOMPARE(router.history(), (QStringList{"/pos", "/sales", "/login"}));
+        router.back();
+        QCOMPARE(router.path(), QStringLiteral("/sales"));
+    }
+
+    void activeEntry_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("active");
+        QTest::newRow("same") << "/reports"
+                              << "/reports" << true;
+        QTest::newRow("below") << "/reports"
+                               << "/reports/gstr1" << true;
+        QTest::newRow("longer name") << "/reports"
+                                     << "/reportsx" << false;
+        QTest::newRow("other") << "/pos"
+                               << "/sales" << false;
+    }
+
+    void activeEntry() {
+        QFETCH(QString, entry);
+        QFETCH(QString, current);
+        QFETCH(bool, active);
+        QCOMPARE(isActivePath(entry, current), active);
+    }
+
+    void sidebarShowsPermittedEntries() {
+        Router router(QStringLiteral("/reports/gstr1"));
+        NavigationModel navigation(router);
+        QCOMPARE(navigation.rowCount(), 15); // no permission check yet: everything shows
+        const QStringList staff{"sales:create", "sales:view"};
+        navigation.setPermissionCheck([&](const QString &p) { return staff.contains(p); });
+        QStringList labels;
+        for (int row = 0; row < navigation.rowCount(); ++row)
+            labels << navigation.index(row).data(NavigationModel::LabelRole).toString();
+        QCOMPARE(labels, (QStringList{"POS", "Sales History", "Inventory", "Integrations"}));
+
+        navigation.setPermissionCheck({});
+        QStringList active;
+        for (int row = 0; row < navigation.rowCount(); ++row)
+            if (navigation.index(row).data(NavigationModel::ActiveRole).toBool())
+                active << navigation.index(row).data(NavigationModel::LabelRole).toString();
+        QCOMPARE(active, QStringList{"Reports"});
+        QVERIFY(!navigation.settingsActive());
+        router.navigate(QStringLiteral("/settings"));
+        QVERIFY(navigation.settingsActive());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_session.moc"
