@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+
+class QTimer;
+
+namespace tavel::ui {
+
+/// The toasts on screen, oldest first: the one channel by which screens report success and
+/// failure. A `ToastHost` view shows them; screens (or their controllers) call `show`.
+///
+/// Each toast goes away `lifetime` (4000 ms) after it was shown, on its own timer, or at once
+/// when dismissed. Roles: `toastId` (a fresh random UUID text), `message`, `kind` ("success",
+/// "error", "warning" or "info").
+class ToastCenter : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(int lifetime READ lifetimeMs WRITE setLifetimeMs NOTIFY lifetimeChanged)
+
+public:
+    enum Role { IdRole = Qt::UserRole + 1, MessageRole, KindRole };
+    Q_ENUM(Role)
+
+    static constexpr std::chrono::milliseconds defaultLifetime{4000};
+
+    explicit ToastCenter(QObject *parent = nullptr);
+    ~ToastCenter() override;
+
+    /// Adds a toast at the end and returns its id. A kind other than the four shows as "info".
+    Q_INVOKABLE QString show(const QString &message, const QString &type = QStringLiteral("info"));
+    /// Removes the toast at once; an unknown id (already gone) is ignored.
+    Q_INVOKABLE void dismiss(const QString &id);
+
+    int count() const { return int(m_toasts.size()); }
+
+    /// How long each toast stays. Applies to toasts shown after the change.
+    std::chrono::milliseconds lifetime() const { return m_lifetime; }
+    void setLifetime(std::chrono::milliseconds lifetime);
+    int lifetimeMs() const { return int(m_lifetime.count()); }
+    void setLifetimeMs(int ms) { setLifetime(std::chrono::milliseconds(ms)); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
+    void lifetimeChanged();
+
+private:
+    struct Toast {
+        QString id;
+        QString message;
+        QString kind;
+        QTimer *timer;
+    };
+
+    QList<Toast> m_toasts;
+    std::chrono::milliseconds m_lifetime = defaultLifetime;
+};
+
+} // namespace tavel::ui
