@@ -1,9 +1,31 @@
 #include "AppModules.h"
 
+#include "core/KeychainSecretStore.h"
+#include "core/Session.h"
+#include "host/Shell.h"
+#include "ui/ToastCenter.h"
+
+#include <tavel/BuildSettings.h>
+
 namespace tavel::app {
 
 QUrl mainSceneUrl() {
     return QUrl(QStringLiteral("qrc:/qt/qml/Tavel/App/Main.qml"));
+}
+
+core::Session *makeSession(QObject *owner) {
+    return new core::Session(
+        std::make_unique<core::KeychainSecretStore>(QString::fromUtf8(build::appId)),
+        QString::fromUtf8(build::apiBaseUrl), true, owner);
+}
+
+QVariantMap sceneProperties(QObject *owner) {
+    return {{QStringLiteral("session"), QVariant::fromValue(makeSession(owner))},
+            {QStringLiteral("toasts"), QVariant::fromValue(new ui::ToastCenter(owner))}};
+}
+
+int run(int argc, char *argv[]) {
+    return host::runApplication(argc, argv, mainSceneUrl(), sceneProperties);
 }
 
 } // namespace tavel::app

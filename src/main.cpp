@@ -1,7 +1,6 @@
 #include "AppModules.h"
 
-#include "host/Shell.h"
-
-int main(int argc, char *argv[]) {
-    return tavel::host::runApplication(argc, argv, tavel::app::mainSceneUrl());
+int main(int argc, char *argv[])
+{
+    return tavel::app::run(argc, argv);
 }

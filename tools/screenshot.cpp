@@ -1,7 +1,11 @@
 // Renders a window of the program offscreen to PNG.
 //
 //   tavel-screenshot --window splash|main [--at MS] --out FILE.png
-//   tavel-screenshot --logo SIZE --out FILE.png      (the logo mark, still, on transparency)
+//   tavel-screenshot --logo SIZE --out FILE.png      (the logo mark, still)
+//
+// For the main window: --route PATH opens that screen, --signed-in fills the session with a
+// sample user, pending records, a last sync and an update offer, --screen NAME=URL draws a screen
+// from another source (a missing one shows the section error).
 //
 // Run with QT_QPA_PLATFORM=offscreen. The program's windows are created exactly as at start-up;
 // the picture is taken `--at` milliseconds later (the main window is shown by then when MS is
@@ -9,10 +13,13 @@
 
 #include "AppModules.h"
 
+#include "core/Session.h"
 #include "host/QmlConfinement.h"
 #include "host/Shell.h"
+#include "ui/ToastCenter.h"
 
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -47,7 +54,11 @@ int main(int argc, char *argv[]) {
           QStringLiteral("1200")},
          {QStringLiteral("logo"), QStringLiteral("render the logo mark at this size"),
           QStringLiteral("px")},
-         {QStringLiteral("out"), QStringLiteral("PNG file to write"), QStringLiteral("file")}});
+         {QStringLiteral("out"), QStringLiteral("PNG file to write"), QStringLiteral("file")},
+         {QStringLiteral("route"), QStringLiteral("path to open"), QStringLiteral("path")},
+         {QStringLiteral("signed-in"), QStringLiteral("show a signed-in sample session")},
+         {QStringLiteral("screen"), QStringLiteral("screen source override"),
+          QStringLiteral("name=url")}});
     parser.addHelpOption();
     parser.process(app);
     const QString out = parser.value(QStringLiteral("out"));
@@ -76,7 +87,28 @@ int main(int argc, char *argv[]) {
     }
 
     tavel::host::Shell shell(engine);
-    if (!shell.createWindows(tavel::app::mainSceneUrl()))
+    tavel::core::Session *session = tavel::app::makeSession(&shell);
+    if (parser.isSet(QStringLiteral("route")))
+        session->router()->navigate(parser.value(QStringLiteral("route")));
+    if (parser.isSet(QStringLiteral("signed-in"))) {
+        tavel::core::SignedInUser user;
+        user.email = QStringLiteral("owner@sharmastore.in");
+        user.tenantName = QStringLiteral("Sharma General Store");
+        user.role = QStringLiteral("owner");
+        session->store()->setCurrentUser(user);
+        session->store()->setPendingSyncCount(3);
+        session->store()->setLastSyncTime(
+            QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+        session->store()->setUpdateInfo(QVariantMap{{QStringLiteral("version"), "1.4.0"}});
+    }
+    QVariantMap sources;
+    for (const QString &override : parser.values(QStringLiteral("screen")))
+        sources.insert(override.section(u'=', 0, 0), override.section(u'=', 1));
+    session->setScreenSources(sources);
+    if (!shell.createWindows(
+            tavel::app::mainSceneUrl(),
+            {{QStringLiteral("session"), QVariant::fromValue(session)},
+             {QStringLiteral("toasts"), QVariant::fromValue(new tavel::ui::ToastCenter(&shell))}}))
         return fail(QStringLiteral("the windows could not be created"));
     const bool wantMain = parser.value(QStringLiteral("window")) == u"main";
     QTimer::singleShot(parser.value(QStringLiteral("at")).toInt(), &app, [&] {

@@ -1,5 +1,9 @@
 #include "AppStore.h"
 
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+
 namespace tavel::core {
 namespace {
 
@@ -11,6 +15,18 @@ template <typename T> bool assign(T &field, T value) {
 }
 
 } // namespace
+
+QString AppStore::lastSyncClock() const {
+    const QDateTime time = QDateTime::fromString(m_lastSyncTime, Qt::ISODateWithMs);
+    if (!time.isValid())
+        return {};
+    // The system's short time form, with the hour always written with two digits.
+    QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression lonelyHour(QStringLiteral("(?<![hH])([hH])(?![hH])"));
+    format.replace(lonelyHour, QStringLiteral("\\1\\1"));
+    format.remove(QRegularExpression(QStringLiteral(":ss|\\.zzz")));
+    return QLocale::system().toString(time.toLocalTime().time(), format);
+}
 
 AppStore::AppStore(bool systemOnline, QObject *parent)
     : QObject(parent)

@@ -24,9 +24,10 @@ class AppStore : public QObject {
     Q_PROPERTY(bool isOnline READ isOnline NOTIFY isOnlineChanged)
     Q_PROPERTY(int pendingSyncCount READ pendingSyncCount NOTIFY pendingSyncCountChanged)
     Q_PROPERTY(QString lastSyncTime READ lastSyncTime NOTIFY lastSyncTimeChanged)
+    Q_PROPERTY(QString lastSyncClock READ lastSyncClock NOTIFY lastSyncTimeChanged)
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY currentUserChanged)
-    Q_PROPERTY(
-        tavel::core::SignedInUser currentUser READ currentUserOrEmpty NOTIFY currentUserChanged)
+    Q_PROPERTY(QString userEmail READ userEmail NOTIFY currentUserChanged)
+    Q_PROPERTY(QString tenantName READ tenantName NOTIFY currentUserChanged)
     Q_PROPERTY(QJsonObject tenantContext READ tenantContextOrEmpty NOTIFY tenantContextChanged)
     Q_PROPERTY(QJsonObject tenantSettings READ tenantSettingsOrEmpty NOTIFY tenantSettingsChanged)
     Q_PROPERTY(QVariant updateInfo READ updateInfo NOTIFY updateInfoChanged)
@@ -52,8 +53,13 @@ public:
     int pendingSyncCount() const { return m_pendingSyncCount; }
     /// ISO 8601 date-time of the last run that sent something; empty when none.
     QString lastSyncTime() const { return m_lastSyncTime; }
+    /// The last sync's local time as two-digit hours and minutes in the system's locale; empty
+    /// when there was none.
+    QString lastSyncClock() const;
     const std::optional<SignedInUser> &currentUser() const { return m_currentUser; }
     bool signedIn() const { return m_currentUser.has_value(); }
+    QString userEmail() const { return m_currentUser ? m_currentUser->email : QString(); }
+    QString tenantName() const { return m_currentUser ? m_currentUser->tenantName : QString(); }
     const std::optional<QJsonObject> &tenantContext() const { return m_tenantContext; }
     const std::optional<QJsonObject> &tenantSettings() const { return m_tenantSettings; }
     /// {version, notes, date}, or null.
@@ -83,7 +89,6 @@ signals:
     void showUpdateModalChanged();
 
 private:
-    SignedInUser currentUserOrEmpty() const { return m_currentUser.value_or(SignedInUser{}); }
     QJsonObject tenantContextOrEmpty() const { return m_tenantContext.value_or(QJsonObject{}); }
     QJsonObject tenantSettingsOrEmpty() const { return m_tenantSettings.value_or(QJsonObject{}); }
     void notify(Fields fields);

@@ -77,7 +77,8 @@ QVariant NavigationModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> NavigationModel::roleNames() const {
-    return {{PathRole, "path"}, {LabelRole, "label"}, {IconRole, "icon"}, {ActiveRole, "active"}};
+    return {
+        {PathRole, "path"}, {LabelRole, "label"}, {IconRole, "iconName"}, {ActiveRole, "active"}};
 }
 
 } // namespace tavel::core

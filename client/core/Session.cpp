@@ -19,16 +19,22 @@ QCoro::Task<> detached(QCoro::Task<> task, const char *what) {
 
 } // namespace
 
-Session::Session(std::unique_ptr<SecretStore> secrets, QNetworkAccessManager &network,
-                 const QString &apiBaseUrl, bool systemOnline, QObject *parent)
+Session::Session(std::unique_ptr<SecretStore> secrets, const QString &apiBaseUrl, bool systemOnline,
+                 QObject *parent)
     : QObject(parent)
     , m_secrets(std::move(secrets))
+    , m_network(host::UrlScope::Backend)
     , m_tokens(*m_secrets)
-    , m_api(network, m_tokens, apiBaseUrl)
+    , m_api(m_network, m_tokens, apiBaseUrl)
     , m_store(systemOnline)
     , m_router(QStringLiteral("/"))
     , m_navigation(m_router)
+    , m_permissions(m_store)
+    , m_gate(m_api, m_tokens, m_store, m_router)
     , m_updates(std::make_unique<NoUpdates>()) {
+    m_navigation.setPermissionCheck(
+        [this](const QString &permission) { return m_permissions.hasPermission(permission); });
+    connect(&m_permissions, &CurrentPermissions::changed, &m_navigation, &NavigationModel::refresh);
     connect(&m_api, &ApiClient::signedIn, &m_store,
             [this](const SignedInUser &user) { m_store.setCurrentUser(user); });
 
@@ -40,6 +46,13 @@ Session::Session(std::unique_ptr<SecretStore> secrets, QNetworkAccessManager &ne
 }
 
 Session::~Session() = default;
+
+void Session::setScreenSources(const QVariantMap &sources) {
+    if (m_screenSources == sources)
+        return;
+    m_screenSources = sources;
+    emit screenSourcesChanged();
+}
 
 void Session::setUpdateService(std::unique_ptr<UpdateService> service) {
     m_updates = std::move(service);

@@ -2,12 +2,15 @@
 
 #include "ApiClient.h"
 #include "AppStore.h"
+#include "AuthGate.h"
 #include "MutationBus.h"
 #include "NavigationModel.h"
+#include "Permissions.h"
 #include "Router.h"
 #include "SecretStore.h"
 #include "TokenStore.h"
 #include "UpdateService.h"
+#include "host/ScopedNetworkAccessManager.h"
 
 #include <QObject>
 #include <QTimer>
@@ -16,8 +19,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-
-class QNetworkAccessManager;
 
 namespace tavel::core {
 
@@ -32,7 +33,12 @@ class Session : public QObject {
     Q_PROPERTY(tavel::core::Router *router READ router CONSTANT)
     Q_PROPERTY(tavel::core::MutationBus *mutations READ mutations CONSTANT)
     Q_PROPERTY(QObject *navigation READ navigation CONSTANT)
+    Q_PROPERTY(tavel::core::CurrentPermissions *permissions READ permissions CONSTANT)
     Q_PROPERTY(QString apiBaseUrl READ apiBaseUrl CONSTANT)
+    /// Which QML draws each screen, by screen name ("pos", "inventory", ...); a screen not listed
+    /// shows a placeholder.
+    Q_PROPERTY(QVariantMap screenSources READ screenSources WRITE setScreenSources NOTIFY
+                   screenSourcesChanged)
 public:
     static constexpr std::chrono::milliseconds firstUpdateCheck{3000};
     static constexpr std::chrono::milliseconds updateCheckPeriod{6 * 60 * 60 * 1000};
@@ -44,8 +50,9 @@ public:
         std::function<int()> pendingCount;
     };
 
-    Session(std::unique_ptr<SecretStore> secrets, QNetworkAccessManager &network,
-            const QString &apiBaseUrl, bool systemOnline, QObject *parent = nullptr);
+    /// Back-end requests go through the host's back-end scope.
+    Session(std::unique_ptr<SecretStore> secrets, const QString &apiBaseUrl, bool systemOnline,
+            QObject *parent = nullptr);
     ~Session() override;
 
     AppStore *store() { return &m_store; }
@@ -53,11 +60,14 @@ public:
     MutationBus *mutations() { return &m_mutations; }
     NavigationModel *navigationModel() { return &m_navigation; }
     QObject *navigation() { return &m_navigation; }
+    CurrentPermissions *permissions() { return &m_permissions; }
     ApiClient &api() { return m_api; }
     TokenStore &tokens() { return m_tokens; }
     QString apiBaseUrl() const { return m_api.apiBaseUrl(); }
 
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    QVariantMap screenSources() const { return m_screenSources; }
+    void setScreenSources(const QVariantMap &sources);
     void setUpdateService(std::unique_ptr<UpdateService> service);
 
     /// Called once the interface is drawn: update checks (3 s, then every 6 h), the sync engine,
@@ -74,19 +84,24 @@ public:
 signals:
     /// The views should be built again from scratch.
     void rebuildRequested();
+    void screenSourcesChanged();
 
 private:
     void checkForUpdates();
 
     std::unique_ptr<SecretStore> m_secrets;
+    host::ScopedNetworkAccessManager m_network;
     TokenStore m_tokens;
     ApiClient m_api;
     AppStore m_store;
     Router m_router;
     NavigationModel m_navigation;
     MutationBus m_mutations;
+    CurrentPermissions m_permissions;
+    AuthGate m_gate;
     std::unique_ptr<UpdateService> m_updates;
     Hooks m_hooks;
+    QVariantMap m_screenSources;
     QTimer m_firstUpdateCheck;
     QTimer m_updateChecks;
     bool m_started = false;

@@ -16,6 +16,8 @@ public:
 
     explicit TokenStore(SecretStore &secrets);
 
+    /// The token held in memory right now, without asking the secret store.
+    const std::optional<QString> &heldToken() const { return m_token; }
     /// The in-memory token; the first call with none in memory reads the secret store once.
     QCoro::Task<std::optional<QString>> token();
     /// Keeps the token and persists it; no token removes the stored one.

@@ -1,8 +1,7 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import Tavel.Host
+import Tavel.Core
 
 // The main window. Size, limits and position come from the window table; the host shows it when
 // it hands over from the splash.
@@ -10,8 +9,11 @@ ApplicationWindow {
     id: window
 
     required property HostCommands host
+    required property Session session
+    required property var toasts
 
-    color: "#0c1015"
+    title: AppInfo.name
+    color: "#0C1015"
 
     // The interface tells the host it is up 2 s after it starts; the host then shows this window
     // and closes the splash.
@@ -21,27 +23,47 @@ ApplicationWindow {
         onTriggered: window.host.closeSplashscreen()
     }
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 16
+    // Application-level boundary: when the interface cannot be drawn, a full-window page offers
+    // to clear the stored data and start again.
+    Loader {
+        id: app
 
-        LogoMark {
-            anchors.horizontalCenter: parent.horizontalCenter
-            size: 72
+        function build() {
+            setSource("Interface.qml", { session: window.session, toasts: window.toasts,
+                                        links: window.host.links })
         }
 
-        Label {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: AppInfo.name
-            color: "#e6ebf1"
-            font.pixelSize: 24
-            font.weight: Font.DemiBold
+        anchors.fill: parent
+        Component.onCompleted: build()
+        onStatusChanged: {
+            if (status === Loader.Error)
+                console.error("[AppErrorBoundary] Render crash:", "the interface could not be built")
         }
+    }
 
-        Label {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: qsTr("Version %1").arg(AppInfo.version)
-            color: "#9aa4b0"
+    // Start-up work begins once the first frame is in place.
+    Connections {
+        target: window
+        enabled: app.status === Loader.Ready
+
+        function onFrameSwapped() {
+            window.session.interfaceReady(true)
+        }
+    }
+
+    AppError {
+        anchors.fill: parent
+        visible: app.status === Loader.Error
+        message: qsTr("The interface could not be built.")
+        onRestart: window.session.restart(true)
+    }
+
+    Connections {
+        target: window.session
+
+        function onRebuildRequested() {
+            app.source = ""
+            app.build()
         }
     }
 }

@@ -4,7 +4,7 @@
 #include "QmlConfinement.h"
 #include "WindowTable.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -42,7 +42,7 @@ QQuickWindow *Shell::createWindow(const QUrl &scene, const QVariantMap &properti
     return window;
 }
 
-bool Shell::createWindows(const QUrl &mainScene) {
+bool Shell::createWindows(const QUrl &mainScene, const QVariantMap &properties) {
     m_splash = createWindow(splashSceneUrl, {});
     if (!m_splash)
         return false;
@@ -50,7 +50,9 @@ bool Shell::createWindows(const QUrl &mainScene) {
     m_splash->show();
     m_splash->requestActivate();
 
-    m_main = createWindow(mainScene, {{QStringLiteral("host"), QVariant::fromValue(&m_commands)}});
+    QVariantMap mainProperties = properties;
+    mainProperties.insert(QStringLiteral("host"), QVariant::fromValue(&m_commands));
+    m_main = createWindow(mainScene, mainProperties);
     if (!m_main)
         return false;
     applyWindowSpec(*m_main, mainWindowSpec);
@@ -82,17 +84,19 @@ void Shell::closeSplash() {
         Qt::QueuedConnection);
 }
 
-int runApplication(int argc, char *argv[], const QUrl &mainScene) {
-    QGuiApplication app(argc, argv);
+int runApplication(int argc, char *argv[], const QUrl &mainScene,
+                   const SceneProperties &properties) {
+    // A widgets application: the system print dialog is a widget.
+    QApplication app(argc, argv);
     applyAppIdentity(app);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     QQmlEngine engine;
     confineEngine(engine);
-    QObject::connect(&engine, &QQmlEngine::quit, &app, &QGuiApplication::quit);
+    QObject::connect(&engine, &QQmlEngine::quit, &app, &QApplication::quit);
     Shell shell(engine);
     shell.handOver().startFallback();
-    if (!shell.createWindows(mainScene))
+    if (!shell.createWindows(mainScene, properties ? properties(&shell) : QVariantMap{}))
         return EXIT_FAILURE;
     return app.exec();
 }

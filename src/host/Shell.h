@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 
+#include <functional>
 #include <memory>
 
 class QQmlEngine;
@@ -25,9 +26,10 @@ public:
     ~Shell() override;
 
     /// Creates the splash window (shown, focused) and then the hidden main window from
-    /// `mainScene`, whose root must be a window with a required `host` property. Returns false
-    /// and logs why when either scene cannot be created.
-    bool createWindows(const QUrl &mainScene);
+    /// `mainScene`, whose root must be a window with a required `host` property; `properties`
+    /// are further initial properties of the main scene. Returns false and logs why when either
+    /// scene cannot be created.
+    bool createWindows(const QUrl &mainScene, const QVariantMap &properties = {});
 
     QQuickWindow *splashWindow() const { return m_splash; }
     QQuickWindow *mainWindow() const { return m_main; }
@@ -47,8 +49,13 @@ private:
     QPointer<QQuickWindow> m_main;
 };
 
+/// Builds the main scene's further initial properties; objects it creates should be children of
+/// `owner`, which outlives the windows.
+using SceneProperties = std::function<QVariantMap(QObject *owner)>;
+
 /// Process start: application identity, the confined engine, the fallback thread, both windows,
 /// then the event loop until the main window closes.
-int runApplication(int argc, char *argv[], const QUrl &mainScene);
+int runApplication(int argc, char *argv[], const QUrl &mainScene,
+                   const SceneProperties &properties = {});
 
 } // namespace tavel::host

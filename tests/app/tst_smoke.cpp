@@ -43,7 +43,8 @@ private slots:
         QQmlEngine engine;
         tavel::host::confineEngine(engine);
         tavel::host::Shell shell(engine);
-        QVERIFY(shell.createWindows(tavel::app::mainSceneUrl()));
+        QVERIFY(
+            shell.createWindows(tavel::app::mainSceneUrl(), tavel::app::sceneProperties(&shell)));
 
         QQuickWindow *splash = shell.splashWindow();
         QQuickWindow *main = shell.mainWindow();

@@ -1,4 +1,5 @@
 #include "core/ApiClient.h"
+#include "core/Guarded.h"
 #include "core/KeychainSecretStore.h"
 #include "core/MemorySecretStore.h"
 #include "host/ScopedNetworkAccessManager.h"
@@ -279,6 +280,34 @@ private slots:
         QVERIFY(!run(client.api.healthCheck()));
         QCOMPARE(ApiClient::defaultHealthLimit, 30'000ms);
         QCOMPARE(ApiClient::defaultLoginLimit, 60'000ms);
+    }
+
+    void guardedCallbackSkipsAGoneOwner()
+    {
+        Client client(m_baseUrl);
+        devserver::Fault slow;
+        slow.path = "/api/tenant/context";
+        slow.mode = devserver::FaultMode::Delay;
+        slow.delayMs = 200;
+        m_server->faults().set(slow);
+
+        // A controller that goes away while its request is in flight hears nothing.
+        auto *controller = new QObject;
+        bool called = false;
+        runGuarded(client.api.get(QStringLiteral("/api/tenant/context")), controller,
+                   [&](Outcome<QJsonValue>) { called = true; });
+        delete controller;
+        QTest::qWait(400);
+        QVERIFY(!called);
+
+        // One that stays gets the failure as a value, not an exception.
+        QObject owner;
+        std::optional<Failure> failure;
+        runGuarded(client.api.get(QStringLiteral("/api/tenant/context")), &owner,
+                   [&](Outcome<QJsonValue> outcome) { failure = outcome.failure; });
+        QTRY_VERIFY_WITH_TIMEOUT(failure.has_value(), 2000);
+        QVERIFY(failure->apiError);
+        QCOMPARE(failure->status, 401);
     }
 
     void tokenNeverLandsOnDisk() {

@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Controls
+
+// The page shown when the whole interface fails: it carries its own colours, so it still shows
+// when the theme itself is what failed.
+Rectangle {
+    id: page
+
+    property string heading: qsTr("Something went wrong")
+    property string message
+
+    signal restart
+
+    color: "#0C1015"
+
+    Column {
+        anchors.centerIn: parent
+        width: Math.min(380, parent.width - 48)
+        spacing: 16
+
+        WarningTriangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 48
+            height: 48
+            color: "#D45454"
+        }
+
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: page.heading
+            color: "#E6EBF1"
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+        }
+
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: page.message.length > 0 ? page.message : qsTr("Unknown error")
+            color: "#9AA4B0"
+        }
+
+        Button {
+            id: restartButton
+
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("Clear data & restart")
+            Accessible.name: text
+            contentItem: Text {
+                text: restartButton.text
+                color: "white"
+                font.weight: Font.Medium
+                horizontalAlignment: Text.AlignHCenter
+            }
+            background: Rectangle {
+                radius: 8
+                color: "#4A8CB8"
+                implicitHeight: 36
+                implicitWidth: 180
+            }
+            onClicked: page.restart()
+        }
+    }
+}

@@ -1,0 +1,50 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import Tavel.Core
+import Tavel.Ui
+
+// The frame of every signed-in screen: sidebar on the left, top bar above the content area,
+// which scrolls on its own with a 24 px margin.
+Item {
+    id: frame
+
+    required property Session session
+    property var screenSources: ({})
+
+    Sidebar {
+        id: sidebar
+
+        anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+        width: 224
+        router: frame.session.router
+        navigation: frame.session.navigation
+    }
+
+    TopBar {
+        id: topBar
+
+        anchors { left: sidebar.right; right: parent.right; top: parent.top }
+        height: 48
+        session: frame.session
+    }
+
+    ScrollView {
+        id: content
+
+        anchors { left: sidebar.right; right: parent.right; top: topBar.bottom; bottom: parent.bottom }
+        contentWidth: availableWidth
+        clip: true
+
+        SectionBoundary {
+            x: 24
+            y: 24
+            width: content.availableWidth - 48
+            height: Math.max(implicitHeight, content.availableHeight - 48)
+            section: frame.session.router.section
+            source: frame.screenSources[frame.session.router.screen] ?? ""
+            session: frame.session
+        }
+    }
+}
