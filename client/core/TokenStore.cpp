@@ -10,7 +10,8 @@ QCoro::Task<std::optional<QString>> TokenStore::token() {
         m_readStore = true;
         m_token = co_await m_secrets.read(tokenKey);
     }
-    co_return m_token;
+    // A copy on purpose: QCoro 0.8 moves from an lvalue given to co_return.
+    co_return std::optional<QString>(m_token);
 }
 
 QCoro::Task<> TokenStore::setToken(std::optional<QString> token) {

@@ -188,6 +188,11 @@ private slots:
         QCOMPARE(user.role, QStringLiteral("owner"));
         QCOMPARE(user.tenantName, QStringLiteral("Test Shop"));
 
+        // Reading the token does not use it up.
+        const auto first = run(client.tokens.token());
+        QVERIFY(first && !first->isEmpty());
+        QCOMPARE(run(client.tokens.token()), first);
+
         // The token now opens the tenant's data.
         const QJsonValue context = run(client.api.get(QStringLiteral("/api/tenant/context")));
         QVERIFY(context.toObject().contains(u"data"));
@@ -282,8 +287,7 @@ private slots:
         QCOMPARE(ApiClient::defaultLoginLimit, 60'000ms);
     }
 
-    void guardedCallbackSkipsAGoneOwner()
-    {
+    void guardedCallbackSkipsAGoneOwner() {
         Client client(m_baseUrl);
         devserver::Fault slow;
         slow.path = "/api/tenant/context";
