@@ -4,6 +4,7 @@
 #include "devserver/Db.h"
 #include "devserver/DemoAccounts.h"
 #include "devserver/Settings.h"
+#include "devserver/routes/Stock.h"
 
 #include <string>
 
@@ -79,6 +80,7 @@ void seedTenant(Db &db, Accounts &accounts, std::string_view name, const nlohman
 void seedDemo(Db &db, Accounts &accounts) {
     seedTenant(db, accounts, demo::kShopTenant, shopSettings());
     seedTenant(db, accounts, demo::kSecondTenant, secondSettings());
+    stock::seedDemoProducts(db, accounts);
 }
 
 } // namespace devserver

@@ -63,6 +63,73 @@ CREATE TABLE IF NOT EXISTS tenant_settings (
     show_upi_qr             INTEGER NOT NULL DEFAULT 0,
     updated_at              TEXT NOT NULL
 );
+
+-- The catalogue: one row per product of a tenant. Prices exclude GST; quantities may be
+-- fractional (loose goods by the kilogram or litre).
+CREATE TABLE IF NOT EXISTS products (
+    id             INTEGER PRIMARY KEY,
+    tenant_id      INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    sku            TEXT NOT NULL,
+    barcode        TEXT,
+    name           TEXT NOT NULL,
+    description    TEXT,
+    category       TEXT,
+    unit           TEXT NOT NULL DEFAULT 'pcs',
+    hsn_code       TEXT,
+    gst_rate       REAL NOT NULL DEFAULT 0,
+    cost_price     REAL,
+    selling_price  REAL,
+    mrp            REAL,
+    current_stock  REAL NOT NULL DEFAULT 0,
+    is_active      INTEGER NOT NULL DEFAULT 1,
+    created_at     TEXT NOT NULL,
+    updated_at     TEXT NOT NULL,
+    UNIQUE (tenant_id, sku)
+);
+CREATE INDEX IF NOT EXISTS products_barcode ON products(tenant_id, barcode);
+
+-- Every change of a product's stock, with the balance after it.
+CREATE TABLE IF NOT EXISTS stock_movements (
+    id            INTEGER PRIMARY KEY,
+    tenant_id     INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    product_id    INTEGER NOT NULL REFERENCES products(id) ON DELETE CASCADE,
+    event_type    TEXT NOT NULL,   -- opening, adjustment, sale, return, purchase, transfer
+    reference_id  TEXT,
+    delta_qty     REAL NOT NULL,
+    stock_after   REAL NOT NULL,
+    notes         TEXT,
+    created_by    INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    created_at    TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS stock_movements_product ON stock_movements(tenant_id, product_id, id);
+
+CREATE TABLE IF NOT EXISTS stock_adjustments (
+    id               INTEGER PRIMARY KEY,
+    tenant_id        INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    product_id       INTEGER NOT NULL REFERENCES products(id) ON DELETE CASCADE,
+    quantity         REAL NOT NULL,
+    reason           TEXT NOT NULL,
+    notes            TEXT,
+    stock_before     REAL NOT NULL,
+    stock_after      REAL NOT NULL,
+    idempotency_key  TEXT NOT NULL,
+    created_by       INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    created_at       TEXT NOT NULL,
+    UNIQUE (tenant_id, idempotency_key)
+);
+
+-- The stored answer of each stock-changing post, so that a repeat with the same key is
+-- answered the same way and changes nothing (routes/Idempotency.h).
+CREATE TABLE IF NOT EXISTS idempotency_keys (
+    tenant_id        INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    idempotency_key  TEXT NOT NULL,
+    operation        TEXT NOT NULL,   -- method and path, "POST /api/v1/adjustments"
+    request_hash     TEXT NOT NULL,   -- BLAKE2b of the body's canonical JSON
+    status           INTEGER NOT NULL,
+    response         TEXT NOT NULL,
+    created_at       TEXT NOT NULL,
+    PRIMARY KEY (tenant_id, idempotency_key)
+);
 )sql");
 }
 

@@ -140,6 +140,8 @@ httplib::Server::HandlerResponse Server::Impl::applyFault(const httplib::Request
 void Server::Impl::configure() {
     http->set_keep_alive_max_count(100);
     http->set_keep_alive_timeout(5);
+    // Headers and body go out in separate writes; without this each answer waits on Nagle.
+    http->set_tcp_nodelay(true);
     http->set_read_timeout(10);
     http->set_write_timeout(10);
     // Enough workers that a few hanging requests in a fault test leave room for the rest.
@@ -184,6 +186,7 @@ void Server::Impl::configure() {
     registerSystemRoutes(*router);
     registerAuthRoutes(*router);
     registerTenantRoutes(*router);
+    registerStockRoutes(*router);
     if (options.faults)
         registerFaultRoutes(*router, faults);
 }

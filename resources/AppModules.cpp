@@ -3,6 +3,12 @@
 #include "core/KeychainSecretStore.h"
 #include "core/Session.h"
 #include "host/Shell.h"
+#include "offline/Connectivity.h"
+#include "offline/NetworkFlag.h"
+#include "offline/QueueOrSend.h"
+#include "offline/QueueStore.h"
+#include "offline/SyncEngine.h"
+#include "offline/SyncStatus.h"
 #include "ui/ToastCenter.h"
 
 #include <tavel/BuildSettings.h>

@@ -10,6 +10,7 @@
 Q_IMPORT_QML_PLUGIN(Tavel_HostPlugin)
 Q_IMPORT_QML_PLUGIN(Tavel_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Tavel_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Tavel_OfflinePlugin)
 Q_IMPORT_QML_PLUGIN(Tavel_AppPlugin)
 
 namespace tavel::core {

@@ -9,6 +9,8 @@ class FaultTable;
 void registerSystemRoutes(Router &router);
 void registerAuthRoutes(Router &router);
 void registerTenantRoutes(Router &router);
+/// Stock adjustments (the other stock-changing posts follow the same idempotency rules).
+void registerStockRoutes(Router &router);
 /// Only for a server started in fault mode.
 void registerFaultRoutes(Router &router, FaultTable &faults);
 

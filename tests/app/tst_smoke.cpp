@@ -8,6 +8,7 @@
 
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -33,6 +34,7 @@ class TestSmoke : public QObject {
 
 private slots:
     void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         g_previous = qInstallMessageHandler(collectWarnings);
     }

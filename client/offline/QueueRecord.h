@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace tavel::offline {
+
+/// States of a queued operation: "pending" waits to be sent, "syncing" is being sent now,
+/// "failed" gave up after the last allowed attempt and is never sent again on its own.
+namespace queueStatus {
+inline const QString pending = QStringLiteral("pending");
+inline const QString syncing = QStringLiteral("syncing");
+inline const QString failed = QStringLiteral("failed");
+} // namespace queueStatus
+
+/// One stock-changing operation waiting in the offline queue.
+struct QueueRecord {
+    /// Random UUID v4 text; the record's key.
+    QString id;
+    /// "sale", "return", "purchase" or "adjustment".
+    QString action;
+    /// The request body exactly as it would be (and will be) posted, idempotency key included.
+    QJsonObject payload;
+    /// ISO 8601 UTC with milliseconds ("2025-03-05T09:30:00.123Z").
+    QString createdAt;
+    /// Failed send attempts so far.
+    int retries = 0;
+    QString status;
+    /// Message of the most recent failed attempt; absent until the first failure.
+    std::optional<QString> lastError;
+};
+
+} // namespace tavel::offline

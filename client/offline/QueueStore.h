@@ -1,0 +1,86 @@
+#pragma once
+
+#include "QueueRecord.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+namespace tavel::offline {
+
+/// A failure of the local queue database (cannot open, cannot write). `message` names it.
+class QueueError : public std::exception {
+public:
+    explicit QueueError(QString message);
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_what;
+};
+
+/// The offline queue: stock-changing operations written while the back end cannot be reached,
+/// kept in a SQLite database of their own (table "sync-queue") until the sync engine has sent
+/// them or the user discards them.
+///
+/// Every write is durable when it returns: WAL journal with `synchronous=FULL`, so a record that
+/// enqueue() handed back survives a crash or a power cut. The database is opened on the first
+/// operation and kept open; a failed opening is not remembered, so the next operation tries
+/// again. Operations are synchronous (the queue holds tens of records) and throw QueueError on a
+/// storage failure. The store belongs to the thread that created it.
+class QueueStore {
+public:
+    /// "orvin-tavel-offline.sqlite" in the application data folder.
+    static QString defaultPath();
+
+    explicit QueueStore(QString path = defaultPath());
+    ~QueueStore();
+    QueueStore(const QueueStore &) = delete;
+    QueueStore &operator=(const QueueStore &) = delete;
+
+    const QString &path() const { return m_path; }
+    bool isOpen() const { return m_open; }
+    /// Where `created_at` comes from; the system clock (UTC) unless replaced (tests).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    /// Adds a "pending" record with a new id, created now with no retries; answers its id.
+    QString enqueue(const QString &action, const QJsonObject &payload);
+    /// Every record, oldest first; records of the same millisecond in the order they were added.
+    QList<QueueRecord> list();
+    /// Records whose status is "pending" ("syncing" and "failed" are not counted).
+    int countPending();
+    /// Sets a record's status in one statement; with a non-empty `error` also sets `last_error`
+    /// to it and adds one to `retries`. Answers whether a record was changed: a missing id (for
+    /// example a record discarded meanwhile) is silently left missing.
+    bool setStatus(const QString &id, const QString &status, const QString &error = {});
+    /// Deletes a record; a missing id is silently ignored.
+    void remove(const QString &id);
+
+    int countFailed();
+    /// The "failed" records, oldest first, each with its `last_error`.
+    QList<QueueRecord> listFailed();
+    /// Puts records left "syncing" (the program ended during their attempt) back to "pending";
+    /// answers how many.
+    int resetInterrupted();
+    /// Puts every "failed" record back to "pending" with `retries` 0; answers how many.
+    int retryFailed();
+    /// The same for one record; false when it is not a "failed" record.
+    bool retryFailed(const QString &id);
+    /// Deletes every record in one statement; answers how many.
+    int removeAll();
+
+private:
+    void ensureOpen();
+    QList<QueueRecord> select(const QString &where, const QString &status);
+
+    QString m_path;
+    QString m_connection;
+    std::function<QDateTime()> m_clock;
+    bool m_open = false;
+};
+
+} // namespace tavel::offline

@@ -1,0 +1,269 @@
+#include "SyncEngine.h"
+
+#include "Connectivity.h"
+#include "QueueOrSend.h"
+#include "QueueStore.h"
+#include "SyncStatus.h"
+
+#include "core/ApiError.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QScopeGuard>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcSync, "tavel.sync")
+
+namespace tavel::offline {
+namespace {
+
+const QString kUnknownError = QStringLiteral("Unknown error");
+const QString kTimedOut = QStringLiteral("Sync operation timed out");
+
+/// The outcome of one send, kept apart from the attempt that waits for it: an attempt that
+/// timed out stops listening, and the late outcome lands here unread.
+class SendOutcome : public QObject {
+    Q_OBJECT
+public:
+    bool done = false;
+    bool unanswered = false;
+    std::optional<QString> failure;
+
+signals:
+    void finished();
+};
+
+QString messageOr(const QString &message) {
+    return message.isEmpty() ? kUnknownError : message;
+}
+
+QCoro::Task<> watch(std::shared_ptr<SendOutcome> outcome, QCoro::Task<QJsonValue> send) {
+    try {
+        co_await std::move(send);
+    } catch (const core::ApiError &error) {
+        outcome->failure = messageOr(error.message());
+        outcome->unanswered = error.status() == 0;
+    } catch (const core::ClientError &error) {
+        outcome->failure = messageOr(error.message());
+    } catch (const QueueError &error) {
+        outcome->failure = messageOr(error.message());
+    } catch (const std::exception &error) {
+        outcome->failure = messageOr(QString::fromUtf8(error.what()));
+    } catch (...) {
+        outcome->failure = kUnknownError;
+    }
+    outcome->done = true;
+    emit outcome->finished();
+}
+
+QString isoNow() {
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+SyncEngine::SyncEngine(QueueStore &queue, QueueOrSend &sender, Connectivity &connectivity,
+                       SyncStatus &status, SyncTiming timing, QObject *parent)
+    : QObject(parent)
+    , m_queue(queue)
+    , m_sender(sender)
+    , m_connectivity(connectivity)
+    , m_status(status)
+    , m_timing(timing) {
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (m_connectivity.isOnline())
+            startRunInBackground();
+    });
+}
+
+void SyncEngine::start(std::optional<std::chrono::milliseconds> period) {
+    if (m_started)
+        return;
+    m_started = true;
+    m_timer.start(period.value_or(m_timing.period));
+    connect(&m_connectivity, &Connectivity::cameOnline, this, &SyncEngine::startRunInBackground);
+    recoverInterrupted();
+    try {
+        refreshCounts();
+    } catch (const QueueError &error) {
+        qCWarning(lcSync) << "Failed to read the offline queue:" << error.message();
+    }
+}
+
+bool SyncEngine::recoverInterrupted() {
+    try {
+        if (const int n = m_queue.resetInterrupted(); n > 0)
+            qCWarning(lcSync) << n << "interrupted queue record(s) will be sent again";
+        m_needsRecovery = false;
+        return true;
+    } catch (const QueueError &error) {
+        qCWarning(lcSync) << "Failed to reset interrupted queue records:" << error.message();
+        m_needsRecovery = true;
+        return false;
+    }
+}
+
+void SyncEngine::setRunning(bool running) {
+    if (m_running == running)
+        return;
+    m_running = running;
+    emit runningChanged();
+}
+
+void SyncEngine::startRunInBackground() {
+    runInBackground(QPointer<SyncEngine>(this));
+}
+
+QCoro::Task<> SyncEngine::runInBackground(QPointer<SyncEngine> self) {
+    // Nothing may escape into the event loop.
+    try {
+        co_await self->run();
+    } catch (const QueueError &error) {
+        qCWarning(lcSync) << "Sync run failed:" << error.message();
+    } catch (const std::exception &error) {
+        qCWarning(lcSync) << "Sync run failed:" << error.what();
+    } catch (...) {
+        qCWarning(lcSync) << "Sync run failed:" << kUnknownError;
+    }
+}
+
+QCoro::Task<SyncResult> SyncEngine::run() {
+    if (m_running || !m_connectivity.isOnline())
+        co_return SyncResult{};
+    const QPointer<SyncEngine> self(this);
+    setRunning(true);
+    // The mark is cleared on every way out: success, a storage failure, the engine gone.
+    const auto clearMark = qScopeGuard([self] {
+        if (self)
+            self->setRunning(false);
+    });
+    bool failed = true;
+    const auto markRecovery = qScopeGuard([self, &failed] {
+        // A run that broke off may have left its record "syncing".
+        if (failed && self)
+            self->m_needsRecovery = true;
+    });
+    const SyncResult result = co_await runRecords();
+    failed = false;
+    co_return result;
+}
+
+QCoro::Task<SyncResult> SyncEngine::runRecords() {
+    const QPointer<SyncEngine> self(this);
+    if (m_needsRecovery && !recoverInterrupted())
+        throw QueueError(QStringLiteral("Offline queue: interrupted records could not be reset"));
+
+    // Records queued from now on wait for the next run.
+    QList<QueueRecord> records = m_queue.list();
+    records.removeIf([](const QueueRecord &r) { return r.status != queueStatus::pending; });
+
+    SyncResult result;
+    for (const QueueRecord &record : std::as_const(records)) {
+        if (!m_connectivity.isOnline())
+            break;
+        const auto pause = record.retries <= 0   ? std::chrono::milliseconds(0)
+                           : record.retries == 1 ? m_timing.secondAttemptPause
+                                                 : m_timing.thirdAttemptPause;
+        if (pause.count() > 0) {
+            co_await QCoro::sleepFor(pause);
+            if (!self)
+                co_return result;
+            if (!m_connectivity.isOnline())
+                break;
+        }
+        const Outcome outcome = co_await replay(record);
+        if (!self)
+            co_return result;
+        if (outcome == Outcome::Synced)
+            ++result.synced;
+        else if (outcome == Outcome::Failed)
+            ++result.failed;
+    }
+
+    refreshCounts();
+    if (result.synced > 0)
+        m_status.setLastSyncTime(isoNow());
+    emit runFinished(result);
+    co_return result;
+}
+
+QCoro::Task<SyncEngine::Outcome> SyncEngine::replay(QueueRecord record) {
+    const QPointer<SyncEngine> self(this);
+    // A record discarded since the run listed the queue is not sent.
+    if (!m_queue.setStatus(record.id, queueStatus::syncing))
+        co_return Outcome::Skipped;
+
+    const std::optional<QString> failure = co_await attempt(record);
+    if (!self)
+        co_return Outcome::Skipped;
+    if (!failure) {
+        m_queue.remove(record.id);
+        co_return Outcome::Synced;
+    }
+    const bool last = record.retries >= maxAttempts - 1;
+    qCWarning(lcSync) << "Sending queued" << record.action << record.id
+                      << (last ? "failed for good:" : "failed:") << *failure;
+    m_queue.setStatus(record.id, last ? queueStatus::failed : queueStatus::pending, *failure);
+    co_return Outcome::Failed;
+}
+
+QCoro::Task<std::optional<QString>> SyncEngine::attempt(QueueRecord record) {
+    const std::optional<Operation> operation = Operation::forAction(record.action);
+    if (!operation)
+        co_return QStringLiteral("Unknown action: ") + record.action;
+
+    const QPointer<SyncEngine> self(this);
+    const auto limit = m_timing.attemptLimit;
+    auto outcome = std::make_shared<SendOutcome>();
+    // Started here and left to finish on its own: a send is never cancelled.
+    auto watcher = watch(outcome, m_sender.submit(*operation, record.payload, SubmitOptions{true}));
+    if (!outcome->done) {
+        const auto finished = co_await qCoro(outcome.get(), &SendOutcome::finished, limit);
+        if (!finished)
+            co_return kTimedOut;
+    }
+    if (outcome->unanswered && self)
+        m_connectivity.reportUnreachable();
+    // A copy: QCoro 0.8 moves from an lvalue given to co_return.
+    co_return std::optional<QString>(outcome->failure);
+}
+
+void SyncEngine::discardQueue() {
+    m_queue.removeAll();
+    m_status.setPendingSyncCount(0);
+    m_status.setFailedSyncCount(0);
+}
+
+QList<QueueRecord> SyncEngine::failedRecords() {
+    return m_queue.listFailed();
+}
+
+int SyncEngine::retryFailed() {
+    const int n = m_queue.retryFailed();
+    refreshCounts();
+    if (n > 0 && m_connectivity.isOnline())
+        startRunInBackground();
+    return n;
+}
+
+int SyncEngine::retryFailed(const QString &id) {
+    const int n = m_queue.retryFailed(id) ? 1 : 0;
+    refreshCounts();
+    if (n > 0 && m_connectivity.isOnline())
+        startRunInBackground();
+    return n;
+}
+
+void SyncEngine::refreshCounts() {
+    const int pending = m_queue.countPending();
+    const int failed = m_queue.countFailed();
+    m_status.setPendingSyncCount(pending);
+    m_status.setFailedSyncCount(failed);
+}
+
+} // namespace tavel::offline
+
+#include "SyncEngine.moc"

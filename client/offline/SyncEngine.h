@@ -1,0 +1,120 @@
+#pragma once
+
+#include "QueueRecord.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <optional>
+
+namespace tavel::offline {
+
+class Connectivity;
+class QueueOrSend;
+class QueueStore;
+class SyncStatus;
+
+/// What one sync run did: records sent and removed, and attempts that failed.
+struct SyncResult {
+    int synced = 0;
+    int failed = 0;
+    bool operator==(const SyncResult &) const = default;
+};
+
+/// The engine's periods and limits. Tests shorten them; the program uses the defaults.
+struct SyncTiming {
+    std::chrono::milliseconds period{30'000};
+    /// Waited inside a run just before a record's 2nd and 3rd attempts.
+    std::chrono::milliseconds secondAttemptPause{1'000};
+    std::chrono::milliseconds thirdAttemptPause{5'000};
+    /// An attempt still unanswered after this counts as failed ("Sync operation timed out").
+    std::chrono::milliseconds attemptLimit{30'000};
+};
+
+/// The sync engine: replays the offline queue in the background.
+///
+/// A run sends the records that are "pending" when it starts, oldest first and one after
+/// another, each through queue-or-send with queuing off; a record is deleted when its send
+/// succeeds, and otherwise goes back to "pending" with one more retry, or to "failed" after its
+/// third attempt. Only one run goes at a time, and none while Connectivity says offline; going
+/// offline during a run stops it before the next record. At the end of a run the pending and
+/// failed counts go to the SyncStatus, and the time when something was sent.
+///
+/// Runs start on every period tick while online and on Connectivity's "online" event; nothing
+/// else starts them. "failed" records are never resent on their own: they are shown
+/// (failedRecords(), the failed count) until the user retries (retryFailed()) or discards them.
+class SyncEngine : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Provided by the session")
+    Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
+public:
+    static constexpr int maxAttempts = 3;
+
+    SyncEngine(QueueStore &queue, QueueOrSend &sender, Connectivity &connectivity,
+               SyncStatus &status, SyncTiming timing = {}, QObject *parent = nullptr);
+
+    /// Starts the engine once; later calls do nothing. `period` replaces the timing's period.
+    /// Puts records left "syncing" by an earlier program back to "pending" and writes the
+    /// current counts to the status. No run starts now: the first comes with the first tick or
+    /// the first "online" event.
+    void start(std::optional<std::chrono::milliseconds> period = std::nullopt);
+    bool isStarted() const { return m_started; }
+    bool isRunning() const { return m_running; }
+
+    /// One sync run. Answers {0, 0} at once while another run is going or while offline.
+    /// Throws QueueError when the queue cannot be read or written; the run is then over and the
+    /// next one starts afresh.
+    QCoro::Task<SyncResult> run();
+
+    /// Deletes every record of the queue, whatever its state, and sets the counts to 0. A
+    /// record that a run is sending at that moment is not written back, and records not yet
+    /// reached are not sent. Throws QueueError.
+    void discardQueue();
+
+    /// The records that gave up, each with its `last_error`. Throws QueueError.
+    QList<QueueRecord> failedRecords();
+    /// Puts the "failed" records (or one of them) back to "pending" with no retries, updates the
+    /// counts and starts a run when online. Answers how many records were put back. Throws
+    /// QueueError.
+    int retryFailed();
+    int retryFailed(const QString &id);
+
+    /// Reads the pending and failed counts into the status. Throws QueueError.
+    void refreshCounts();
+
+signals:
+    void runningChanged();
+    /// A run has ended (not for runs that answered {0, 0} at once).
+    void runFinished(tavel::offline::SyncResult result);
+
+private:
+    enum class Outcome { Synced, Failed, Skipped };
+
+    void startRunInBackground();
+    static QCoro::Task<> runInBackground(QPointer<SyncEngine> self);
+    QCoro::Task<SyncResult> runRecords();
+    QCoro::Task<Outcome> replay(QueueRecord record);
+    QCoro::Task<std::optional<QString>> attempt(QueueRecord record);
+    void setRunning(bool running);
+    bool recoverInterrupted();
+
+    QueueStore &m_queue;
+    QueueOrSend &m_sender;
+    Connectivity &m_connectivity;
+    SyncStatus &m_status;
+    SyncTiming m_timing;
+    QTimer m_timer;
+    bool m_started = false;
+    bool m_running = false;
+    bool m_needsRecovery = false;
+};
+
+} // namespace tavel::offline
+
+Q_DECLARE_METATYPE(tavel::offline::SyncResult)

@@ -1,0 +1,295 @@
+#include "devserver/routes/Stock.h"
+#include "devserver/Accounts.h"
+#include "devserver/Db.h"
+#include "devserver/DemoAccounts.h"
+#include "devserver/JsonReply.h"
+#include "devserver/Router.h"
+#include "devserver/routes/Idempotency.h"
+#include "devserver/routes/Routes.h"
+
+#include <array>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+namespace devserver {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kReasons{{
+    {"COUNT_CORRECTION", "Count Correction"},
+    {"FOUND", "Found Stock"},
+    {"DAMAGE", "Damage"},
+    {"THEFT", "Theft"},
+    {"EXPIRED", "Expired"},
+    {"WRITE_OFF", "Write Off"},
+    {"OTHER", "Other"},
+}};
+
+constexpr double kMaxQuantity = 1e9;
+constexpr std::size_t kMaxNotes = 1000;
+
+std::optional<std::string_view> reasonLabel(std::string_view reason) {
+    for (const auto &[value, label] : kReasons)
+        if (value == reason)
+            return label;
+    return std::nullopt;
+}
+
+std::string reasonList() {
+    std::string list;
+    for (const auto &[value, label] : kReasons)
+        list += (list.empty() ? "" : ", ") + std::string(value);
+    return list;
+}
+
+/// Stock figures are kept to three decimals (grams, millilitres) so that sums of fractional
+/// quantities do not drift.
+double roundQuantity(double q) {
+    return std::round(q * 1000.0) / 1000.0;
+}
+
+/// "12" for whole numbers, "2.5" otherwise: for messages.
+std::string quantityText(double q) {
+    if (q == std::floor(q))
+        return std::to_string(static_cast<long long>(q));
+    std::string text = std::to_string(q);
+    text.erase(text.find_last_not_of('0') + 1);
+    return text;
+}
+
+bool negativeStockAllowed(Db &db, std::int64_t tenantId) {
+    const auto row = db.queryOne(
+        "SELECT allow_negative_stock FROM tenant_settings WHERE tenant_id = ?", {tenantId});
+    return row && row->integer("allow_negative_stock") != 0;
+}
+
+struct Adjustment {
+    std::int64_t productId;
+    double quantity;
+    std::string reason;
+    std::optional<std::string> notes;
+};
+
+Adjustment readAdjustment(const nlohmann::json &body) {
+    Adjustment a{};
+    const auto product = body.find("product_id");
+    if (product == body.end() || product->is_null())
+        throw HttpError::badRequest("product_id is required");
+    const auto productId = idFrom(*product);
+    if (!productId)
+        throw HttpError::badRequest("product_id must be a product id");
+    a.productId = *productId;
+
+    const auto quantity = body.find("quantity");
+    const auto q = quantity == body.end() ? std::nullopt : numberFrom(*quantity);
+    if (!q || *q == 0 || std::abs(*q) > kMaxQuantity)
+        throw HttpError::badRequest("quantity must be a non-zero number (positive to add stock, "
+                                    "negative to remove it)");
+    a.quantity = roundQuantity(*q);
+    if (a.quantity == 0)
+        throw HttpError::badRequest("quantity is too small (at most three decimals count)");
+
+    const auto reason = body.find("reason");
+    if (reason == body.end() || !reason->is_string() ||
+        !reasonLabel(reason->get_ref<const std::string &>()))
+        throw HttpError::badRequest("reason must be one of " + reasonList());
+    a.reason = reason->get<std::string>();
+
+    if (const auto notes = body.find("notes"); notes != body.end() && !notes->is_null()) {
+        if (!notes->is_string())
+            throw HttpError::badRequest("notes must be a text");
+        if (notes->get_ref<const std::string &>().size() > kMaxNotes)
+            throw HttpError::badRequest("notes must be at most 1000 characters");
+        if (!notes->get_ref<const std::string &>().empty())
+            a.notes = notes->get<std::string>();
+    }
+    return a;
+}
+
+idempotency::Answer applyAdjustment(Call &call, const nlohmann::json &body,
+                                    const std::string &key) {
+    const Adjustment a = readAdjustment(body);
+    const std::int64_t tenantId = call.tenantId();
+    const auto product = call.db.queryOne(
+        "SELECT id, name, current_stock FROM products WHERE tenant_id = ? AND id = ?",
+        {tenantId, a.productId});
+    if (!product)
+        throw HttpError::badRequest("Product not found: " + idText(a.productId),
+                                    "PRODUCT_NOT_FOUND");
+    const double before = product->real("current_stock");
+    const double after = roundQuantity(before + a.quantity);
+    if (after < 0 && !negativeStockAllowed(call.db, tenantId))
+        throw HttpError::badRequest("Insufficient stock for " + product->text("name") + ": " +
+                                        quantityText(before) + " on hand, cannot remove " +
+                                        quantityText(-a.quantity),
+                                    "INSUFFICIENT_STOCK");
+
+    const std::string now = isoNow();
+    const std::int64_t userId = call.session().userId;
+    const Value notes = a.notes ? Value(*a.notes) : Value(nullptr);
+    const std::int64_t id = call.db.insert(
+        "INSERT INTO stock_adjustments (tenant_id, product_id, quantity, reason, notes, "
+        "stock_before, stock_after, idempotency_key, created_by, created_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {tenantId, a.productId, a.quantity, a.reason, notes, before, after, key, userId, now});
+    call.db.execute("UPDATE products SET current_stock = ?, updated_at = ? "
+                    "WHERE tenant_id = ? AND id = ?",
+                    {after, now, tenantId, a.productId});
+    // The history shows the reason's label, followed by the user's notes when there are any.
+    std::string movementNotes(*reasonLabel(a.reason));
+    if (a.notes)
+        movementNotes += ": " + *a.notes;
+    call.db.insert(
+        "INSERT INTO stock_movements (tenant_id, product_id, event_type, reference_id, "
+        "delta_qty, stock_after, notes, created_by, created_at) "
+        "VALUES (?, ?, 'adjustment', ?, ?, ?, ?, ?, ?)",
+        {tenantId, a.productId, idText(id), a.quantity, after, movementNotes, userId, now});
+
+    nlohmann::json data{
+        {"id", idText(id)},
+        {"product_id", idText(a.productId)},
+        {"product_name", product->text("name")},
+        {"quantity", a.quantity},
+        {"reason", a.reason},
+        {"notes", a.notes ? nlohmann::json(*a.notes) : nlohmann::json(nullptr)},
+        {"stock_before", before},
+        {"stock_after", after},
+        {"idempotency_key", key},
+        {"created_at", now},
+    };
+    return {201, {{"success", true}, {"message", "Stock adjusted"}, {"data", std::move(data)}}};
+}
+
+/// EAN-13 with its check digit, from a 12-digit stem.
+std::string ean13(std::string stem) {
+    int sum = 0;
+    for (std::size_t i = 0; i < 12; ++i)
+        sum += (stem[i] - '0') * (i % 2 ? 3 : 1);
+    stem += static_cast<char>('0' + (10 - sum % 10) % 10);
+    return stem;
+}
+
+stock::NewProduct demoProduct(std::string sku, std::string name, std::string barcodeStem,
+                              std::string unit, std::string hsn, std::string category, double gst,
+                              double cost, double price, double mrp, double stock) {
+    stock::NewProduct p;
+    p.sku = std::move(sku);
+    p.name = std::move(name);
+    p.barcode = ean13(std::move(barcodeStem));
+    p.unit = std::move(unit);
+    p.hsnCode = std::move(hsn);
+    p.category = std::move(category);
+    p.gstRate = gst;
+    p.costPrice = cost;
+    p.sellingPrice = price;
+    p.mrp = mrp;
+    p.openingStock = stock;
+    return p;
+}
+
+std::vector<stock::NewProduct> shopProducts() {
+    return {
+        demoProduct("SGS-RICE-5", "India Gate Basmati Rice 5 kg", "890123400101", "pack", "1006",
+                    "Grocery", 5, 520, 585, 640, 40),
+        demoProduct("SGS-ATTA-10", "Aashirvaad Whole Wheat Atta 10 kg", "890123400102", "pack",
+                    "1101", "Grocery", 5, 410, 455, 499, 25),
+        demoProduct("SGS-DAL-1", "Tata Sampann Toor Dal 1 kg", "890123400103", "pack", "0713",
+                    "Grocery", 5, 138, 158, 175, 60),
+        demoProduct("SGS-SUGAR", "Sugar (loose)", "890123400104", "kg", "1701", "Grocery", 5, 38,
+                    44, 48, 120.5),
+        demoProduct("SGS-OIL-1", "Fortune Sunflower Oil 1 L", "890123400105", "litre", "1512",
+                    "Grocery", 5, 128, 142, 155, 48),
+        demoProduct("SGS-TEA-500", "Tata Tea Premium 500 g", "890123400106", "pack", "0902",
+                    "Beverages", 5, 215, 245, 270, 8),
+        demoProduct("SGS-SOAP-4", "Lux Soap Bar 4 x 100 g", "890123400107", "pack", "3401",
+                    "Personal Care", 18, 142, 168, 190, 30),
+        demoProduct("SGS-PASTE-150", "Colgate Strong Teeth 150 g", "890123400108", "pcs", "3306",
+                    "Personal Care", 18, 82, 99, 110, 0),
+        demoProduct("SGS-BISC-12", "Parle-G Biscuits 12-pack", "890123400109", "box", "1905",
+                    "Snacks", 18, 96, 112, 120, 5),
+        demoProduct("SGS-MILK-500", "Amul Taaza Milk 500 ml", "890123400110", "pcs", "0401",
+                    "Dairy", 0, 25, 27, 28, 36),
+    };
+}
+
+std::vector<stock::NewProduct> secondProducts() {
+    return {
+        demoProduct("KT-COFFEE-1", "Coorg Filter Coffee Powder 1 kg", "890765400201", "pack",
+                    "0901", "Beverages", 5, 560, 640, 700, 30),
+        demoProduct("KT-SANDAL-75", "Mysore Sandal Soap 75 g", "890765400202", "pcs", "3401",
+                    "Personal Care", 18, 48, 58, 65, 200),
+        demoProduct("KT-SILK-1", "Mysore Silk Saree", "890765400203", "pcs", "5007", "Textiles", 5,
+                    9800, 12500, 14000, 6),
+    };
+}
+
+void seedTenantProducts(Db &db, std::optional<std::int64_t> tenantId,
+                        const std::vector<stock::NewProduct> &products) {
+    if (!tenantId ||
+        db.queryOne("SELECT id FROM products WHERE tenant_id = ? LIMIT 1", {*tenantId}))
+        return;
+    db.transaction([&] {
+        for (const auto &p : products)
+            stock::createProduct(db, *tenantId, p);
+    });
+}
+
+Value optionalText(const std::optional<std::string> &text) {
+    return text ? Value(*text) : Value(nullptr);
+}
+
+Value optionalNumber(const std::optional<double> &number) {
+    return number ? Value(*number) : Value(nullptr);
+}
+
+} // namespace
+
+namespace stock {
+
+std::int64_t createProduct(Db &db, std::int64_t tenantId, const NewProduct &p) {
+    return db.transaction([&] {
+        const std::string now = isoNow();
+        const double opening = roundQuantity(p.openingStock);
+        const std::int64_t id = db.insert(
+            "INSERT INTO products (tenant_id, sku, barcode, name, category, unit, hsn_code, "
+            "gst_rate, cost_price, selling_price, mrp, current_stock, created_at, updated_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {tenantId, p.sku, optionalText(p.barcode), p.name, optionalText(p.category), p.unit,
+             optionalText(p.hsnCode), p.gstRate, optionalNumber(p.costPrice),
+             optionalNumber(p.sellingPrice), optionalNumber(p.mrp), opening, now, now});
+        if (opening != 0)
+            db.insert("INSERT INTO stock_movements (tenant_id, product_id, event_type, "
+                      "delta_qty, stock_after, notes, created_at) "
+                      "VALUES (?, ?, 'opening', ?, ?, 'Opening stock', ?)",
+                      {tenantId, id, opening, opening, now});
+        return id;
+    });
+}
+
+std::optional<double> stockOf(Db &db, std::int64_t tenantId, std::int64_t productId) {
+    const auto row = db.queryOne(
+        "SELECT current_stock FROM products WHERE tenant_id = ? AND id = ?", {tenantId, productId});
+    if (!row)
+        return std::nullopt;
+    return row->real("current_stock");
+}
+
+void seedDemoProducts(Db &db, Accounts &accounts) {
+    seedTenantProducts(db, accounts.findTenant(demo::kShopTenant), shopProducts());
+    seedTenantProducts(db, accounts.findTenant(demo::kSecondTenant), secondProducts());
+}
+
+} // namespace stock
+
+void registerStockRoutes(Router &router) {
+    // A manual stock adjustment. The inventory screen is open to every role, and so is this call:
+    // any signed-in user of the tenant may correct its stock.
+    router.post("/api/v1/adjustments", Access::signedIn(), [](Call &call) {
+        const nlohmann::json body = call.body();
+        idempotency::answerOnce(
+            call, body, [&](const std::string &key) { return applyAdjustment(call, body, key); });
+    });
+}
+
+} // namespace devserver
