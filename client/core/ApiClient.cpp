@@ -70,6 +70,20 @@ ApiClient::ApiClient(QNetworkAccessManager &network, TokenStore &tokens, QString
     , m_tokens(tokens)
     , m_baseUrl(std::move(apiBaseUrl)) {}
 
+ApiClient::~ApiClient() {
+    // Aborting finishes a reply at once, which resumes the call waiting on it.
+    const auto inFlight = m_inFlight;
+    for (QNetworkReply *reply : inFlight)
+        reply->abort();
+}
+
+QNetworkReply *ApiClient::track(QNetworkReply *reply) {
+    m_inFlight.insert(reply);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { m_inFlight.remove(reply); });
+    connect(reply, &QObject::destroyed, this, [this, reply] { m_inFlight.remove(reply); });
+    return reply;
+}
+
 void ApiClient::setUnauthorizedHandler(std::function<void()> handler) {
     m_onUnauthorized = std::move(handler);
 }
@@ -86,7 +100,8 @@ QCoro::Task<std::optional<ApiClient::Answer>> ApiClient::request(QByteArray verb
         req.setRawHeader("Authorization", "Bearer " + token->toUtf8());
     req.setTransferTimeout(int(idleLimit.count()));
 
-    ReplyPtr reply(m_network.sendCustomRequest(req, verb, body ? toJsonText(*body) : QByteArray()));
+    ReplyPtr reply(
+        track(m_network.sendCustomRequest(req, verb, body ? toJsonText(*body) : QByteArray())));
     co_await finish(reply.get());
 
     const std::optional<int> status = statusOf(*reply);
@@ -162,7 +177,8 @@ QCoro::Task<RawAnswer> ApiClient::postBytes(QString path, std::optional<QJsonVal
 }
 
 QCoro::Task<bool> ApiClient::healthCheck() {
-    ReplyPtr reply(m_network.get(QNetworkRequest(QUrl(m_baseUrl + QStringLiteral("/health")))));
+    ReplyPtr reply(
+        track(m_network.get(QNetworkRequest(QUrl(m_baseUrl + QStringLiteral("/health"))))));
     co_await finish(reply.get(), m_healthLimit);
     const std::optional<int> status = statusOf(*reply);
     co_return status &&isSuccess(*status) && reply->error() == QNetworkReply::NoError;
@@ -173,7 +189,7 @@ QCoro::Task<QJsonObject> ApiClient::login(QString email, QString password) {
     req.setRawHeader("Content-Type", "application/json");
     const QJsonObject body{{QStringLiteral("email"), email.trimmed().toLower()},
                            {QStringLiteral("password"), password}};
-    ReplyPtr reply(m_network.post(req, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    ReplyPtr reply(track(m_network.post(req, QJsonDocument(body).toJson(QJsonDocument::Compact))));
     co_await finish(reply.get(), m_loginLimit);
 
     const std::optional<int> status = statusOf(*reply);

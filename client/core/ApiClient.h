@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
+#include <QSet>
 
 #include <chrono>
 #include <functional>
@@ -51,6 +52,9 @@ public:
     /// `network` should be the host's back-end-scoped access manager.
     ApiClient(QNetworkAccessManager &network, TokenStore &tokens, QString apiBaseUrl,
               QObject *parent = nullptr);
+    /// Aborts the requests still in flight, so that every call waiting on one ends (failing with
+    /// the connection error) instead of waiting forever.
+    ~ApiClient() override;
 
     const QString &apiBaseUrl() const { return m_baseUrl; }
     TokenStore &tokens() { return m_tokens; }
@@ -98,7 +102,11 @@ private:
     QCoro::Task<RawAnswer> requestBytes(QByteArray verb, QString path, QueryParams params,
                                         std::optional<QJsonValue> body, RequestOptions options);
 
+    /// Sends through the network manager and keeps the reply on the in-flight list until it ends.
+    QNetworkReply *track(QNetworkReply *reply);
+
     QNetworkAccessManager &m_network;
+    QSet<QNetworkReply *> m_inFlight;
     TokenStore &m_tokens;
     QString m_baseUrl;
     std::function<void()> m_onUnauthorized;
