@@ -4,8 +4,7 @@
 #include "core/MemorySecretStore.h"
 #include "host/ScopedNetworkAccessManager.h"
 
-#include "devserver/FaultTable.h"
-#include "devserver/Server.h"
+#include "../support/LocalBackEnd.h"
 
 #include <QCoroTask>
 #include <QDirIterator>
@@ -50,7 +49,7 @@ template <typename Error, typename T> Error failureOf(QCoro::Task<T> task) {
 class TestCore : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<devserver::Server> m_server;
+    std::unique_ptr<tavel::testing::LocalBackEnd> m_backEnd;
     QString m_baseUrl;
 
     struct Client {
@@ -67,30 +66,20 @@ class TestCore : public QObject {
 private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
-        devserver::Options options;
-        options.faults = true;
-        options.fastPasswordHashing = true;
-        m_server = std::make_unique<devserver::Server>(options);
-        const int port = m_server->start();
-        QVERIFY(port > 0);
-        const auto tenant = m_server->createTenant("Test Shop");
-        m_server->createUser(tenant, ownerEmail, ownerPassword, "owner");
-        m_baseUrl = QStringLiteral("http://localhost:%1").arg(port);
+        m_backEnd = std::make_unique<tavel::testing::LocalBackEnd>();
+        m_baseUrl = m_backEnd->baseUrl();
+        const auto tenant = m_backEnd->server().createTenant("Test Shop");
+        m_backEnd->server().createUser(tenant, ownerEmail, ownerPassword, "owner");
     }
 
-    void cleanup() { m_server->faults().clear(); }
+    void cleanup() { m_backEnd->clearFaults(); }
+
+    void cleanupTestCase() { m_backEnd.reset(); }
 
     void setFault(std::string path, devserver::FaultMode mode, int status = 500,
                   std::string body = {}) {
-        devserver::Fault fault;
-        fault.path = std::move(path);
-        fault.mode = mode;
-        fault.status = status;
-        fault.body = std::move(body);
-        m_server->faults().set(fault);
+        m_backEnd->setFault(std::move(path), mode, status, std::move(body));
     }
-
-    void cleanupTestCase() { m_server->stop(); }
 
     void errorMapping_data() {
         QTest::addColumn<int>("status");
@@ -293,7 +282,7 @@ private slots:
         slow.path = "/api/tenant/context";
         slow.mode = devserver::FaultMode::Delay;
         slow.delayMs = 200;
-        m_server->faults().set(slow);
+        m_backEnd->server().faults().set(slow);
 
         // A controller that goes away while its request is in flight hears nothing.
         auto *controller = new QObject;

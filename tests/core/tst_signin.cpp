@@ -6,8 +6,7 @@
 #include "core/Permissions.h"
 #include "core/Session.h"
 
-#include "devserver/FaultTable.h"
-#include "devserver/Server.h"
+#include "../support/LocalBackEnd.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -19,7 +18,7 @@ using namespace std::chrono_literals;
 class TestSignIn : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<devserver::Server> m_server;
+    std::unique_ptr<tavel::testing::LocalBackEnd> m_backEnd;
     QString m_baseUrl;
 
     std::unique_ptr<Session> newSession(const QString &baseUrl = {}) {
@@ -28,29 +27,21 @@ class TestSignIn : public QObject {
     }
 
     void setFault(std::string path, devserver::FaultMode mode, int status = 500) {
-        devserver::Fault fault;
-        fault.path = std::move(path);
-        fault.mode = mode;
-        fault.status = status;
-        fault.body = "{}";
-        m_server->faults().set(fault);
+        m_backEnd->setFault(std::move(path), mode, status, "{}");
     }
 
 private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
-        devserver::Options options;
-        options.faults = true;
-        options.fastPasswordHashing = true;
-        m_server = std::make_unique<devserver::Server>(options);
-        m_baseUrl = QStringLiteral("http://localhost:%1").arg(m_server->start());
-        const auto tenant = m_server->createTenant("Test Shop");
-        m_server->createUser(tenant, "owner@shop.test", "Owner@Pass1", "owner");
-        m_server->createUser(tenant, "staff@shop.test", "Staff@Pass1", "staff");
+        m_backEnd = std::make_unique<tavel::testing::LocalBackEnd>();
+        m_baseUrl = m_backEnd->baseUrl();
+        const auto tenant = m_backEnd->server().createTenant("Test Shop");
+        m_backEnd->server().createUser(tenant, "owner@shop.test", "Owner@Pass1", "owner");
+        m_backEnd->server().createUser(tenant, "staff@shop.test", "Staff@Pass1", "staff");
     }
 
-    void cleanup() { m_server->faults().clear(); }
-    void cleanupTestCase() { m_server->stop(); }
+    void cleanup() { m_backEnd->clearFaults(); }
+    void cleanupTestCase() { m_backEnd.reset(); }
 
     void permissions_data() {
         QTest::addColumn<QString>("role");
@@ -166,7 +157,7 @@ private slots:
         fault.mode = devserver::FaultMode::Status;
         fault.status = 200;
         fault.body = R"({"success":true,"user":{"id":"1","email":"owner@shop.test"}})";
-        m_server->faults().set(fault);
+        m_backEnd->server().faults().set(fault);
         auto session = newSession();
         LoginController login;
         login.setSession(session.get());
@@ -184,7 +175,7 @@ private slots:
         login.setSession(session.get());
         login.signIn(QStringLiteral("owner@shop.test"), QStringLiteral("Owner@Pass1"));
         QTRY_VERIFY(session->store()->tenantContext().has_value());
-        m_server->faults().clear();
+        m_backEnd->clearFaults();
         QTest::qWait(200);
         QVERIFY(!session->store()->tenantSettings().has_value());
         session->store()->setPendingSyncCount(1); // unrelated change: still no retry
