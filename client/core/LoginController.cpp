@@ -26,6 +26,24 @@ QString LoginController::buttonText() const {
     return formEnabled() ? QStringLiteral("Sign In") : QStringLiteral("No internet connection");
 }
 
+QString LoginController::noticeTitle() const {
+    if (m_probeState == u"checking")
+        return QStringLiteral("Connecting to server...");
+    if (m_probeState == u"waking_up")
+        return QStringLiteral("Server is starting up...");
+    if (m_probeState == u"offline")
+        return QStringLiteral("No internet connection");
+    return {};
+}
+
+QString LoginController::noticeDetail() const {
+    if (m_probeState == u"waking_up")
+        return QStringLiteral("This takes up to 30 seconds on first launch. Please wait.");
+    if (m_probeState == u"offline")
+        return QStringLiteral("Internet is required to sign in. Please connect and try again.");
+    return {};
+}
+
 void LoginController::setProbeState(const QString &state) {
     if (m_probeState == state)
         return;

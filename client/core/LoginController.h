@@ -26,6 +26,9 @@ class LoginController : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool formEnabled READ formEnabled NOTIFY probeStateChanged)
     Q_PROPERTY(QString buttonText READ buttonText NOTIFY probeStateChanged)
+    /// The notice above the form for the probe state; empty when connected.
+    Q_PROPERTY(QString noticeTitle READ noticeTitle NOTIFY probeStateChanged)
+    Q_PROPERTY(QString noticeDetail READ noticeDetail NOTIFY probeStateChanged)
 public:
     static constexpr std::chrono::milliseconds defaultProbePeriod{5000};
     static constexpr int offlineAfterFailures = 12;
@@ -40,6 +43,8 @@ public:
     /// The fields and the button take input unless the probe says "offline".
     bool formEnabled() const { return m_probeState != u"offline"; }
     QString buttonText() const;
+    QString noticeTitle() const;
+    QString noticeDetail() const;
 
     void setProbePeriod(std::chrono::milliseconds period) { m_probeTimer.setInterval(period); }
     int failureCount() const { return m_failures; }

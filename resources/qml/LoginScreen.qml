@@ -89,9 +89,7 @@ Item {
                         color: notice.tint
                         font.pixelSize: 13
                         font.weight: Font.Medium
-                        text: notice.state === "offline" ? qsTr("No internet connection")
-                            : notice.state === "waking_up" ? qsTr("Server is starting up...")
-                            : qsTr("Connecting to server...")
+                        text: login.noticeTitle
                     }
 
                     Text {
@@ -100,9 +98,7 @@ Item {
                         wrapMode: Text.Wrap
                         color: Theme.textSecondary
                         font.pixelSize: 12
-                        text: notice.state === "offline" ? qsTr("Internet is required to sign in. Please connect and try again.")
-                            : notice.state === "waking_up" ? qsTr("This takes up to 30 seconds on first launch. Please wait.")
-                            : ""
+                        text: login.noticeDetail
                     }
                 }
             }
