@@ -19,10 +19,23 @@ QUrl mainSceneUrl() {
     return QUrl(QStringLiteral("qrc:/qt/qml/Tavel/App/Main.qml"));
 }
 
+QVariantMap screenSources() {
+    // Screen name (as the route table gives it) -> the view that draws it. Screens not listed
+    // here show the placeholder.
+    const auto view = [](const char *module, const char *file) {
+        return QStringLiteral("qrc:/qt/qml/Tavel/%1/%2.qml")
+            .arg(QLatin1StringView(module), QLatin1StringView(file));
+    };
+    Q_UNUSED(view);
+    return {};
+}
+
 core::Session *makeSession(QObject *owner) {
-    return new core::Session(
+    auto *session = new core::Session(
         std::make_unique<core::KeychainSecretStore>(QString::fromUtf8(build::appId)),
         QString::fromUtf8(build::apiBaseUrl), true, owner);
+    session->setScreenSources(screenSources());
+    return session;
 }
 
 QVariantMap sceneProperties(QObject *owner) {

@@ -11,6 +11,8 @@ Q_IMPORT_QML_PLUGIN(Tavel_HostPlugin)
 Q_IMPORT_QML_PLUGIN(Tavel_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Tavel_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Tavel_OfflinePlugin)
+Q_IMPORT_QML_PLUGIN(Tavel_DocumentsPlugin)
+Q_IMPORT_QML_PLUGIN(Tavel_SellingPlugin)
 Q_IMPORT_QML_PLUGIN(Tavel_AppPlugin)
 
 namespace tavel::core {
@@ -21,6 +23,9 @@ namespace tavel::app {
 
 /// The main window's scene.
 QUrl mainSceneUrl();
+
+/// Every routed screen the program has, by screen name.
+QVariantMap screenSources();
 
 /// The session of one run of the interface, talking to the back end the program was built for.
 tavel::core::Session *makeSession(QObject *owner);

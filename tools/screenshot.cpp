@@ -5,7 +5,9 @@
 //
 // For the main window: --route PATH opens that screen, --signed-in fills the session with a
 // sample user, pending records, a last sync and an update offer, --screen NAME=URL draws a screen
-// from another source (a missing one shows the section error).
+// from another source (a missing one shows the section error), --api URL talks to another back
+// end (the local one: http://localhost:8787) and --sign-in EMAIL:PASSWORD signs in there first, so
+// screens show that back end's data.
 //
 // Run with QT_QPA_PLATFORM=offscreen. The program's windows are created exactly as at start-up;
 // the picture is taken `--at` milliseconds later (the main window is shown by then when MS is
@@ -13,14 +15,17 @@
 
 #include "AppModules.h"
 
+#include "core/ApiClient.h"
+#include "core/MemorySecretStore.h"
 #include "core/Session.h"
 #include "host/QmlConfinement.h"
 #include "host/Shell.h"
 #include "ui/ToastCenter.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -44,7 +49,7 @@ bool save(QQuickWindow *window, const QString &path) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // printing dialogs need widgets
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     QCommandLineParser parser;
@@ -58,7 +63,10 @@ int main(int argc, char *argv[]) {
          {QStringLiteral("route"), QStringLiteral("path to open"), QStringLiteral("path")},
          {QStringLiteral("signed-in"), QStringLiteral("show a signed-in sample session")},
          {QStringLiteral("screen"), QStringLiteral("screen source override"),
-          QStringLiteral("name=url")}});
+          QStringLiteral("name=url")},
+         {QStringLiteral("api"), QStringLiteral("back end to talk to"), QStringLiteral("url")},
+         {QStringLiteral("sign-in"), QStringLiteral("sign in at the back end first"),
+          QStringLiteral("email:password")}});
     parser.addHelpOption();
     parser.process(app);
     const QString out = parser.value(QStringLiteral("out"));
@@ -88,6 +96,26 @@ int main(int argc, char *argv[]) {
 
     tavel::host::Shell shell(engine);
     tavel::core::Session *session = tavel::app::makeSession(&shell);
+    if (parser.isSet(QStringLiteral("api"))) {
+        auto sources = session->screenSources();
+        session = new tavel::core::Session(std::make_unique<tavel::core::MemorySecretStore>(),
+                                           parser.value(QStringLiteral("api")), true, &shell);
+        session->setScreenSources(sources);
+    }
+    if (parser.isSet(QStringLiteral("sign-in"))) {
+        const QString account = parser.value(QStringLiteral("sign-in"));
+        bool signedIn = false;
+        QCoro::waitFor([](tavel::core::ApiClient *api, QString email, QString password,
+                          bool *ok) -> QCoro::Task<void> {
+            try {
+                co_await api->login(email, password);
+                *ok = true;
+            } catch (const std::exception &) {
+            }
+        }(&session->api(), account.section(u':', 0, 0), account.section(u':', 1), &signedIn));
+        if (!signedIn)
+            return fail(QStringLiteral("signing in failed"));
+    }
     if (parser.isSet(QStringLiteral("route")))
         session->router()->navigate(parser.value(QStringLiteral("route")));
     if (parser.isSet(QStringLiteral("signed-in"))) {
@@ -101,7 +129,7 @@ int main(int argc, char *argv[]) {
             QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
         session->store()->setUpdateInfo(QVariantMap{{QStringLiteral("version"), "1.4.0"}});
     }
-    QVariantMap sources;
+    QVariantMap sources = session->screenSources();
     for (const QString &override : parser.values(QStringLiteral("screen")))
         sources.insert(override.section(u'=', 0, 0), override.section(u'=', 1));
     session->setScreenSources(sources);
