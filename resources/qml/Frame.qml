@@ -12,6 +12,8 @@ Item {
 
     required property Session session
     property var screenSources: ({})
+    // Where screens send their toasts (a ToastCenter).
+    property var toasts
 
     Sidebar {
         id: sidebar
@@ -45,6 +47,7 @@ Item {
             section: frame.session.router.section
             source: frame.screenSources[frame.session.router.screen] ?? ""
             session: frame.session
+            toasts: frame.toasts
         }
     }
 }

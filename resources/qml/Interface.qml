@@ -24,6 +24,7 @@ Item {
         visible: root.session.router.framed
         session: root.session
         screenSources: root.session.screenSources
+        toasts: root.toasts
     }
 
     LoginScreen {

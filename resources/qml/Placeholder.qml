@@ -8,6 +8,7 @@ Item {
 
     property Session session
     property string section
+    property var toasts
 
     implicitHeight: 240
 

@@ -10,15 +10,18 @@ Item {
 
     required property Session session
     property string section
+    // Where the screen sends its toasts (a ToastCenter).
+    property var toasts
     // The screen's QML; empty shows the placeholder for screens still to come.
     property url source
 
     implicitHeight: loader.status === Loader.Error ? error.implicitHeight : loader.implicitHeight
 
-    // Screens take the session and their section name.
+    // Screens take the session, their section name and the toasts.
     function build() {
         const screen = ("" + boundary.source).length > 0 ? boundary.source : "Placeholder.qml"
-        loader.setSource(screen, { session: boundary.session, section: boundary.section })
+        loader.setSource(screen, { session: boundary.session, section: boundary.section,
+                                   toasts: boundary.toasts })
     }
 
     onSourceChanged: build()

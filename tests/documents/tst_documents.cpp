@@ -4,8 +4,8 @@
 #include "documents/FileSaver.h"
 #include "documents/ReportPdf.h"
 #include "documents/SampleDocument.h"
-#include "selling/SaleRecord.h"
-#include "selling/ToNumber.h"
+#include "selling/records/SaleRecord.h"
+#include "ui/Format.h"
 
 #include "core/ApiClient.h"
 #include "core/MemorySecretStore.h"
@@ -201,12 +201,12 @@ private slots:
     void toNumberReadsNumbersAndNumericTexts() {
         QFETCH(QJsonValue, value);
         QFETCH(double, expected);
-        QCOMPARE(selling::toNumber(value, -7), expected);
+        QCOMPARE(ui::format::toNumber(value, -7), expected);
     }
 
     void toNumberFallbackDefaultsToZero() {
-        QCOMPARE(selling::toNumber(QJsonValue(QStringLiteral("abc"))), 0.0);
-        QCOMPARE(selling::toNumber(QJsonValue()), 0.0);
+        QCOMPARE(ui::format::toNumber(QJsonValue(QStringLiteral("abc"))), 0.0);
+        QCOMPARE(ui::format::toNumber(QJsonValue()), 0.0);
     }
 
     void saleRecordReading_data() {

@@ -1,6 +1,6 @@
 #include "SaleRecord.h"
 
-#include "ToNumber.h"
+#include "ui/Format.h"
 
 #include <QJsonArray>
 #include <QLocale>
@@ -32,7 +32,7 @@ bool isAbsent(const QJsonValue &value) {
 std::optional<double> optionalNumber(const QJsonValue &value) {
     if (isAbsent(value))
         return std::nullopt;
-    return toNumber(value);
+    return ui::format::toNumber(value);
 }
 
 void putText(QJsonObject &json, const char *key, const QString &text) {
@@ -89,17 +89,17 @@ SaleLine SaleLine::fromJson(const QJsonObject &json) {
     line.productName = textOf(json.value(QLatin1String("product_name")));
     line.hsnCode = textOf(json.value(QLatin1String("hsn_code")));
     const QJsonValue quantity = json.value(QLatin1String("quantity"));
-    line.quantity = toNumber(quantity);
+    line.quantity = ui::format::toNumber(quantity);
     if (quantity.isString())
         line.quantityText = quantity.toString();
-    line.unitPrice = toNumber(json.value(QLatin1String("unit_price")));
-    line.gstRate = toNumber(json.value(QLatin1String("gst_rate")));
-    line.subtotal = toNumber(json.value(QLatin1String("subtotal")));
-    line.gstAmount = toNumber(json.value(QLatin1String("gst_amount")));
+    line.unitPrice = ui::format::toNumber(json.value(QLatin1String("unit_price")));
+    line.gstRate = ui::format::toNumber(json.value(QLatin1String("gst_rate")));
+    line.subtotal = ui::format::toNumber(json.value(QLatin1String("subtotal")));
+    line.gstAmount = ui::format::toNumber(json.value(QLatin1String("gst_amount")));
     line.cgstAmount = optionalNumber(json.value(QLatin1String("cgst_amount")));
     line.sgstAmount = optionalNumber(json.value(QLatin1String("sgst_amount")));
     line.igstAmount = optionalNumber(json.value(QLatin1String("igst_amount")));
-    line.total = toNumber(json.value(QLatin1String("total")));
+    line.total = ui::format::toNumber(json.value(QLatin1String("total")));
     return line;
 }
 
@@ -169,13 +169,13 @@ SaleRecord SaleRecord::fromJson(const QJsonObject &json) {
             record.items.append(SaleLine::fromJson(item.toObject()));
     }
 
-    record.subtotal = toNumber(json.value(QLatin1String("subtotal")));
-    record.gstTotal = toNumber(json.value(QLatin1String("gst_total")));
+    record.subtotal = ui::format::toNumber(json.value(QLatin1String("subtotal")));
+    record.gstTotal = ui::format::toNumber(json.value(QLatin1String("gst_total")));
     record.cgst = optionalNumber(json.value(QLatin1String("cgst")));
     record.sgst = optionalNumber(json.value(QLatin1String("sgst")));
     record.igst = optionalNumber(json.value(QLatin1String("igst")));
-    record.discount = toNumber(json.value(QLatin1String("discount")));
-    record.total = toNumber(json.value(QLatin1String("total")));
+    record.discount = ui::format::toNumber(json.value(QLatin1String("discount")));
+    record.total = ui::format::toNumber(json.value(QLatin1String("total")));
     record.paymentMethod = textOf(json.value(QLatin1String("payment_method")));
     record.paymentStatus = textOf(json.value(QLatin1String("payment_status")));
     return record;
