@@ -3,6 +3,7 @@
 #include "devserver/Accounts.h"
 #include "devserver/Db.h"
 #include "devserver/DemoAccounts.h"
+#include "devserver/DemoSelling.h"
 #include "devserver/Settings.h"
 #include "devserver/routes/Stock.h"
 
@@ -81,6 +82,7 @@ void seedDemo(Db &db, Accounts &accounts) {
     seedTenant(db, accounts, demo::kShopTenant, shopSettings());
     seedTenant(db, accounts, demo::kSecondTenant, secondSettings());
     stock::seedDemoProducts(db, accounts);
+    seedDemoSelling(db, accounts);
 }
 
 } // namespace devserver

@@ -87,6 +87,8 @@ CREATE TABLE IF NOT EXISTS products (
     UNIQUE (tenant_id, sku)
 );
 CREATE INDEX IF NOT EXISTS products_barcode ON products(tenant_id, barcode);
+-- Scans match barcodes without regard to case.
+CREATE INDEX IF NOT EXISTS products_barcode_nocase ON products(tenant_id, barcode COLLATE NOCASE);
 
 -- Every change of a product's stock, with the balance after it.
 CREATE TABLE IF NOT EXISTS stock_movements (
@@ -130,6 +132,169 @@ CREATE TABLE IF NOT EXISTS idempotency_keys (
     created_at       TEXT NOT NULL,
     PRIMARY KEY (tenant_id, idempotency_key)
 );
+)sql");
+
+    // The selling side: customers, suppliers, sales, purchases and the payments against them.
+    // Amounts are rupees kept to the paisa; documents store their own totals, computed once when
+    // they are made, so later changes of a product's price or rate never rewrite old bills.
+    db.executeScript(R"sql(
+CREATE TABLE IF NOT EXISTS customers (
+    id               INTEGER PRIMARY KEY,
+    tenant_id        INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    name             TEXT NOT NULL,
+    phone            TEXT,
+    email            TEXT,
+    gstin            TEXT,            -- its first two digits name the customer's state
+    age              INTEGER,
+    address_street   TEXT,
+    address_city     TEXT,
+    address_state    TEXT,
+    address_pincode  TEXT,
+    is_active        INTEGER NOT NULL DEFAULT 1,
+    created_at       TEXT NOT NULL,
+    updated_at       TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS customers_tenant ON customers(tenant_id, name);
+
+CREATE TABLE IF NOT EXISTS suppliers (
+    id             INTEGER PRIMARY KEY,
+    tenant_id      INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    name           TEXT NOT NULL,
+    gstin          TEXT,
+    contact_name   TEXT,
+    contact_phone  TEXT,
+    contact_email  TEXT,
+    address        TEXT,
+    address_state  TEXT,
+    is_active      INTEGER NOT NULL DEFAULT 1,
+    created_at     TEXT NOT NULL,
+    updated_at     TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS suppliers_tenant ON suppliers(tenant_id, name);
+
+-- One row per bill. Invoice numbers run per tenant and Indian financial year (invoice_seq
+-- within financial_year); the customer fields are a copy taken at the sale, so the bill stays
+-- as printed when the customer record changes.
+CREATE TABLE IF NOT EXISTS sales (
+    id               INTEGER PRIMARY KEY,
+    tenant_id        INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    sale_number      TEXT NOT NULL,
+    invoice_number   TEXT NOT NULL,
+    financial_year   TEXT NOT NULL,   -- "2026-27"
+    invoice_seq      INTEGER NOT NULL,
+    sale_date        TEXT NOT NULL,   -- business day, YYYY-MM-DD
+    customer_id      INTEGER REFERENCES customers(id) ON DELETE SET NULL,
+    customer_name    TEXT,
+    customer_phone   TEXT,
+    customer_gstin   TEXT,
+    customer_age     INTEGER,
+    gst_type         TEXT NOT NULL CHECK (gst_type IN ('intra', 'inter')),
+    subtotal         REAL NOT NULL,
+    gst_total        REAL NOT NULL,
+    cgst             REAL NOT NULL,
+    sgst             REAL NOT NULL,
+    igst             REAL NOT NULL,
+    discount         REAL NOT NULL DEFAULT 0,   -- the part of the bill discount that applied
+    total            REAL NOT NULL,
+    payment_method   TEXT NOT NULL,
+    payment_status   TEXT NOT NULL CHECK (payment_status IN ('unpaid', 'partial', 'paid')),
+    amount_paid      REAL NOT NULL DEFAULT 0,
+    idempotency_key  TEXT,
+    created_by       INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    created_at       TEXT NOT NULL,
+    UNIQUE (tenant_id, invoice_number),
+    UNIQUE (tenant_id, financial_year, invoice_seq),
+    UNIQUE (tenant_id, idempotency_key)
+);
+CREATE INDEX IF NOT EXISTS sales_date ON sales(tenant_id, sale_date);
+CREATE INDEX IF NOT EXISTS sales_customer ON sales(tenant_id, customer_id);
+
+CREATE TABLE IF NOT EXISTS sale_items (
+    id            INTEGER PRIMARY KEY,
+    tenant_id     INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    sale_id       INTEGER NOT NULL REFERENCES sales(id) ON DELETE CASCADE,
+    product_id    INTEGER REFERENCES products(id) ON DELETE SET NULL,
+    product_name  TEXT NOT NULL,
+    product_sku   TEXT,
+    hsn_code      TEXT,
+    quantity      REAL NOT NULL,
+    unit_price    REAL NOT NULL,   -- excluding GST
+    gst_rate      REAL NOT NULL,
+    subtotal      REAL NOT NULL,   -- taxable value, quantity x unit price
+    gst_amount    REAL NOT NULL,
+    cgst_amount   REAL NOT NULL,
+    sgst_amount   REAL NOT NULL,
+    igst_amount   REAL NOT NULL,
+    total         REAL NOT NULL,
+    stock_after   REAL
+);
+CREATE INDEX IF NOT EXISTS sale_items_sale ON sale_items(tenant_id, sale_id);
+
+-- Goods bought. An opening-balance purchase records stock that was already on the shelf when
+-- the product was entered, so that its input tax can be claimed; it moves no stock.
+CREATE TABLE IF NOT EXISTS purchases (
+    id                       INTEGER PRIMARY KEY,
+    tenant_id                INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    purchase_number          TEXT NOT NULL,
+    financial_year           TEXT NOT NULL,
+    purchase_seq             INTEGER NOT NULL,
+    purchase_date            TEXT NOT NULL,   -- YYYY-MM-DD
+    supplier_id              INTEGER REFERENCES suppliers(id) ON DELETE SET NULL,
+    supplier_name            TEXT,
+    supplier_invoice_number  TEXT,
+    subtotal                 REAL NOT NULL,
+    tax_amount               REAL NOT NULL,
+    discount_amount          REAL NOT NULL DEFAULT 0,
+    total_amount             REAL NOT NULL,
+    status                   TEXT NOT NULL DEFAULT 'received',
+    payment_status           TEXT NOT NULL CHECK (payment_status IN ('pending', 'partial', 'paid')),
+    amount_paid              REAL NOT NULL DEFAULT 0,
+    is_opening_balance       INTEGER NOT NULL DEFAULT 0,
+    notes                    TEXT,
+    idempotency_key          TEXT,
+    created_by               INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    created_at               TEXT NOT NULL,
+    UNIQUE (tenant_id, purchase_number),
+    UNIQUE (tenant_id, financial_year, purchase_seq),
+    UNIQUE (tenant_id, idempotency_key)
+);
+CREATE INDEX IF NOT EXISTS purchases_date ON purchases(tenant_id, purchase_date);
+CREATE INDEX IF NOT EXISTS purchases_supplier ON purchases(tenant_id, supplier_id);
+
+CREATE TABLE IF NOT EXISTS purchase_items (
+    id            INTEGER PRIMARY KEY,
+    tenant_id     INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    purchase_id   INTEGER NOT NULL REFERENCES purchases(id) ON DELETE CASCADE,
+    product_id    INTEGER REFERENCES products(id) ON DELETE SET NULL,
+    product_name  TEXT NOT NULL,
+    product_sku   TEXT,
+    quantity      REAL NOT NULL,
+    unit_price    REAL NOT NULL,   -- cost excluding GST
+    gst_rate      REAL NOT NULL,
+    subtotal      REAL NOT NULL,
+    gst_amount    REAL NOT NULL,
+    total         REAL NOT NULL,
+    stock_before  REAL,
+    stock_after   REAL,
+    ledger_id     TEXT             -- the stock movement this line made, when it made one
+);
+CREATE INDEX IF NOT EXISTS purchase_items_purchase ON purchase_items(tenant_id, purchase_id);
+
+-- Money received against a sale or paid against a purchase.
+CREATE TABLE IF NOT EXISTS payments (
+    id                INTEGER PRIMARY KEY,
+    tenant_id         INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    reference_type    TEXT NOT NULL CHECK (reference_type IN ('sale', 'purchase')),
+    reference_id      INTEGER NOT NULL,
+    amount            REAL NOT NULL CHECK (amount > 0),
+    payment_mode      TEXT NOT NULL,
+    reference_number  TEXT,
+    notes             TEXT,
+    payment_date      TEXT NOT NULL,   -- YYYY-MM-DD
+    created_by        INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    created_at        TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS payments_reference ON payments(tenant_id, reference_type, reference_id);
 )sql");
 }
 

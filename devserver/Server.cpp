@@ -187,6 +187,11 @@ void Server::Impl::configure() {
     registerAuthRoutes(*router);
     registerTenantRoutes(*router);
     registerStockRoutes(*router);
+    registerProductRoutes(*router);
+    registerCustomerRoutes(*router);
+    registerSaleRoutes(*router);
+    registerPaymentRoutes(*router);
+    registerWhatsappRoutes(*router);
     if (options.faults)
         registerFaultRoutes(*router, faults);
 }

@@ -11,6 +11,14 @@ void registerAuthRoutes(Router &router);
 void registerTenantRoutes(Router &router);
 /// Stock adjustments (the other stock-changing posts follow the same idempotency rules).
 void registerStockRoutes(Router &router);
+/// The catalogue: list, create, stock history, look-up by barcode.
+void registerProductRoutes(Router &router);
+/// Customers (read), sales, payments with receivables and payables.
+void registerCustomerRoutes(Router &router);
+void registerSaleRoutes(Router &router);
+void registerPaymentRoutes(Router &router);
+/// Sending a sale's invoice to its customer on WhatsApp.
+void registerWhatsappRoutes(Router &router);
 /// Only for a server started in fault mode.
 void registerFaultRoutes(Router &router, FaultTable &faults);
 

@@ -26,6 +26,7 @@ struct NewProduct {
     std::optional<double> mrp;
     /// Recorded as an "opening" stock movement when not zero.
     double openingStock = 0;
+    bool active = true;
 };
 
 /// Adds a product to a tenant's catalogue and answers its id.

@@ -2,6 +2,7 @@
 #include "devserver/Accounts.h"
 #include "devserver/Db.h"
 #include "devserver/DemoAccounts.h"
+#include "devserver/DemoCatalogue.h"
 #include "devserver/JsonReply.h"
 #include "devserver/Router.h"
 #include "devserver/routes/Idempotency.h"
@@ -161,22 +162,13 @@ idempotency::Answer applyAdjustment(Call &call, const nlohmann::json &body,
     return {201, {{"success", true}, {"message", "Stock adjusted"}, {"data", std::move(data)}}};
 }
 
-/// EAN-13 with its check digit, from a 12-digit stem.
-std::string ean13(std::string stem) {
-    int sum = 0;
-    for (std::size_t i = 0; i < 12; ++i)
-        sum += (stem[i] - '0') * (i % 2 ? 3 : 1);
-    stem += static_cast<char>('0' + (10 - sum % 10) % 10);
-    return stem;
-}
-
 stock::NewProduct demoProduct(std::string sku, std::string name, std::string barcodeStem,
                               std::string unit, std::string hsn, std::string category, double gst,
                               double cost, double price, double mrp, double stock) {
     stock::NewProduct p;
     p.sku = std::move(sku);
     p.name = std::move(name);
-    p.barcode = ean13(std::move(barcodeStem));
+    p.barcode = demo::ean13(std::move(barcodeStem));
     p.unit = std::move(unit);
     p.hsnCode = std::move(hsn);
     p.category = std::move(category);
@@ -186,31 +178,6 @@ stock::NewProduct demoProduct(std::string sku, std::string name, std::string bar
     p.mrp = mrp;
     p.openingStock = stock;
     return p;
-}
-
-std::vector<stock::NewProduct> shopProducts() {
-    return {
-        demoProduct("SGS-RICE-5", "India Gate Basmati Rice 5 kg", "890123400101", "pack", "1006",
-                    "Grocery", 5, 520, 585, 640, 40),
-        demoProduct("SGS-ATTA-10", "Aashirvaad Whole Wheat Atta 10 kg", "890123400102", "pack",
-                    "1101", "Grocery", 5, 410, 455, 499, 25),
-        demoProduct("SGS-DAL-1", "Tata Sampann Toor Dal 1 kg", "890123400103", "pack", "0713",
-                    "Grocery", 5, 138, 158, 175, 60),
-        demoProduct("SGS-SUGAR", "Sugar (loose)", "890123400104", "kg", "1701", "Grocery", 5, 38,
-                    44, 48, 120.5),
-        demoProduct("SGS-OIL-1", "Fortune Sunflower Oil 1 L", "890123400105", "litre", "1512",
-                    "Grocery", 5, 128, 142, 155, 48),
-        demoProduct("SGS-TEA-500", "Tata Tea Premium 500 g", "890123400106", "pack", "0902",
-                    "Beverages", 5, 215, 245, 270, 8),
-        demoProduct("SGS-SOAP-4", "Lux Soap Bar 4 x 100 g", "890123400107", "pack", "3401",
-                    "Personal Care", 18, 142, 168, 190, 30),
-        demoProduct("SGS-PASTE-150", "Colgate Strong Teeth 150 g", "890123400108", "pcs", "3306",
-                    "Personal Care", 18, 82, 99, 110, 0),
-        demoProduct("SGS-BISC-12", "Parle-G Biscuits 12-pack", "890123400109", "box", "1905",
-                    "Snacks", 18, 96, 112, 120, 5),
-        demoProduct("SGS-MILK-500", "Amul Taaza Milk 500 ml", "890123400110", "pcs", "0401",
-                    "Dairy", 0, 25, 27, 28, 36),
-    };
 }
 
 std::vector<stock::NewProduct> secondProducts() {
@@ -253,11 +220,12 @@ std::int64_t createProduct(Db &db, std::int64_t tenantId, const NewProduct &p) {
         const double opening = roundQuantity(p.openingStock);
         const std::int64_t id = db.insert(
             "INSERT INTO products (tenant_id, sku, barcode, name, category, unit, hsn_code, "
-            "gst_rate, cost_price, selling_price, mrp, current_stock, created_at, updated_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "gst_rate, cost_price, selling_price, mrp, current_stock, is_active, created_at, "
+            "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {tenantId, p.sku, optionalText(p.barcode), p.name, optionalText(p.category), p.unit,
              optionalText(p.hsnCode), p.gstRate, optionalNumber(p.costPrice),
-             optionalNumber(p.sellingPrice), optionalNumber(p.mrp), opening, now, now});
+             optionalNumber(p.sellingPrice), optionalNumber(p.mrp), opening, std::int64_t(p.active),
+             now, now});
         if (opening != 0)
             db.insert("INSERT INTO stock_movements (tenant_id, product_id, event_type, "
                       "delta_qty, stock_after, notes, created_at) "
@@ -276,7 +244,7 @@ std::optional<double> stockOf(Db &db, std::int64_t tenantId, std::int64_t produc
 }
 
 void seedDemoProducts(Db &db, Accounts &accounts) {
-    seedTenantProducts(db, accounts.findTenant(demo::kShopTenant), shopProducts());
+    seedTenantProducts(db, accounts.findTenant(demo::kShopTenant), demo::shopCatalogue());
     seedTenantProducts(db, accounts.findTenant(demo::kSecondTenant), secondProducts());
 }
 

@@ -69,6 +69,9 @@ private slots:
     void faultCountRunsOut();
     void stopIsPromptWhileARequestHangs();
     void faultCallsAbsentOutsideFaultMode();
+    void productCreateRefusesBadInput_data();
+    void productCreateRefusesBadInput();
+    void productListFiltersAndPages();
 
 private:
     Answer call(const std::string &method, const std::string &path, const std::string &token = {},
@@ -587,6 +590,56 @@ void TestDevServer::faultCallsAbsentOutsideFaultMode() {
     QCOMPARE(call("DELETE", "/__faults", {}, std::nullopt, port).status, 404);
     QCOMPARE(call("GET", "/health", {}, std::nullopt, port).status, 200);
     QVERIFY_THROWS_EXCEPTION(std::logic_error, server.faults());
+}
+
+void TestDevServer::productCreateRefusesBadInput_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("duplicate SKU") << QByteArray(R"({"sku":"DUP-1","name":"Again"})")
+                                   << "A product with SKU DUP-1 already exists";
+    QTest::newRow("empty name") << QByteArray(R"({"sku":"N-1","name":"  "})")
+                                << "Product name is required";
+    QTest::newRow("no SKU") << QByteArray(R"({"name":"Soap"})") << "SKU is required";
+    QTest::newRow("negative price")
+        << QByteArray(R"({"sku":"P-1","name":"Soap","selling_price":-5})")
+        << "Selling price cannot be negative";
+    QTest::newRow("price as words")
+        << QByteArray(R"({"sku":"P-2","name":"Soap","cost_price":"ten"})")
+        << "Cost price must be a number";
+    QTest::newRow("claim dated tomorrow")
+        << QByteArray(
+               R"({"sku":"P-3","name":"Soap","claim_itc":true,"opening_stock_date":"2999-01-01"})")
+        << "Purchase date must be a date (YYYY-MM-DD), not later than today";
+}
+
+void TestDevServer::productCreateRefusesBadInput() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    call("POST", "/api/products", m_tokenA, json{{"sku", "DUP-1"}, {"name", "First"}});
+    const auto before = call("GET", "/api/products", m_tokenA).parsed["products"].size();
+    const Answer a = call("POST", "/api/products", m_tokenA, json::parse(body.toStdString()));
+    QCOMPARE(a.status, 400);
+    QCOMPARE(qs(a.text("message")), message);
+    QCOMPARE(call("GET", "/api/products", m_tokenA).parsed["products"].size(), before);
+}
+
+void TestDevServer::productListFiltersAndPages() {
+    for (const char *sku : {"LST-A", "LST-B", "LST-C"})
+        call("POST", "/api/products", m_tokenB,
+             json{{"sku", sku},
+                  {"name", std::string("List ") + sku},
+                  {"category", "Tea"},
+                  {"barcode", std::string("bc-") + sku}});
+    const Answer page = call("GET", "/api/products?category=tea&limit=1&offset=1", m_tokenB);
+    QCOMPARE(page.status, 200);
+    QCOMPARE(page.parsed["products"].size(), std::size_t(1));
+    QCOMPARE(qs(page.parsed["products"][0]["sku"].get<std::string>()), QStringLiteral("LST-B"));
+    QCOMPARE(call("GET", "/api/products?is_active=maybe", m_tokenB).status, 400);
+    // Another tenant sees none of them, by list or by barcode.
+    QCOMPARE(call("GET", "/api/products/barcode/BC-LST-A", m_tokenB).status, 200);
+    QCOMPARE(call("GET", "/api/products/barcode/BC-LST-A", m_tokenA).status, 404);
+    QCOMPARE(call("GET", "/api/products?category=tea", m_tokenA).parsed["products"].size(),
+             std::size_t(0));
 }
 
 QTEST_GUILESS_MAIN(TestDevServer)

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace devserver {
+
+class Db;
+
+/// Sales: the bill, its lines, its invoice number and the stock it takes.
+namespace sales {
+
+struct Line {
+    std::int64_t productId = 0;
+    double quantity = 0;
+    std::optional<double> unitPrice; // excluding GST; the product's selling price when absent
+    std::optional<double> gstRate;   // percent; the product's rate when absent
+};
+
+/// Who bought: a customer of the tenant (`id`) or a walk-in described by the other fields.
+struct Buyer {
+    std::optional<std::int64_t> id;
+    std::optional<std::string> name;
+    std::optional<std::string> phone;
+    std::optional<std::string> gstin;
+    std::optional<int> age;
+};
+
+struct NewSale {
+    Buyer customer;
+    std::vector<Line> items;
+    std::string paymentMethod = "cash";
+    /// "paid" settles the bill when it is made (a payment of the whole total is recorded with
+    /// it); otherwise the bill stays unpaid until payments are recorded against it.
+    bool paidInFull = true;
+    double discount = 0; // rupees off the bill after GST
+};
+
+/// Reads the body of POST /api/v1/sales. Checks shapes and types only (HttpError 400); the
+/// checks that need the catalogue are made by recordSale.
+NewSale readSale(const nlohmann::json &body);
+
+/// Records a sale in one transaction (joining the caller's): prices its lines, decides the
+/// supply type, numbers the invoice, lowers stock with a "sale" movement per line and, for a
+/// bill paid in full, records the payment. `atUnixSeconds` dates it (now when absent).
+/// HttpError 400 naming the product for an unknown product, a quantity of 0 or less, a negative
+/// price, a rate outside 0 to 100 or a quantity above the stock on hand (unless the tenant
+/// allows negative stock); 400 for an unknown customer id. Answers the sale id.
+std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_t> userId,
+                        const NewSale &sale, const std::optional<std::string> &idempotencyKey,
+                        std::optional<std::int64_t> atUnixSeconds = std::nullopt);
+
+/// The stored sale as one record with its lines (the client's sale record), or nullopt.
+std::optional<nlohmann::json> saleRecord(Db &db, std::int64_t tenantId, std::int64_t saleId);
+
+/// "INV/2026-27/0001": prefix, financial year and a sequence of at least four digits.
+std::string invoiceNumber(const std::string &prefix, const std::string &financialYear,
+                          std::int64_t sequence);
+
+} // namespace sales
+} // namespace devserver

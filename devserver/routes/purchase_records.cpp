@@ -1,0 +1,182 @@
+#include "devserver/routes/Purchases.h"
+
+#include "devserver/BusinessDay.h"
+#include "devserver/Db.h"
+#include "devserver/JsonReply.h"
+#include "devserver/routes/Amounts.h"
+
+#include <map>
+
+namespace devserver::purchases {
+
+namespace {
+
+Value textOrNull(const std::optional<std::string> &text) {
+    return text && !text->empty() ? Value(*text) : Value(nullptr);
+}
+
+struct PricedLine {
+    Line line;
+    std::string name;
+    std::optional<std::string> sku;
+    double subtotal;
+    double gst;
+};
+
+} // namespace
+
+std::int64_t createSupplier(Db &db, std::int64_t tenantId, const NewSupplier &s) {
+    const std::string now = isoNow();
+    return db.insert("INSERT INTO suppliers (tenant_id, name, gstin, contact_name, contact_phone, "
+                     "contact_email, address, address_state, created_at, updated_at) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     {tenantId, s.name, textOrNull(s.gstin), textOrNull(s.contactName),
+                      textOrNull(s.contactPhone), textOrNull(s.contactEmail), textOrNull(s.address),
+                      textOrNull(s.addressState), now, now});
+}
+
+std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::int64_t> userId,
+                            const NewPurchase &purchase) {
+    return db.transaction([&] {
+        const std::string createdAt =
+            purchase.createdAtUnix ? isoFromUnix(*purchase.createdAtUnix) : isoNow();
+        const auto day = purchase.purchaseDate.empty() ? std::optional(businessday::today())
+                                                       : businessday::parse(purchase.purchaseDate);
+        if (!day)
+            throw HttpError::badRequest("purchase_date must be a date written YYYY-MM-DD");
+        if (purchase.items.empty())
+            throw HttpError::badRequest("A purchase needs at least one item");
+
+        std::optional<std::string> supplierName = purchase.supplierName;
+        if (purchase.supplierId) {
+            const auto s = db.queryOne("SELECT name FROM suppliers WHERE tenant_id = ? AND id = ?",
+                                       {tenantId, *purchase.supplierId});
+            if (!s)
+                throw HttpError::badRequest("Supplier not found: " + idText(*purchase.supplierId),
+                                            "SUPPLIER_NOT_FOUND");
+            supplierName = s->text("name");
+        }
+
+        std::vector<PricedLine> lines;
+        double subtotal = 0;
+        double gst = 0;
+        for (const Line &line : purchase.items) {
+            const auto p =
+                db.queryOne("SELECT name, sku FROM products WHERE tenant_id = ? AND id = ?",
+                            {tenantId, line.productId});
+            if (!p)
+                throw HttpError::badRequest("Product not found: " + idText(line.productId),
+                                            "PRODUCT_NOT_FOUND");
+            const std::string name = p->text("name");
+            Line l = line;
+            l.quantity = roundQty(line.quantity);
+            if (l.quantity <= 0)
+                throw HttpError::badRequest("Quantity of " + name + " must be greater than 0");
+            if (l.unitPrice < 0)
+                throw HttpError::badRequest("Cost of " + name + " must not be negative");
+            if (l.gstRate < 0 || l.gstRate > 100)
+                throw HttpError::badRequest("GST rate of " + name + " must be from 0 to 100");
+            const double lineSubtotal = roundMoney(l.quantity * l.unitPrice);
+            const double lineGst = roundMoney(lineSubtotal * l.gstRate / 100);
+            subtotal += lineSubtotal;
+            gst += lineGst;
+            lines.push_back({l, name, p->optText("sku"), lineSubtotal, lineGst});
+        }
+        subtotal = roundMoney(subtotal);
+        gst = roundMoney(gst);
+        const double gross = roundMoney(subtotal + gst);
+        const double discount = std::min(std::max(roundMoney(purchase.discount), 0.0), gross);
+        const double total = roundMoney(gross - discount);
+
+        const std::string year = businessday::financialYear(*day);
+        const std::int64_t sequence =
+            db.queryOne("SELECT COALESCE(MAX(purchase_seq), 0) + 1 AS next FROM purchases "
+                        "WHERE tenant_id = ? AND financial_year = ?",
+                        {tenantId, year})
+                ->integer("next");
+        char seq[24];
+        std::snprintf(seq, sizeof seq, "%04lld", static_cast<long long>(sequence));
+        const std::string number = "PO/" + year + "/" + seq;
+        const bool paid = purchase.paid || total == 0;
+        const Value user = userId ? Value(*userId) : Value(nullptr);
+
+        const std::int64_t purchaseId = db.insert(
+            "INSERT INTO purchases (tenant_id, purchase_number, financial_year, purchase_seq, "
+            "purchase_date, supplier_id, supplier_name, supplier_invoice_number, subtotal, "
+            "tax_amount, discount_amount, total_amount, payment_status, amount_paid, "
+            "is_opening_balance, notes, idempotency_key, created_by, created_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {tenantId, number, year, sequence, businessday::text(*day),
+             purchase.supplierId ? Value(*purchase.supplierId) : Value(nullptr),
+             textOrNull(supplierName), textOrNull(purchase.supplierInvoiceNumber), subtotal, gst,
+             discount, total, std::string(paid ? "paid" : "pending"), paid ? total : 0.0,
+             std::int64_t{purchase.openingBalance}, textOrNull(purchase.notes),
+             textOrNull(purchase.idempotencyKey), user, createdAt});
+
+        const std::string reference = idText(purchaseId);
+        for (const PricedLine &l : lines) {
+            Value before = nullptr;
+            Value after = nullptr;
+            Value ledger = nullptr;
+            if (purchase.openingBalance) {
+                // The stock is already on the shelf: point at the movement that put it there.
+                if (const auto m = db.queryOne(
+                        "SELECT id, delta_qty, stock_after FROM stock_movements "
+                        "WHERE tenant_id = ? AND product_id = ? AND event_type = 'opening' "
+                        "ORDER BY id DESC LIMIT 1",
+                        {tenantId, l.line.productId})) {
+                    after = m->real("stock_after");
+                    before = roundQty(m->real("stock_after") - m->real("delta_qty"));
+                    ledger = idText(m->integer("id"));
+                }
+            } else {
+                const double stockBefore =
+                    db.queryOne("SELECT current_stock FROM products WHERE tenant_id = ? AND id = ?",
+                                {tenantId, l.line.productId})
+                        ->real("current_stock");
+                const double stockAfter = roundQty(stockBefore + l.line.quantity);
+                db.execute("UPDATE products SET current_stock = ?, updated_at = ? "
+                           "WHERE tenant_id = ? AND id = ?",
+                           {stockAfter, createdAt, tenantId, l.line.productId});
+                const std::int64_t movement = db.insert(
+                    "INSERT INTO stock_movements (tenant_id, product_id, event_type, "
+                    "reference_id, delta_qty, stock_after, notes, created_by, created_at) "
+                    "VALUES (?, ?, 'purchase', ?, ?, ?, ?, ?, ?)",
+                    {tenantId, l.line.productId, reference, l.line.quantity, stockAfter,
+                     "Purchase " + number, user, createdAt});
+                before = stockBefore;
+                after = stockAfter;
+                ledger = idText(movement);
+            }
+            db.insert("INSERT INTO purchase_items (tenant_id, purchase_id, product_id, "
+                      "product_name, product_sku, quantity, unit_price, gst_rate, subtotal, "
+                      "gst_amount, total, stock_before, stock_after, ledger_id) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                      {tenantId, purchaseId, l.line.productId, l.name, textOrNull(l.sku),
+                       l.line.quantity, l.line.unitPrice, l.line.gstRate, l.subtotal, l.gst,
+                       roundMoney(l.subtotal + l.gst), before, after, ledger});
+        }
+        return purchaseId;
+    });
+}
+
+} // namespace devserver::purchases
+
+namespace devserver {
+
+std::string recordOpeningPurchase(Db &db, std::int64_t tenantId, std::int64_t productId,
+                                  double quantity, double costPrice, double gstRate,
+                                  const std::string &purchaseDate,
+                                  const std::optional<std::string> &invoiceNo,
+                                  std::optional<std::int64_t> userId) {
+    purchases::NewPurchase p;
+    p.supplierInvoiceNumber = invoiceNo;
+    p.purchaseDate = purchaseDate;
+    p.items.push_back({productId, quantity, costPrice, gstRate});
+    p.paid = true;
+    p.openingBalance = true;
+    p.notes = "Opening stock";
+    return idText(purchases::recordPurchase(db, tenantId, userId, p));
+}
+
+} // namespace devserver

@@ -1,0 +1,458 @@
+#include "devserver/routes/Sales.h"
+
+#include "devserver/BusinessDay.h"
+#include "devserver/Db.h"
+#include "devserver/JsonReply.h"
+#include "devserver/Router.h"
+#include "devserver/Settings.h"
+#include "devserver/routes/Amounts.h"
+#include "devserver/routes/Customers.h"
+#include "devserver/routes/Idempotency.h"
+#include "devserver/routes/Routes.h"
+
+#include <array>
+#include <map>
+#include <string_view>
+
+namespace devserver {
+
+namespace {
+
+constexpr std::size_t kMaxLines = 500;
+constexpr double kMaxAmount = 1e10;
+constexpr std::array<std::string_view, 7> kMethods{"cash",          "card",   "upi",  "credit",
+                                                   "bank_transfer", "cheque", "other"};
+
+std::string methodList() {
+    std::string list;
+    for (const auto m : kMethods)
+        list += (list.empty() ? "" : ", ") + std::string(m);
+    return list;
+}
+
+/// A member that must be a text when present; trimmed, and nullopt when empty.
+std::optional<std::string> optionalText(const nlohmann::json &object, const char *key,
+                                        const std::string &label, std::size_t maxLength) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        throw HttpError::badRequest(label + " must be a text");
+    std::string text = it->get<std::string>();
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    if (text.size() > maxLength)
+        throw HttpError::badRequest(label + " must be at most " + std::to_string(maxLength) +
+                                    " characters");
+    return text;
+}
+
+std::optional<double> optionalNumber(const nlohmann::json &object, const char *key,
+                                     const std::string &label) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    const auto n = numberFrom(*it);
+    if (!n || std::abs(*n) > kMaxAmount)
+        throw HttpError::badRequest(label + " must be a number");
+    return n;
+}
+
+sales::Buyer readBuyer(const nlohmann::json &body) {
+    sales::Buyer buyer;
+    const auto it = body.find("customer");
+    if (it == body.end() || it->is_null())
+        return buyer;
+    if (!it->is_object())
+        throw HttpError::badRequest("customer must be an object");
+    const nlohmann::json &c = *it;
+    if (const auto id = c.find("id"); id != c.end() && !id->is_null()) {
+        buyer.id = idFrom(*id);
+        if (!buyer.id)
+            throw HttpError::badRequest("customer.id must be a customer id");
+    }
+    buyer.name = optionalText(c, "name", "customer.name", 200);
+    buyer.phone = optionalText(c, "phone", "customer.phone", 40);
+    buyer.gstin = optionalText(c, "gstin", "customer.gstin", 20);
+    if (const auto age = optionalNumber(c, "age", "customer.age")) {
+        if (*age != std::floor(*age) || *age < 0 || *age > 150)
+            throw HttpError::badRequest("customer.age must be a whole number from 0 to 150");
+        buyer.age = static_cast<int>(*age);
+    }
+    return buyer;
+}
+
+struct Money {
+    double taxable = 0;
+    double gst = 0;
+    double cgst = 0;
+    double sgst = 0;
+    double igst = 0;
+};
+
+/// Intra-state GST is split into equal central and state halves; the odd paisa goes to the
+/// state half so that the two always add up to the whole.
+Money splitGst(double taxable, double gst, bool interState) {
+    Money m{taxable, gst, 0, 0, 0};
+    if (interState) {
+        m.igst = gst;
+    } else {
+        m.cgst = roundMoney(gst / 2);
+        m.sgst = roundMoney(gst - m.cgst);
+    }
+    return m;
+}
+
+struct PricedLine {
+    std::int64_t productId;
+    std::string name;
+    std::optional<std::string> sku;
+    std::optional<std::string> hsn;
+    double quantity;
+    double unitPrice;
+    double gstRate;
+    Money money;
+    double stockAfter;
+};
+
+Value textOrNull(const std::optional<std::string> &text) {
+    return text ? Value(*text) : Value(nullptr);
+}
+
+void putIfText(nlohmann::json &object, const char *key, const std::optional<std::string> &text) {
+    if (text && !text->empty())
+        object[key] = *text;
+}
+
+} // namespace
+
+namespace sales {
+
+std::string invoiceNumber(const std::string &prefix, const std::string &financialYear,
+                          std::int64_t sequence) {
+    char seq[24];
+    std::snprintf(seq, sizeof seq, "%04lld", static_cast<long long>(sequence));
+    return prefix + "/" + financialYear + "/" + seq;
+}
+
+NewSale readSale(const nlohmann::json &body) {
+    NewSale sale;
+    sale.customer = readBuyer(body);
+
+    const auto items = body.find("items");
+    if (items == body.end() || !items->is_array() || items->empty())
+        throw HttpError::badRequest("A sale needs at least one item");
+    if (items->size() > kMaxLines)
+        throw HttpError::badRequest("A sale may have at most 500 items");
+    for (std::size_t i = 0; i < items->size(); ++i) {
+        const nlohmann::json &item = (*items)[i];
+        const std::string label = "items[" + std::to_string(i) + "]";
+        if (!item.is_object())
+            throw HttpError::badRequest(label + " must be an object");
+        Line line;
+        const auto product = item.find("product_id");
+        const auto productId = product == item.end() ? std::nullopt : idFrom(*product);
+        if (!productId)
+            throw HttpError::badRequest(label + ".product_id must be a product id");
+        line.productId = *productId;
+        const auto quantity = optionalNumber(item, "quantity", label + ".quantity");
+        if (!quantity)
+            throw HttpError::badRequest(label + ".quantity is required");
+        line.quantity = *quantity;
+        line.unitPrice = optionalNumber(item, "unit_price", label + ".unit_price");
+        line.gstRate = optionalNumber(item, "gst_rate", label + ".gst_rate");
+        sale.items.push_back(line);
+    }
+
+    if (const auto method = optionalText(body, "payment_method", "payment_method", 40)) {
+        bool known = false;
+        for (const auto m : kMethods)
+            known = known || m == *method;
+        if (!known)
+            throw HttpError::badRequest("payment_method must be one of " + methodList());
+        sale.paymentMethod = *method;
+    }
+    // "partial" and "pending" both mean that money is still owed; what was received arrives as
+    // payments, so the bill starts unpaid and the payments move it on.
+    if (const auto status = optionalText(body, "payment_status", "payment_status", 20)) {
+        if (*status != "paid" && *status != "partial" && *status != "pending" &&
+            *status != "unpaid")
+            throw HttpError::badRequest("payment_status must be paid, partial or pending");
+        sale.paidInFull = *status == "paid";
+    } else {
+        sale.paidInFull = sale.paymentMethod != "credit";
+    }
+
+    if (const auto discount = optionalNumber(body, "discount_amount", "discount_amount")) {
+        if (*discount < 0)
+            throw HttpError::badRequest("discount_amount must not be negative");
+        sale.discount = roundMoney(*discount);
+    }
+    return sale;
+}
+
+std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_t> userId,
+                        const NewSale &sale, const std::optional<std::string> &idempotencyKey,
+                        std::optional<std::int64_t> atUnixSeconds) {
+    return db.transaction([&] {
+        const std::int64_t at = atUnixSeconds.value_or(businessday::nowUnix());
+        const std::string createdAt = atUnixSeconds ? isoFromUnix(at) : isoNow();
+        const businessday::Day day = businessday::dayOf(at);
+        const nlohmann::json shop = settings::load(db, tenantId);
+        const bool negativeStockAllowed = shop.value("allow_negative_stock", false);
+
+        // The buyer: a stored customer's own details come first.
+        Buyer buyer = sale.customer;
+        if (buyer.id) {
+            const auto c = db.queryOne(
+                "SELECT name, phone, gstin, age FROM customers WHERE tenant_id = ? AND id = ?",
+                {tenantId, *buyer.id});
+            if (!c)
+                throw HttpError::badRequest("Customer not found: " + idText(*buyer.id),
+                                            "CUSTOMER_NOT_FOUND");
+            buyer.name = c->text("name");
+            if (const auto phone = c->optText("phone"); phone && !phone->empty())
+                buyer.phone = phone;
+            if (const auto gstin = c->optText("gstin"); gstin && !gstin->empty())
+                buyer.gstin = gstin;
+            if (!buyer.age && !c->isNull("age"))
+                buyer.age = static_cast<int>(c->integer("age"));
+        }
+
+        // Inter-state supply when the buyer's GSTIN names another state than the shop's; a
+        // buyer without GSTIN (or a shop without one) is taxed as an intra-state supply.
+        const auto shopState = shop["gstin"].is_string()
+                                   ? customers::stateCodeOf(shop["gstin"].get<std::string>())
+                                   : std::nullopt;
+        const auto buyerState = buyer.gstin ? customers::stateCodeOf(*buyer.gstin) : std::nullopt;
+        const bool interState = shopState && buyerState && *shopState != *buyerState;
+
+        std::map<std::int64_t, double> stock; // running stock, for a product on several lines
+        std::vector<PricedLine> lines;
+        Money bill;
+        for (const Line &line : sale.items) {
+            const auto p =
+                db.queryOne("SELECT name, sku, hsn_code, gst_rate, selling_price, current_stock "
+                            "FROM products WHERE tenant_id = ? AND id = ?",
+                            {tenantId, line.productId});
+            if (!p)
+                throw HttpError::badRequest("Product not found: " + idText(line.productId),
+                                            "PRODUCT_NOT_FOUND");
+            PricedLine priced{line.productId,
+                              p->text("name"),
+                              p->optText("sku"),
+                              p->optText("hsn_code"),
+                              roundQty(line.quantity),
+                              line.unitPrice.value_or(p->real("selling_price")),
+                              line.gstRate.value_or(p->real("gst_rate")),
+                              {},
+                              0};
+            if (priced.quantity <= 0)
+                throw HttpError::badRequest("Quantity of " + priced.name +
+                                            " must be greater than 0");
+            if (priced.unitPrice < 0)
+                throw HttpError::badRequest("Price of " + priced.name + " must not be negative");
+            if (priced.gstRate < 0 || priced.gstRate > 100)
+                throw HttpError::badRequest("GST rate of " + priced.name +
+                                            " must be from 0 to 100");
+            const auto held = stock.try_emplace(line.productId, p->real("current_stock")).first;
+            const double after = roundQty(held->second - priced.quantity);
+            if (after < 0 && !negativeStockAllowed)
+                throw HttpError::badRequest("Insufficient stock for " + priced.name + ": " +
+                                                qtyText(std::max(held->second, 0.0)) +
+                                                " available, " + qtyText(priced.quantity) +
+                                                " requested",
+                                            "INSUFFICIENT_STOCK");
+            held->second = after;
+            priced.stockAfter = after;
+
+            const double taxable = roundMoney(priced.quantity * priced.unitPrice);
+            const double gst = roundMoney(taxable * priced.gstRate / 100);
+            priced.money = splitGst(taxable, gst, interState);
+            bill.taxable += taxable;
+            bill.gst += gst;
+            bill.cgst += priced.money.cgst;
+            bill.sgst += priced.money.sgst;
+            bill.igst += priced.money.igst;
+            lines.push_back(std::move(priced));
+        }
+        const double subtotal = roundMoney(bill.taxable);
+        const double gstTotal = roundMoney(bill.gst);
+        const double gross = roundMoney(subtotal + gstTotal);
+        // The discount comes off after GST and never takes the bill below zero; what is stored
+        // is the part that applied, so that subtotal + GST - discount = total always holds.
+        const double discount = std::min(sale.discount, gross);
+        const double total = roundMoney(gross - discount);
+        const bool paid = sale.paidInFull || total == 0;
+
+        const std::string year = businessday::financialYear(day);
+        const std::int64_t sequence =
+            db.queryOne("SELECT COALESCE(MAX(invoice_seq), 0) + 1 AS next FROM sales "
+                        "WHERE tenant_id = ? AND financial_year = ?",
+                        {tenantId, year})
+                ->integer("next");
+        const std::string prefix = shop.value("invoice_prefix", std::string("INV"));
+        const std::string number = invoiceNumber(prefix.empty() ? "INV" : prefix, year, sequence);
+
+        const Value user = userId ? Value(*userId) : Value(nullptr);
+        const std::int64_t saleId = db.insert(
+            "INSERT INTO sales (tenant_id, sale_number, invoice_number, financial_year, "
+            "invoice_seq, sale_date, customer_id, customer_name, customer_phone, customer_gstin, "
+            "customer_age, gst_type, subtotal, gst_total, cgst, sgst, igst, discount, total, "
+            "payment_method, payment_status, amount_paid, idempotency_key, created_by, "
+            "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?)",
+            {tenantId,
+             number,
+             number,
+             year,
+             sequence,
+             businessday::text(day),
+             buyer.id ? Value(*buyer.id) : Value(nullptr),
+             textOrNull(buyer.name),
+             textOrNull(buyer.phone),
+             textOrNull(buyer.gstin),
+             buyer.age ? Value(std::int64_t{*buyer.age}) : Value(nullptr),
+             std::string(interState ? "inter" : "intra"),
+             subtotal,
+             gstTotal,
+             roundMoney(bill.cgst),
+             roundMoney(bill.sgst),
+             roundMoney(bill.igst),
+             discount,
+             total,
+             sale.paymentMethod,
+             std::string(paid ? "paid" : "unpaid"),
+             paid ? total : 0.0,
+             textOrNull(idempotencyKey),
+             user,
+             createdAt});
+
+        const std::string reference = idText(saleId);
+        for (const PricedLine &l : lines) {
+            db.insert("INSERT INTO sale_items (tenant_id, sale_id, product_id, product_name, "
+                      "product_sku, hsn_code, quantity, unit_price, gst_rate, subtotal, "
+                      "gst_amount, cgst_amount, sgst_amount, igst_amount, total, stock_after) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                      {tenantId, saleId, l.productId, l.name, textOrNull(l.sku), textOrNull(l.hsn),
+                       l.quantity, l.unitPrice, l.gstRate, l.money.taxable, l.money.gst,
+                       l.money.cgst, l.money.sgst, l.money.igst,
+                       roundMoney(l.money.taxable + l.money.gst), l.stockAfter});
+            db.execute("UPDATE products SET current_stock = ?, updated_at = ? "
+                       "WHERE tenant_id = ? AND id = ?",
+                       {l.stockAfter, createdAt, tenantId, l.productId});
+            db.insert("INSERT INTO stock_movements (tenant_id, product_id, event_type, "
+                      "reference_id, delta_qty, stock_after, notes, created_by, created_at) "
+                      "VALUES (?, ?, 'sale', ?, ?, ?, ?, ?, ?)",
+                      {tenantId, l.productId, reference, -l.quantity, l.stockAfter,
+                       "Sale " + number, user, createdAt});
+        }
+
+        // A bill paid at the counter carries its payment, so that every rupee received is a
+        // payment row whichever way it came in.
+        if (paid && total > 0)
+            db.insert("INSERT INTO payments (tenant_id, reference_type, reference_id, amount, "
+                      "payment_mode, notes, payment_date, created_by, created_at) "
+                      "VALUES (?, 'sale', ?, ?, ?, 'Paid at sale', ?, ?, ?)",
+                      {tenantId, saleId, total,
+                       sale.paymentMethod == "credit" ? std::string("cash") : sale.paymentMethod,
+                       businessday::text(day), user, createdAt});
+        return saleId;
+    });
+}
+
+std::optional<nlohmann::json> saleRecord(Db &db, std::int64_t tenantId, std::int64_t saleId) {
+    const auto s =
+        db.queryOne("SELECT * FROM sales WHERE tenant_id = ? AND id = ?", {tenantId, saleId});
+    if (!s)
+        return std::nullopt;
+    nlohmann::json items = nlohmann::json::array();
+    for (const auto &i : db.query("SELECT * FROM sale_items WHERE tenant_id = ? AND sale_id = ? "
+                                  "ORDER BY id",
+                                  {tenantId, saleId})) {
+        nlohmann::json item{
+            {"id", idText(i.integer("id"))},
+            {"product_id", i.isNull("product_id")
+                               ? nlohmann::json(nullptr)
+                               : nlohmann::json(idText(i.integer("product_id")))},
+            {"product_name", i.text("product_name")},
+            {"product_sku", i.text("product_sku")},
+            {"quantity", i.real("quantity")},
+            {"unit_price", i.real("unit_price")},
+            {"gst_rate", i.real("gst_rate")},
+            {"subtotal", i.real("subtotal")},
+            {"gst_amount", i.real("gst_amount")},
+            {"cgst_amount", i.real("cgst_amount")},
+            {"sgst_amount", i.real("sgst_amount")},
+            {"igst_amount", i.real("igst_amount")},
+            {"total", i.real("total")},
+        };
+        putIfText(item, "hsn_code", i.optText("hsn_code"));
+        items.push_back(std::move(item));
+    }
+
+    nlohmann::json customer = nlohmann::json::object();
+    if (!s->isNull("customer_id"))
+        customer["id"] = idText(s->integer("customer_id"));
+    putIfText(customer, "name", s->optText("customer_name"));
+    putIfText(customer, "phone", s->optText("customer_phone"));
+    putIfText(customer, "gstin", s->optText("customer_gstin"));
+    if (!s->isNull("customer_age"))
+        customer["age"] = s->integer("customer_age");
+
+    const double total = s->real("total");
+    const double paid = s->real("amount_paid");
+    nlohmann::json record{
+        {"id", idText(saleId)},
+        {"sale_number", s->text("sale_number")},
+        {"invoice_number", s->text("invoice_number")},
+        {"sale_date", s->text("sale_date")},
+        {"created_at", s->text("created_at")},
+        {"gst_type", s->text("gst_type")},
+        {"items", std::move(items)},
+        {"subtotal", s->real("subtotal")},
+        {"gst_total", s->real("gst_total")},
+        {"cgst", s->real("cgst")},
+        {"sgst", s->real("sgst")},
+        {"igst", s->real("igst")},
+        {"discount", s->real("discount")},
+        {"total", total},
+        {"payment_method", s->text("payment_method")},
+        {"payment_status", s->text("payment_status")},
+        {"amount_paid", paid},
+        {"balance_due", roundMoney(std::max(total - paid, 0.0))},
+    };
+    if (!customer.empty())
+        record["customer"] = customer;
+    putIfText(record, "customer_name", s->optText("customer_name"));
+    putIfText(record, "customer_phone", s->optText("customer_phone"));
+    putIfText(record, "customer_gstin", s->optText("customer_gstin"));
+    return record;
+}
+
+} // namespace sales
+
+void registerSaleRoutes(Router &router) {
+    router.post("/api/v1/sales", Access::needs("sales:create"), [](Call &call) {
+        const nlohmann::json body = call.body();
+        idempotency::answerOnce(call, body, [&](const std::string &key) {
+            const sales::NewSale sale = sales::readSale(body);
+            const std::int64_t id =
+                sales::recordSale(call.db, call.tenantId(), call.session().userId, sale, key);
+            nlohmann::json record = *sales::saleRecord(call.db, call.tenantId(), id);
+            nlohmann::json data{
+                {"sale_id", idText(id)},
+                {"invoice",
+                 {{"invoice_number", record["invoice_number"]},
+                  {"invoice_date", record["sale_date"]}}},
+                {"sale", std::move(record)},
+            };
+            return idempotency::Answer{
+                201, {{"success", true}, {"message", "Sale recorded"}, {"data", std::move(data)}}};
+        });
+    });
+}
+
+} // namespace devserver

@@ -1,0 +1,663 @@
+// The local back end's selling side: customers, sales, payments, receivables and payables,
+// called over HTTP on a free loopback port in this process.
+
+#include "devserver/Accounts.h"
+#include "devserver/BusinessDay.h"
+#include "devserver/Db.h"
+#include "devserver/DemoAccounts.h"
+#include "devserver/Server.h"
+#include "devserver/Settings.h"
+#include "devserver/routes/Customers.h"
+#include "devserver/routes/Purchases.h"
+#include "devserver/routes/Sales.h"
+#include "devserver/routes/Stock.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <QTest>
+
+#include <memory>
+#include <optional>
+#include <set>
+
+using nlohmann::json;
+namespace bd = devserver::businessday;
+
+namespace {
+
+QString qs(const std::string &s) {
+    return QString::fromStdString(s);
+}
+QString qs(const json &j) {
+    return qs(j.is_string() ? j.get<std::string>() : j.dump());
+}
+
+struct Answer {
+    int status = 0;
+    std::string body;
+    json parsed;
+    bool replayed = false;
+
+    const json &data() const { return parsed["data"]; }
+    QString message() const { return qs(parsed.value("message", std::string())); }
+};
+
+double num(const json &value) {
+    return value.is_number() ? value.get<double>() : -1e9;
+}
+
+constexpr std::int64_t kDay = 86400;
+
+} // namespace
+
+class TestDevServerSelling : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void saleTotals_data();
+    void saleTotals();
+    void invoiceNumbersRunPerFinancialYear();
+    void gstType_data();
+    void gstType();
+    void saleLowersStockWithAMovement();
+    void repeatedKeyRecordsTheSaleOnce();
+    void saleRefusals_data();
+    void saleRefusals();
+    void paymentsMoveTheStatus();
+    void paymentRefusals_data();
+    void paymentRefusals();
+    void agingPutsDocumentsInTheirRanges();
+    void customersAreReadPerTenant();
+    void tenantCannotPayAnothersSale();
+    void openingPurchaseJoinsTheCallersTransaction();
+    void demoSellingDataIsConsistent();
+
+private:
+    Answer call(const std::string &method, const std::string &path, const std::string &token,
+                const std::optional<json> &body = std::nullopt);
+    std::int64_t product(std::int64_t tenant, double price, double rate, double stock);
+    json salePayload(const json &items, const json &extra = json::object());
+    Answer sell(const json &payload, const std::string &token = {});
+    double stockOf(std::int64_t productId);
+    std::int64_t count(const std::string &sql, const std::vector<devserver::Value> &params);
+
+    std::unique_ptr<devserver::Server> m_server;
+    std::int64_t m_shop = 0;  // GSTIN in Maharashtra (27), prefix "INV"
+    std::int64_t m_other = 0; // no GSTIN
+    std::int64_t m_ownerShop = 0;
+    std::string m_token;      // owner of the shop
+    std::string m_otherToken; // owner of the other tenant
+    int m_nextSku = 0;
+    int m_nextKey = 0;
+};
+
+Answer TestDevServerSelling::call(const std::string &method, const std::string &path,
+                                  const std::string &token, const std::optional<json> &body) {
+    httplib::Client client("127.0.0.1", m_server->port());
+    client.set_read_timeout(10, 0);
+    const httplib::Headers headers{{"Authorization", "Bearer " + token}};
+    const httplib::Result result =
+        method == "POST" ? client.Post(path, headers, body ? body->dump() : "", "application/json")
+                         : client.Get(path, headers);
+    Answer a;
+    if (!result)
+        return a;
+    a.status = result->status;
+    a.body = result->body;
+    a.parsed = json::parse(a.body, nullptr, false);
+    a.replayed = result->get_header_value("Idempotent-Replayed") == "true";
+    return a;
+}
+
+std::int64_t TestDevServerSelling::product(std::int64_t tenant, double price, double rate,
+                                           double stock) {
+    devserver::stock::NewProduct p;
+    p.sku = "T-" + std::to_string(++m_nextSku);
+    p.name = "Test product " + std::to_string(m_nextSku);
+    p.gstRate = rate;
+    p.sellingPrice = price;
+    p.costPrice = price * 0.8;
+    p.openingStock = stock;
+    return devserver::stock::createProduct(m_server->db(), tenant, p);
+}
+
+json TestDevServerSelling::salePayload(const json &items, const json &extra) {
+    json payload{{"idempotency_key", "key-" + std::to_string(++m_nextKey)},
+                 {"customer", {{"name", "Walk-in Buyer"}, {"phone", "9822012345"}}},
+                 {"items", items},
+                 {"payment_method", "cash"},
+                 {"payment_status", "paid"}};
+    payload.update(extra);
+    return payload;
+}
+
+Answer TestDevServerSelling::sell(const json &payload, const std::string &token) {
+    return call("POST", "/api/v1/sales", token.empty() ? m_token : token, payload);
+}
+
+double TestDevServerSelling::stockOf(std::int64_t productId) {
+    return m_server->db()
+        .queryOne("SELECT current_stock FROM products WHERE id = ?", {productId})
+        ->real("current_stock");
+}
+
+std::int64_t TestDevServerSelling::count(const std::string &sql,
+                                         const std::vector<devserver::Value> &params) {
+    return m_server->db().queryOne(sql, params)->integer("n");
+}
+
+void TestDevServerSelling::initTestCase() {
+    devserver::Options options;
+    options.fastPasswordHashing = true;
+    m_server = std::make_unique<devserver::Server>(options);
+    QVERIFY(m_server->start() > 0);
+    m_shop = m_server->createTenant("Shop");
+    m_other = m_server->createTenant("Other Shop");
+    devserver::settings::save(m_server->db(), m_shop,
+                              {{"gstin", "27AAPFS4821K1Z3"}, {"invoice_prefix", "INV"}});
+    m_ownerShop = m_server->createUser(m_shop, "owner@shop.test", "pw", "owner");
+    m_token = m_server->issueToken(m_ownerShop);
+    m_otherToken =
+        m_server->issueToken(m_server->createUser(m_other, "owner@other.test", "pw", "owner"));
+}
+
+void TestDevServerSelling::saleTotals_data() {
+    QTest::addColumn<double>("discount");
+    QTest::addColumn<double>("storedDiscount");
+    QTest::addColumn<double>("total");
+
+    QTest::newRow("no discount") << 0.0 << 0.0 << 288.5;
+    QTest::newRow("discount after GST") << 88.5 << 88.5 << 200.0;
+    QTest::newRow("discount above the bill stops at zero") << 300.0 << 288.5 << 0.0;
+}
+
+void TestDevServerSelling::saleTotals() {
+    QFETCH(double, discount);
+    QFETCH(double, storedDiscount);
+    QFETCH(double, total);
+
+    const auto a = product(m_shop, 90, 18, 10);
+    const auto b = product(m_shop, 40, 5, 10);
+    // The prices sent are the ones charged, not the catalogue's.
+    const json items = json::array(
+        {{{"product_id", std::to_string(a)},
+          {"quantity", 2},
+          {"unit_price", 100},
+          {"gst_rate", 18}},
+         {{"product_id", b}, {"quantity", 1}, {"unit_price", "50.00"}, {"gst_rate", 5}}});
+    json extra = json::object();
+    if (discount > 0)
+        extra["discount_amount"] = discount;
+    const Answer answer = sell(salePayload(items, extra));
+    QCOMPARE(answer.status, 201);
+
+    const json &data = answer.data();
+    const json &sale = data["sale"];
+    QVERIFY(data["sale_id"].is_string());
+    QVERIFY(sale["id"] == data["sale_id"]);
+    const std::string number = data["invoice"]["invoice_number"].get<std::string>();
+    QCOMPARE(qs(number).left(12), "INV/" + qs(bd::financialYear(bd::today())) + "/");
+    QCOMPARE(sale["sale_number"].get<std::string>(), number);
+
+    QCOMPARE(num(sale["subtotal"]), 250.0);
+    QCOMPARE(num(sale["gst_total"]), 38.5);
+    QCOMPARE(num(sale["cgst"]), 19.25);
+    QCOMPARE(num(sale["sgst"]), 19.25);
+    QCOMPARE(num(sale["igst"]), 0.0);
+    QCOMPARE(num(sale["discount"]), storedDiscount);
+    QCOMPARE(num(sale["total"]), total);
+    QCOMPARE(qs(sale["payment_status"]), QStringLiteral("paid"));
+    QCOMPARE(num(sale["amount_paid"]), total);
+    QCOMPARE(sale["items"].size(), size_t(2));
+    QCOMPARE(num(sale["items"][0]["subtotal"]), 200.0);
+    QCOMPARE(num(sale["items"][0]["gst_amount"]), 36.0);
+    QCOMPARE(num(sale["items"][0]["total"]), 236.0);
+    QCOMPARE(num(sale["items"][1]["gst_amount"]), 2.5);
+    QCOMPARE(num(sale["items"][1]["total"]), 52.5);
+}
+
+void TestDevServerSelling::invoiceNumbersRunPerFinancialYear() {
+    auto &db = m_server->db();
+    const auto tenant = m_server->createTenant("Year End Shop");
+    devserver::settings::save(db, tenant, {{"invoice_prefix", "YE"}});
+    const auto p = product(tenant, 10, 0, 100);
+    devserver::sales::NewSale sale;
+    sale.items.push_back({p, 1, std::nullopt, std::nullopt});
+    const auto numberAt = [&](const char *utc) {
+        const auto day = bd::parse(std::string(utc, 10));
+        const int hour = std::stoi(std::string(utc + 11, 2));
+        const std::int64_t at = day->time_since_epoch().count() * kDay + hour * 3600;
+        const auto id = devserver::sales::recordSale(db, tenant, std::nullopt, sale, {}, at);
+        return qs(devserver::sales::saleRecord(db, tenant, id)->at("invoice_number"));
+    };
+    // 23:30 on 31 March in India is still the old year; 00:30 on 1 April starts the new one.
+    QCOMPARE(numberAt("2026-03-30T10"), QStringLiteral("YE/2025-26/0001"));
+    QCOMPARE(numberAt("2026-03-31T18"), QStringLiteral("YE/2025-26/0002"));
+    QCOMPARE(numberAt("2026-03-31T19"), QStringLiteral("YE/2026-27/0001"));
+    QCOMPARE(numberAt("2026-06-01T08"), QStringLiteral("YE/2026-27/0002"));
+    QCOMPARE(numberAt("2027-04-01T08"), QStringLiteral("YE/2027-28/0001"));
+}
+
+void TestDevServerSelling::gstType_data() {
+    QTest::addColumn<bool>("otherTenant");
+    QTest::addColumn<QString>("customer"); // JSON
+    QTest::addColumn<QString>("gstType");
+
+    QTest::newRow("buyer in the same state") << false << R"({"name":"A","gstin":"27ABKPJ5521M1ZX"})"
+                                             << "intra";
+    QTest::newRow("buyer in Karnataka") << false << R"({"name":"B","gstin":"29AAGCA3391H1ZX"})"
+                                        << "inter";
+    QTest::newRow("buyer without GSTIN") << false << R"({"name":"C","phone":"9822012345"})"
+                                         << "intra";
+    QTest::newRow("stored customer in Gujarat") << false << "stored"
+                                                << "inter";
+    QTest::newRow("shop without GSTIN") << true << R"({"name":"D","gstin":"29AAGCA3391H1ZX"})"
+                                        << "intra";
+}
+
+void TestDevServerSelling::gstType() {
+    QFETCH(bool, otherTenant);
+    QFETCH(QString, customer);
+    QFETCH(QString, gstType);
+
+    json buyer;
+    if (customer == "stored") {
+        devserver::customers::NewCustomer c;
+        c.name = "Patel Provision Stores";
+        c.gstin = "24AAMFP6620K1ZX";
+        buyer = {
+            {"id", std::to_string(devserver::customers::createCustomer(m_server->db(), m_shop, c))},
+            {"name", "Patel Provision Stores"},
+            {"phone", ""}};
+    } else {
+        buyer = json::parse(customer.toStdString());
+    }
+    const auto p = product(otherTenant ? m_other : m_shop, 100, 18, 5);
+    const Answer answer = sell(
+        salePayload(json::array({{{"product_id", p}, {"quantity", 1}}}), {{"customer", buyer}}),
+        otherTenant ? m_otherToken : m_token);
+    QCOMPARE(answer.status, 201);
+    const json &sale = answer.data()["sale"];
+    QCOMPARE(qs(sale["gst_type"]), gstType);
+    const bool inter = gstType == "inter";
+    QCOMPARE(num(sale["igst"]), inter ? 18.0 : 0.0);
+    QCOMPARE(num(sale["cgst"]), inter ? 0.0 : 9.0);
+    QCOMPARE(num(sale["items"][0]["igst_amount"]), inter ? 18.0 : 0.0);
+}
+
+void TestDevServerSelling::saleLowersStockWithAMovement() {
+    const auto p = product(m_shop, 20, 5, 10);
+    const Answer answer = sell(salePayload(
+        json::array({{{"product_id", p}, {"quantity", 3}}, {{"product_id", p}, {"quantity", 2}}})));
+    QCOMPARE(answer.status, 201);
+    QCOMPARE(stockOf(p), 5.0);
+    const auto moves = m_server->db().query(
+        "SELECT event_type, reference_id, delta_qty, stock_after FROM stock_movements "
+        "WHERE product_id = ? AND event_type = 'sale' ORDER BY id",
+        {p});
+    QCOMPARE(moves.size(), size_t(2));
+    QCOMPARE(qs(moves[0].text("reference_id")), qs(answer.data()["sale_id"]));
+    QCOMPARE(moves[0].real("delta_qty"), -3.0);
+    QCOMPARE(moves[0].real("stock_after"), 7.0);
+    QCOMPARE(moves[1].real("stock_after"), 5.0);
+}
+
+void TestDevServerSelling::repeatedKeyRecordsTheSaleOnce() {
+    const auto p = product(m_shop, 20, 5, 10);
+    const json payload = salePayload(json::array({{{"product_id", p}, {"quantity", 4}}}));
+    const Answer first = sell(payload);
+    const Answer again = sell(payload);
+    QCOMPARE(first.status, 201);
+    QCOMPARE(again.status, 201);
+    QVERIFY(!first.replayed);
+    QVERIFY(again.replayed);
+    QCOMPARE(qs(again.data().dump()), qs(first.data().dump()));
+    QCOMPARE(count("SELECT COUNT(*) AS n FROM sales WHERE tenant_id = ? AND idempotency_key = ?",
+                   {m_shop, payload["idempotency_key"].get<std::string>()}),
+             std::int64_t{1});
+    QCOMPARE(stockOf(p), 6.0);
+}
+
+void TestDevServerSelling::saleRefusals_data() {
+    QTest::addColumn<QString>("item"); // JSON; PRODUCT stands for the product's id
+    QTest::addColumn<bool>("otherTenantsProduct");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("unknown product")
+        << R"({"product_id":"987654","quantity":1})" << false << "Product not found: 987654";
+    QTest::newRow("another tenant's product")
+        << R"({"product_id":PRODUCT,"quantity":1})" << true << "Product not found: ";
+    QTest::newRow("above the stock") << R"({"product_id":PRODUCT,"quantity":4})" << false
+                                     << "Insufficient stock for NAME: 3 available, 4 requested";
+    QTest::newRow("zero quantity") << R"({"product_id":PRODUCT,"quantity":0})" << false
+                                   << "Quantity of NAME must be greater than 0";
+    QTest::newRow("negative price") << R"({"product_id":PRODUCT,"quantity":1,"unit_price":-1})"
+                                    << false << "Price of NAME must not be negative";
+}
+
+void TestDevServerSelling::saleRefusals() {
+    QFETCH(QString, item);
+    QFETCH(bool, otherTenantsProduct);
+    QFETCH(QString, message);
+
+    const auto p = product(otherTenantsProduct ? m_other : m_shop, 20, 5, 3);
+    const auto good = product(m_shop, 20, 5, 3);
+    const QString name = "Test product " + QString::number(m_nextSku - 1);
+    item.replace("PRODUCT", QString::number(p));
+    // A good line first: a refusal must undo the whole sale.
+    const json items =
+        json::array({{{"product_id", good}, {"quantity", 1}}, json::parse(item.toStdString())});
+    const auto salesBefore = count("SELECT COUNT(*) AS n FROM sales", {});
+    const Answer answer = sell(salePayload(items));
+    QCOMPARE(answer.status, 400);
+    QVERIFY2(answer.message().startsWith(QString(message).replace("NAME", name)),
+             qPrintable(answer.message()));
+    QCOMPARE(count("SELECT COUNT(*) AS n FROM sales", {}), salesBefore);
+    QCOMPARE(stockOf(good), 3.0);
+    QCOMPARE(stockOf(p), 3.0);
+}
+
+void TestDevServerSelling::paymentsMoveTheStatus() {
+    const auto a = product(m_shop, 100, 18, 10);
+    const auto b = product(m_shop, 50, 5, 10);
+    const Answer sale = sell(salePayload(
+        json::array({{{"product_id", a}, {"quantity", 2}}, {{"product_id", b}, {"quantity", 1}}}),
+        {{"payment_method", "credit"}, {"payment_status", "partial"}}));
+    QCOMPARE(sale.status, 201);
+    QCOMPARE(qs(sale.data()["sale"]["payment_status"]), QStringLiteral("unpaid"));
+    const json id = sale.data()["sale_id"];
+    const auto pay = [&](const json &amount) {
+        return call("POST", "/api/v1/payments", m_token,
+                    json{{"reference_type", "sale"},
+                         {"reference_id", id},
+                         {"amount", amount},
+                         {"payment_mode", "upi"},
+                         {"reference_number", "UTR 1234"},
+                         {"payment_date", bd::text(bd::today())}});
+    };
+
+    Answer part = pay(100);
+    QCOMPARE(part.status, 201);
+    QCOMPARE(qs(part.data()["payment_status"]), QStringLiteral("partial"));
+    QCOMPARE(num(part.data()["balance_due"]), 188.5);
+    QCOMPARE(qs(part.data()["reference_number"]), QStringLiteral("UTR 1234"));
+
+    const Answer over = pay(188.51);
+    QCOMPARE(over.status, 400);
+    QVERIFY2(over.message().contains(QStringLiteral("balance due of ₹188.50")),
+             qPrintable(over.message()));
+
+    const Answer rest = pay("188.50");
+    QCOMPARE(rest.status, 201);
+    QCOMPARE(qs(rest.data()["payment_status"]), QStringLiteral("paid"));
+    QCOMPARE(num(rest.data()["amount_paid"]), 288.5);
+    QCOMPARE(num(rest.data()["balance_due"]), 0.0);
+
+    const Answer more = pay(1);
+    QCOMPARE(more.status, 400);
+    QVERIFY2(more.message().contains(QStringLiteral("already fully paid")),
+             qPrintable(more.message()));
+
+    // A bill paid at the counter is settled with it, so the counter's own payment call that
+    // follows a paid sale cannot count the money twice.
+    const Answer paid = sell(salePayload(json::array({{{"product_id", b}, {"quantity", 1}}})));
+    QCOMPARE(qs(paid.data()["sale"]["payment_status"]), QStringLiteral("paid"));
+    QCOMPARE(count("SELECT COUNT(*) AS n FROM payments WHERE reference_type = 'sale' AND "
+                   "reference_id = ?",
+                   {std::stoll(paid.data()["sale_id"].get<std::string>())}),
+             std::int64_t{1});
+}
+
+void TestDevServerSelling::paymentRefusals_data() {
+    QTest::addColumn<QString>("change"); // JSON merged into a good request
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("zero") << R"({"amount":0})"
+                          << "Amount must be greater than 0";
+    QTest::newRow("negative") << R"({"amount":-5})"
+                              << "Amount must be greater than 0";
+    QTest::newRow("unknown mode") << R"({"payment_mode":"barter"})"
+                                  << "payment_mode must be";
+    QTest::newRow("unknown sale") << R"({"reference_id":"987654"})"
+                                  << "Sale not found: 987654";
+    QTest::newRow("unknown purchase") << R"({"reference_type":"purchase","reference_id":"987654"})"
+                                      << "Purchase not found: 987654";
+    QTest::newRow("unknown kind") << R"({"reference_type":"invoice"})"
+                                  << "reference_type must be";
+    QTest::newRow("bad date") << R"({"payment_date":"2026-02-30"})"
+                              << "payment_date must be";
+}
+
+void TestDevServerSelling::paymentRefusals() {
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+
+    const auto p = product(m_shop, 100, 0, 10);
+    const Answer sale =
+        sell(salePayload(json::array({{{"product_id", p}, {"quantity", 1}}}),
+                         {{"payment_method", "credit"}, {"payment_status", "pending"}}));
+    json request{{"reference_type", "sale"},
+                 {"reference_id", sale.data()["sale_id"]},
+                 {"amount", 10},
+                 {"payment_mode", "cash"}};
+    request.update(json::parse(change.toStdString()));
+    const Answer answer = call("POST", "/api/v1/payments", m_token, request);
+    QCOMPARE(answer.status, 400);
+    QVERIFY2(answer.message().startsWith(message), qPrintable(answer.message()));
+    QCOMPARE(count("SELECT COUNT(*) AS n FROM payments WHERE reference_type = 'sale' AND "
+                   "reference_id = ?",
+                   {std::stoll(sale.data()["sale_id"].get<std::string>())}),
+             std::int64_t{0});
+}
+
+void TestDevServerSelling::agingPutsDocumentsInTheirRanges() {
+    auto &db = m_server->db();
+    const auto tenant = m_server->createTenant("Aging Shop");
+    const std::string token =
+        m_server->issueToken(m_server->createUser(tenant, "owner@aging.test", "pw", "owner"));
+    const auto p = product(tenant, 100, 0, 100);
+    const std::int64_t now = bd::nowUnix();
+    const auto creditSale = [&](int daysAgo, bool paid) {
+        devserver::sales::NewSale sale;
+        sale.items.push_back({p, 1, std::nullopt, std::nullopt});
+        sale.customer.name = "Buyer " + std::to_string(daysAgo);
+        sale.paymentMethod = paid ? "cash" : "credit";
+        sale.paidInFull = paid;
+        devserver::sales::recordSale(db, tenant, std::nullopt, sale, {}, now - daysAgo * kDay);
+    };
+    for (const int age : {0, 30, 31, 60, 61, 90, 91, 200})
+        creditSale(age, false);
+    creditSale(45, true); // paid: not outstanding
+
+    const Answer receivables = call("GET", "/api/v1/payments/receivables", token);
+    QCOMPARE(receivables.status, 200);
+    QCOMPARE(receivables.data().size(), size_t(8));
+    const json &oldest = receivables.data()[0];
+    QCOMPARE(oldest["age_days"].get<int>(), 200);
+    QCOMPARE(qs(oldest["customer_name"]), QStringLiteral("Buyer 200"));
+    QCOMPARE(num(oldest["balance_due"]), 100.0);
+    QCOMPARE(num(oldest["amount_paid"]), 0.0);
+    QCOMPARE(qs(oldest["payment_status"]), QStringLiteral("unpaid"));
+    QVERIFY(oldest["sale_id"].is_string() && oldest["sale_number"].is_string() &&
+            oldest["sale_date"].is_string());
+    QCOMPARE(qs(receivables.parsed["aging"].dump()),
+             QStringLiteral(R"({"0-30":200.0,"31-60":200.0,"61-90":200.0,"90+":200.0})"));
+
+    devserver::purchases::NewPurchase purchase;
+    purchase.supplierName = "Pune Wholesale Grocers";
+    purchase.items.push_back({p, 2, 50, 18});
+    purchase.paid = false;
+    purchase.purchaseDate = bd::text(bd::today() - std::chrono::days(75));
+    devserver::purchases::recordPurchase(db, tenant, std::nullopt, purchase);
+    purchase.purchaseDate = bd::text(bd::today() - std::chrono::days(3));
+    const auto recent = devserver::purchases::recordPurchase(db, tenant, std::nullopt, purchase);
+    purchase.paid = true;
+    devserver::purchases::recordPurchase(db, tenant, std::nullopt, purchase);
+    QCOMPARE(call("POST", "/api/v1/payments", token,
+                  json{{"reference_type", "purchase"},
+                       {"reference_id", recent},
+                       {"amount", 18},
+                       {"payment_mode", "cheque"}})
+                 .status,
+             201);
+
+    const Answer payables = call("GET", "/api/v1/payments/payables", token);
+    QCOMPARE(payables.status, 200);
+    QCOMPARE(payables.data().size(), size_t(2));
+    const json &last = payables.data()[1];
+    QCOMPARE(last["age_days"].get<int>(), 3);
+    QCOMPARE(qs(last["supplier_name"]), QStringLiteral("Pune Wholesale Grocers"));
+    QCOMPARE(num(last["total_amount"]), 118.0);
+    QCOMPARE(num(last["paid_amount"]), 18.0);
+    QCOMPARE(num(last["balance_due"]), 100.0);
+    QCOMPARE(qs(last["payment_status"]), QStringLiteral("partial"));
+    QVERIFY(last["purchase_id"].is_string() && last["purchase_number"].is_string());
+    QCOMPARE(qs(payables.parsed["aging"].dump()),
+             QStringLiteral(R"({"0-30":100.0,"31-60":0.0,"61-90":118.0,"90+":0.0})"));
+}
+
+void TestDevServerSelling::customersAreReadPerTenant() {
+    devserver::customers::NewCustomer full;
+    full.name = "Anjali Deshpande";
+    full.phone = "9822012345";
+    full.age = 34;
+    full.gstin = "27ABKPJ5521M1ZX";
+    const auto id = devserver::customers::createCustomer(m_server->db(), m_shop, full);
+    devserver::customers::NewCustomer bare;
+    bare.name = "Prakash More";
+    const auto bareId = devserver::customers::createCustomer(m_server->db(), m_shop, bare);
+
+    const Answer list = call("GET", "/api/v1/customers", m_token);
+    QCOMPARE(list.status, 200);
+    bool seen = false;
+    for (const json &c : list.data())
+        if (c["id"] == std::to_string(id)) {
+            seen = true;
+            QCOMPARE(qs(c["name"]), QStringLiteral("Anjali Deshpande"));
+            QCOMPARE(qs(c["phone"]), QStringLiteral("9822012345"));
+            QCOMPARE(c["age"].get<int>(), 34);
+            QCOMPARE(qs(c["gstin"]), QStringLiteral("27ABKPJ5521M1ZX"));
+        }
+    QVERIFY(seen);
+
+    const Answer one = call("GET", "/api/v1/customers/" + std::to_string(bareId), m_token);
+    QCOMPARE(one.status, 200);
+    QCOMPARE(qs(one.data()["name"]), QStringLiteral("Prakash More"));
+    QVERIFY(!one.data().contains("phone") && !one.data().contains("age"));
+
+    QCOMPARE(call("GET", "/api/v1/customers/987654", m_token).status, 404);
+    QCOMPARE(call("GET", "/api/v1/customers/abc", m_token).status, 404);
+    QCOMPARE(call("GET", "/api/v1/customers/" + std::to_string(id), m_otherToken).status, 404);
+    const Answer otherList = call("GET", "/api/v1/customers", m_otherToken);
+    QCOMPARE(otherList.status, 200);
+    for (const json &c : otherList.data())
+        QVERIFY(c["id"] != std::to_string(id) && c["id"] != std::to_string(bareId));
+}
+
+void TestDevServerSelling::tenantCannotPayAnothersSale() {
+    const auto p = product(m_shop, 100, 0, 10);
+    const Answer sale =
+        sell(salePayload(json::array({{{"product_id", p}, {"quantity", 1}}}),
+                         {{"payment_method", "credit"}, {"payment_status", "pending"}}));
+    const json id = sale.data()["sale_id"];
+    const Answer foreign = call("POST", "/api/v1/payments", m_otherToken,
+                                json{{"reference_type", "sale"},
+                                     {"reference_id", id},
+                                     {"amount", 10},
+                                     {"payment_mode", "cash"}});
+    QCOMPARE(foreign.status, 400);
+    QCOMPARE(m_server->db()
+                 .queryOne("SELECT amount_paid FROM sales WHERE id = ?",
+                           {std::stoll(id.get<std::string>())})
+                 ->real("amount_paid"),
+             0.0);
+    const Answer otherReceivables = call("GET", "/api/v1/payments/receivables", m_otherToken);
+    QCOMPARE(otherReceivables.status, 200);
+    for (const json &row : otherReceivables.data())
+        QVERIFY(row["sale_id"] != id);
+    // Nor can it name another tenant's customer on its own sale.
+    devserver::customers::NewCustomer mine;
+    mine.name = "Shop's own customer";
+    const auto customer = devserver::customers::createCustomer(m_server->db(), m_shop, mine);
+    const Answer stranger = sell(
+        salePayload(json::array({{{"product_id", product(m_other, 1, 0, 5)}, {"quantity", 1}}}),
+                    {{"customer", {{"id", std::to_string(customer)}, {"name", "x"}}}}),
+        m_otherToken);
+    QCOMPARE(stranger.status, 400);
+}
+
+void TestDevServerSelling::openingPurchaseJoinsTheCallersTransaction() {
+    auto &db = m_server->db();
+    std::int64_t productId = 0;
+    std::string purchaseId;
+    db.transaction([&] {
+        productId = product(m_shop, 50, 12, 40);
+        purchaseId = devserver::recordOpeningPurchase(db, m_shop, productId, 40, 42.5, 12,
+                                                      "2026-03-15", "OB-17", m_ownerShop);
+    });
+    const auto p = db.queryOne("SELECT * FROM purchases WHERE tenant_id = ? AND id = ?",
+                               {m_shop, std::stoll(purchaseId)});
+    QVERIFY(p);
+    QCOMPARE(p->integer("is_opening_balance"), std::int64_t{1});
+    QCOMPARE(qs(p->text("payment_status")), QStringLiteral("paid"));
+    QVERIFY(p->isNull("supplier_id"));
+    QCOMPARE(qs(p->text("purchase_date")), QStringLiteral("2026-03-15"));
+    QCOMPARE(qs(p->text("purchase_number")), QStringLiteral("PO/2025-26/0001"));
+    QCOMPARE(qs(p->text("supplier_invoice_number")), QStringLiteral("OB-17"));
+    QCOMPARE(p->real("subtotal"), 1700.0);
+    QCOMPARE(p->real("tax_amount"), 204.0);
+    QCOMPARE(p->real("amount_paid"), 1904.0);
+    QCOMPARE(stockOf(productId), 40.0); // the opening stock, not twice
+
+    // A refusal undoes the caller's work too.
+    QVERIFY_THROWS_EXCEPTION(std::exception, db.transaction([&] {
+        productId = product(m_shop, 50, 12, 40);
+        devserver::recordOpeningPurchase(db, m_shop, productId, 0, 42.5, 12, "", "", std::nullopt);
+    }));
+    QCOMPARE(count("SELECT COUNT(*) AS n FROM products WHERE id = ?", {productId}),
+             std::int64_t{0});
+}
+
+void TestDevServerSelling::demoSellingDataIsConsistent() {
+    devserver::Options options;
+    options.fastPasswordHashing = true;
+    options.demo = true;
+    devserver::Server demo(options);
+    QVERIFY(demo.start() > 0);
+    auto &db = demo.db();
+    const auto tenant = *demo.accounts().findTenant(devserver::demo::kShopTenant);
+    const auto n = [&](const char *sql) {
+        return db.queryOne(sql, {tenant})->integer("n");
+    };
+    QVERIFY(n("SELECT COUNT(*) AS n FROM customers WHERE tenant_id = ?") >= 20);
+    QVERIFY(n("SELECT COUNT(*) AS n FROM sales WHERE tenant_id = ?") >= 60);
+    QVERIFY(n("SELECT COUNT(*) AS n FROM sales WHERE tenant_id = ? AND customer_id IS NULL") > 0);
+    QVERIFY(n("SELECT COUNT(*) AS n FROM sales WHERE tenant_id = ? AND gst_type = 'inter'") > 0);
+    // Every product's stock is where its movements left it.
+    QCOMPARE(n("SELECT COUNT(*) AS n FROM products p WHERE tenant_id = ? AND "
+               "ABS(current_stock - COALESCE((SELECT SUM(delta_qty) FROM stock_movements m "
+               "WHERE m.product_id = p.id), 0)) > 0.0005"),
+             std::int64_t{0});
+
+    const std::string token =
+        demo.issueToken(*demo.accounts().findUser(devserver::demo::kShopOwner.email));
+    httplib::Client client("127.0.0.1", demo.port());
+    const httplib::Headers auth{{"Authorization", "Bearer " + token}};
+    for (const char *path : {"/api/v1/payments/receivables", "/api/v1/payments/payables"}) {
+        const auto result = client.Get(path, auth);
+        QVERIFY(result && result->status == 200);
+        const json answer = json::parse(result->body);
+        std::set<std::string> statuses;
+        for (const json &row : answer["data"])
+            statuses.insert(row["payment_status"].get<std::string>());
+        QVERIFY2(statuses.contains("partial") && statuses.size() == 2, path);
+        for (const auto &[range, amount] : answer["aging"].items())
+            QVERIFY2(amount.get<double>() > 0, qPrintable(QString(path) + " " + qs(range)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDevServerSelling)
+#include "tst_devserver_selling.moc"
