@@ -19,7 +19,7 @@ packages=(
   # fonts the documents and screens use
   fonts-noto-core fonts-noto-mono
   # running the interface headless in tests, and looking at PDFs
-  xvfb xauth poppler-utils curl
+  xvfb xauth xdotool poppler-utils curl
 )
 
 missing=()

@@ -103,6 +103,8 @@ private:
     // The interface font; its default figures are tabular (all digits one width), so amounts
     // line up in columns without a font feature switch.
     TAVEL_THEME_CONSTANT(QString, fontFamily, QStringLiteral("Noto Sans"))
+    /// For codes read character by character (barcodes, SKUs).
+    TAVEL_THEME_CONSTANT(QString, fontMono, QStringLiteral("Noto Sans Mono"))
     TAVEL_THEME_CONSTANT(QString, monoFontFamily, QStringLiteral("Noto Sans Mono"))
     // Pixel sizes: captions and small labels, body text, headings, a stat card's figure.
     TAVEL_THEME_CONSTANT(int, fontSmall, 12)

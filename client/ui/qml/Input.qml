@@ -33,6 +33,8 @@ Item {
     readonly property alias acceptableInput: field.acceptableInput
     readonly property alias field: field
     property string accessibleName: label !== "" ? label : placeholderText
+    // Draws the border in the accent colour (a field that holds something worth noticing).
+    property bool highlighted: false
 
     signal accepted
     signal editingFinished
@@ -96,7 +98,7 @@ Item {
                 radius: Theme.radius
                 color: Theme.surface
                 border.width: field.activeFocus ? 2 : 1
-                border.color: root.error !== "" ? Theme.error : (field.activeFocus ? Theme.focusRing : Theme.border)
+                border.color: root.error !== "" ? Theme.error : (field.activeFocus ? Theme.focusRing : (root.highlighted ? Theme.accent : Theme.border))
             }
 
             Loader {

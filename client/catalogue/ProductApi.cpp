@@ -1,0 +1,70 @@
+#include "ProductApi.h"
+
+#include "core/ApiClient.h"
+#include "core/ApiError.h"
+
+#include <QJsonArray>
+#include <QUrl>
+
+namespace tavel::catalogue::productapi {
+
+QList<ProductRecord> productsFromAnswer(const QJsonValue &answer) {
+    const QJsonArray products = answer.toObject().value(QLatin1String("products")).toArray();
+    QList<ProductRecord> records;
+    records.reserve(products.size());
+    for (const QJsonValue &product : products)
+        records.append(ProductRecord::fromJson(product.toObject()));
+    return records;
+}
+
+QString barcodePath(const QString &code) {
+    // Every byte outside the unreserved set is escaped, "/" and spaces included, so the code
+    // stays one segment whatever it holds.
+    return QStringLiteral("/api/products/barcode/") +
+           QString::fromLatin1(QUrl::toPercentEncoding(code));
+}
+
+QCoro::Task<QList<ProductRecord>> listProducts(core::ApiClient *api, ProductQuery query) {
+    core::QueryParams params;
+    if (query.category)
+        params.append({QStringLiteral("category"), *query.category});
+    if (query.isActive)
+        params.append({QStringLiteral("is_active"),
+                       *query.isActive ? QStringLiteral("true") : QStringLiteral("false")});
+    if (query.limit)
+        params.append({QStringLiteral("limit"), *query.limit});
+    if (query.offset)
+        params.append({QStringLiteral("offset"), *query.offset});
+    const QJsonValue answer = co_await api->get(QStringLiteral("/api/products"), params);
+    co_return productsFromAnswer(answer);
+}
+
+QCoro::Task<ProductRecord> createProduct(core::ApiClient *api, QJsonObject body) {
+    const QJsonValue answer = co_await api->post(QStringLiteral("/api/products"), body);
+    co_return ProductRecord::fromJson(answer.toObject().value(QLatin1String("product")).toObject());
+}
+
+QCoro::Task<QList<StockHistoryEntry>> stockHistory(core::ApiClient *api, QString productId,
+                                                   int limit) {
+    const QString path = QStringLiteral("/api/products/%1/stock-history")
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(productId)));
+    core::QueryParams params;
+    params.append({QStringLiteral("limit"), limit});
+    const QJsonValue answer = co_await api->get(path, params);
+    QList<StockHistoryEntry> entries;
+    for (const QJsonValue &item : answer.toObject().value(QLatin1String("history")).toArray())
+        entries.append(StockHistoryEntry::fromJson(item.toObject()));
+    co_return entries;
+}
+
+QCoro::Task<std::optional<ProductRecord>> findByBarcode(core::ApiClient *api, QString code) {
+    core::RequestOptions options;
+    options.silent404 = true;
+    const QJsonValue answer = co_await api->get(barcodePath(code), {}, options);
+    const QJsonValue product = answer.toObject().value(QLatin1String("product"));
+    if (!product.isObject())
+        co_return std::nullopt;
+    co_return ProductRecord::fromJson(product.toObject());
+}
+
+} // namespace tavel::catalogue::productapi

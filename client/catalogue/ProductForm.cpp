@@ -1,0 +1,110 @@
+#include "ProductForm.h"
+
+#include "ui/Format.h"
+
+#include <QRegularExpression>
+#include <QVariantMap>
+
+#include <cmath>
+
+namespace tavel::catalogue {
+
+ProductFormRecord ProductFormRecord::blank(const QString &prefilledBarcode, QDate utcToday) {
+    ProductFormRecord record;
+    record.barcode = prefilledBarcode;
+    record.openingStockDate = utcToday.toString(Qt::ISODate);
+    return record;
+}
+
+namespace productform {
+
+namespace {
+
+double leadingNumber(const QString &text) {
+    static const QRegularExpression number(
+        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)"));
+    const QRegularExpressionMatch match = number.match(text);
+    if (!match.hasMatch())
+        return 0;
+    const double value = match.captured(0).trimmed().toDouble();
+    return std::isfinite(value) ? value : 0;
+}
+
+QVariantMap option(const QString &value, const QString &label) {
+    return {{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
+}
+
+} // namespace
+
+double wholeValue(const QString &text) {
+    static const QRegularExpression whole(QStringLiteral(R"(^\s*[+-]?\d+)"));
+    const QRegularExpressionMatch match = whole.match(text);
+    return match.hasMatch() ? match.captured(0).trimmed().toDouble() : 0;
+}
+
+double decimalValue(const QString &text) {
+    return leadingNumber(text);
+}
+
+OpeningCredit openingCredit(const ProductFormRecord &record) {
+    const double stock = wholeValue(record.initialStock);
+    const double cost = decimalValue(record.costPrice);
+    const double rate = decimalValue(record.gstRate);
+    OpeningCredit credit;
+    credit.shown = stock > 0 && cost > 0 && rate > 0;
+    credit.amount = ui::format::fixedNumber(stock * cost * rate / 100, 2);
+    return credit;
+}
+
+QJsonObject createBody(const ProductFormRecord &record, ProductFormMode mode) {
+    QJsonObject body{
+        {QStringLiteral("sku"), record.sku.trimmed()},
+        {QStringLiteral("name"), record.name.trimmed()},
+        {QStringLiteral("gst_rate"), decimalValue(record.gstRate)},
+        {QStringLiteral("initial_stock"),
+         record.initialStock.isEmpty() ? 0.0 : wholeValue(record.initialStock)},
+    };
+    if (const QString barcode = record.barcode.trimmed(); !barcode.isEmpty())
+        body.insert(QStringLiteral("barcode"), barcode);
+    if (!record.sellingPrice.isEmpty())
+        body.insert(QStringLiteral("selling_price"), decimalValue(record.sellingPrice));
+    if (mode == ProductFormMode::Quick)
+        return body;
+
+    body.insert(QStringLiteral("unit"), record.unit);
+    if (const QString hsn = record.hsnCode.trimmed(); !hsn.isEmpty())
+        body.insert(QStringLiteral("hsn_code"), hsn);
+    if (!record.costPrice.isEmpty())
+        body.insert(QStringLiteral("cost_price"), decimalValue(record.costPrice));
+    body.insert(QStringLiteral("claim_itc"), record.claimItc);
+    if (record.claimItc) {
+        if (!record.openingStockDate.isEmpty())
+            body.insert(QStringLiteral("opening_stock_date"), record.openingStockDate);
+        if (const QString invoice = record.openingInvoiceNo.trimmed(); !invoice.isEmpty())
+            body.insert(QStringLiteral("opening_invoice_no"), invoice);
+    }
+    return body;
+}
+
+QVariantList gstSlabs() {
+    return {
+        option(QStringLiteral("0"), QStringLiteral("0% — Exempt")),
+        option(QStringLiteral("5"), QStringLiteral("5% — Essential Goods")),
+        option(QStringLiteral("12"), QStringLiteral("12% — Standard Goods")),
+        option(QStringLiteral("18"), QStringLiteral("18% — Most Goods & Services")),
+        option(QStringLiteral("28"), QStringLiteral("28% — Luxury & Sin Goods")),
+    };
+}
+
+QVariantList units() {
+    return {
+        option(QStringLiteral("pcs"), QStringLiteral("Pieces")),
+        option(QStringLiteral("kg"), QStringLiteral("Kilograms")),
+        option(QStringLiteral("litre"), QStringLiteral("Litres")),
+        option(QStringLiteral("box"), QStringLiteral("Boxes")),
+        option(QStringLiteral("pack"), QStringLiteral("Packs")),
+    };
+}
+
+} // namespace productform
+} // namespace tavel::catalogue

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDate>
+#include <QJsonObject>
+#include <QMetaType>
+#include <QString>
+#include <QVariantList>
+
+namespace tavel::catalogue {
+
+/// `full` from the inventory screen, `quick` at the counter after a scan of an unknown code.
+enum class ProductFormMode { Full, Quick };
+
+/// What the product form edits: texts as typed, and the input-tax-credit flag.
+struct ProductFormRecord {
+    QString sku;
+    QString barcode;
+    QString name;
+    QString unit = QStringLiteral("pcs");
+    QString hsnCode;
+    QString costPrice;
+    QString sellingPrice;
+    QString gstRate = QStringLiteral("18");
+    QString initialStock;
+    bool claimItc = false;
+    /// YYYY-MM-DD.
+    QString openingStockDate;
+    QString openingInvoiceNo;
+
+    /// The record a fresh opening starts from.
+    static ProductFormRecord blank(const QString &prefilledBarcode, QDate utcToday);
+
+    friend bool operator==(const ProductFormRecord &, const ProductFormRecord &) = default;
+};
+
+/// The credit that opening stock bought with GST would register.
+struct OpeningCredit {
+    /// Shown only when stock, cost and rate are all above 0.
+    bool shown = false;
+    /// stock × cost × rate / 100 with two decimals.
+    QString amount;
+};
+
+namespace productform {
+
+/// The leading whole number of a text, as a person reads "12", " 7", "10.5" (10); 0 when the text
+/// does not start with one.
+double wholeValue(const QString &text);
+/// The leading decimal number of a text ("12.50", "3abc" -> 3); 0 when it does not start with one.
+double decimalValue(const QString &text);
+
+OpeningCredit openingCredit(const ProductFormRecord &record);
+
+/// The create call's body for this mode: see the form's fields. The quick form sends no unit,
+/// HSN code, cost or credit claim; the claim's date and invoice go only with a claim.
+QJsonObject createBody(const ProductFormRecord &record, ProductFormMode mode);
+
+/// The form's choice lists as [{value, label}], in order.
+QVariantList gstSlabs();
+QVariantList units();
+
+} // namespace productform
+} // namespace tavel::catalogue
+
+Q_DECLARE_METATYPE(tavel::catalogue::ProductFormRecord)

@@ -1,0 +1,99 @@
+#include "ProductRecord.h"
+
+#include "JsonText.h"
+#include "ui/Format.h"
+
+namespace tavel::catalogue {
+
+namespace {
+
+bool falsy(const QJsonValue &value) {
+    switch (value.type()) {
+    case QJsonValue::Undefined:
+    case QJsonValue::Null:
+        return true;
+    case QJsonValue::Double:
+        return value.toDouble() == 0;
+    case QJsonValue::String:
+        return value.toString().isEmpty();
+    case QJsonValue::Bool:
+        return !value.toBool();
+    default:
+        return false;
+    }
+}
+
+QJsonValue orZero(const QJsonValue &value) {
+    return falsy(value) ? QJsonValue(QStringLiteral("0")) : value;
+}
+
+} // namespace
+
+ProductRecord ProductRecord::fromJson(const QJsonObject &json) {
+    ProductRecord p;
+    p.id = jsonText(json.value(QLatin1String("id")));
+    p.tenantId = jsonText(json.value(QLatin1String("tenant_id")));
+    p.sku = jsonText(json.value(QLatin1String("sku")));
+    if (const QJsonValue barcode = json.value(QLatin1String("barcode")); !falsy(barcode))
+        p.barcode = jsonText(barcode);
+    p.name = jsonText(json.value(QLatin1String("name")));
+    p.description = json.value(QLatin1String("description"));
+    p.unit = jsonText(json.value(QLatin1String("unit")));
+    p.gstPercent = orZero(json.value(QLatin1String("gst_rate")));
+    p.hsnCode = json.value(QLatin1String("hsn_code"));
+    p.isActive = json.value(QLatin1String("is_active"));
+    p.createdAt = jsonText(json.value(QLatin1String("created_at")));
+    p.updatedAt = jsonText(json.value(QLatin1String("updated_at")));
+    p.availableQty = orZero(json.value(QLatin1String("current_stock")));
+    p.reservedQty = QStringLiteral("0");
+    p.costBasis = orZero(json.value(QLatin1String("cost_price")));
+    p.sellingPrice = orZero(json.value(QLatin1String("selling_price")));
+    p.mrp = json.value(QLatin1String("mrp"));
+    return p;
+}
+
+double ProductRecord::gst() const {
+    return ui::format::toNumber(gstPercent);
+}
+
+double ProductRecord::stock() const {
+    return ui::format::toNumber(availableQty);
+}
+
+double ProductRecord::cost() const {
+    return ui::format::toNumber(costBasis);
+}
+
+double ProductRecord::price() const {
+    return ui::format::toNumber(sellingPrice);
+}
+
+bool ProductRecord::hasBarcode(QStringView code) const {
+    return barcode && QStringView(*barcode).compare(code, Qt::CaseInsensitive) == 0;
+}
+
+QVariantMap ProductRecord::toVariantMap() const {
+    QVariantMap map{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("tenant_id"), tenantId},
+        {QStringLiteral("sku"), sku},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("description"), description.toVariant()},
+        {QStringLiteral("unit"), unit},
+        {QStringLiteral("gst_percent"), gstPercent.toVariant()},
+        {QStringLiteral("hsn_code"), hsnCode.toVariant()},
+        {QStringLiteral("is_active"), isActive.toVariant()},
+        {QStringLiteral("created_at"), createdAt},
+        {QStringLiteral("updated_at"), updatedAt},
+        {QStringLiteral("available_qty"), availableQty.toVariant()},
+        {QStringLiteral("reserved_qty"), reservedQty.toVariant()},
+        {QStringLiteral("cost_basis"), costBasis.toVariant()},
+        {QStringLiteral("selling_price"), sellingPrice.toVariant()},
+        {QStringLiteral("mrp"), mrp.toVariant()},
+    };
+    if (barcode)
+        map.insert(QStringLiteral("barcode"), *barcode);
+    return map;
+}
+
+} // namespace tavel::catalogue

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMetaType>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace tavel::catalogue {
+
+/// A catalogue product as every screen reads it, mapped from the back end's product.
+///
+/// Amounts and quantities are kept as they arrive (a number or a numeric text) and read through
+/// toNumber by whoever does arithmetic with them; the back end's falsy values (missing, null,
+/// empty text, zero) of the GST rate, stock, cost and selling price become the text "0". Prices
+/// exclude GST.
+struct ProductRecord {
+    QString id;
+    QString tenantId;
+    QString sku;
+    /// Absent when the back end sent none or an empty one, so barcode matching skips it.
+    std::optional<QString> barcode;
+    QString name;
+    QJsonValue description;
+    QString unit;
+    /// From `gst_rate`: GST percent.
+    QJsonValue gstPercent;
+    QJsonValue hsnCode;
+    QJsonValue isActive;
+    QString createdAt;
+    QString updatedAt;
+    /// From `current_stock`: stock on hand.
+    QJsonValue availableQty;
+    /// Not sent by the back end: always "0".
+    QJsonValue reservedQty;
+    /// From `cost_price`: cost per unit excluding GST.
+    QJsonValue costBasis;
+    QJsonValue sellingPrice;
+    QJsonValue mrp;
+
+    static ProductRecord fromJson(const QJsonObject &json);
+
+    double gst() const;
+    double stock() const;
+    double cost() const;
+    double price() const;
+    /// Whether `code` is this product's barcode, without regard to case.
+    bool hasBarcode(QStringView code) const;
+
+    /// The record for QML, under its record field names (`gst_percent`, `available_qty`, ...);
+    /// an absent barcode is left out.
+    QVariantMap toVariantMap() const;
+
+    friend bool operator==(const ProductRecord &, const ProductRecord &) = default;
+};
+
+} // namespace tavel::catalogue
+
+Q_DECLARE_METATYPE(tavel::catalogue::ProductRecord)

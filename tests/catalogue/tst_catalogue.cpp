@@ -1,0 +1,606 @@
+// The catalogue: product records, the product form's rules and call, the scanner and the scan
+// look-up, against the in-process local back end where the back end matters.
+
+#include "catalogue/ProductApi.h"
+#include "catalogue/ProductFormController.h"
+#include "catalogue/ProductListModel.h"
+#include "catalogue/ScanBuffer.h"
+#include "catalogue/ScanLookup.h"
+#include "core/MemorySecretStore.h"
+#include "core/Session.h"
+#include "host/QmlConfinement.h"
+#include "devserver/Db.h"
+#include "devserver/routes/Stock.h"
+#include "support/LocalBackEnd.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Tavel_CataloguePlugin)
+Q_IMPORT_QML_PLUGIN(Tavel_UiPlugin)
+
+using namespace tavel;
+using catalogue::ProductFormMode;
+using catalogue::ProductFormRecord;
+using catalogue::ProductRecord;
+using catalogue::ScanBuffer;
+
+namespace {
+
+QJsonObject json(const char *text) {
+    return QJsonDocument::fromJson(text).object();
+}
+
+/// A key press fed to a scan buffer at a given time; `key` 0 means the character's own key.
+struct Key {
+    QString text;
+    qint64 at;
+    int key = 0;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+Key enter(qint64 at) {
+    return {{}, at, Qt::Key_Return};
+}
+
+/// Characters typed `gap` ms apart from `start`.
+QList<Key> typed(const QString &text, qint64 start, qint64 gap) {
+    QList<Key> keys;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        keys.append({text.mid(i, 1), start + i * gap});
+    return keys;
+}
+
+/// Whether the text field of the named Input holds the focus.
+QQuickItem *findItem(QQuickItem *item, QLatin1String name) {
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+/// Whether the text field of the named Input holds the focus (dialogs live in the overlay, so
+/// the search follows the item tree).
+bool hasFocus(QQuickWindow *window, const char *input) {
+    auto *item = findItem(window->contentItem(), QLatin1String(input));
+    auto *field = item ? item->property("field").value<QQuickItem *>() : nullptr;
+    return field && field->hasActiveFocus();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Key)
+
+class TestCatalogue : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testing::LocalBackEnd> m_backEnd;
+    std::int64_t m_tenant = 0;
+    std::string m_token;
+
+    std::unique_ptr<core::Session> signedInSession() {
+        auto session = std::make_unique<core::Session>(std::make_unique<core::MemorySecretStore>(),
+                                                       m_backEnd->baseUrl(), true);
+        QCoro::waitFor(session->tokens().setToken(QString::fromStdString(m_token)));
+        return session;
+    }
+
+    devserver::stock::NewProduct product(std::string sku, std::optional<std::string> barcode) {
+        devserver::stock::NewProduct p;
+        p.sku = sku;
+        p.name = "Product " + sku;
+        p.barcode = std::move(barcode);
+        p.gstRate = 18;
+        p.sellingPrice = 100;
+        p.openingStock = 5;
+        return p;
+    }
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        m_backEnd = std::make_unique<testing::LocalBackEnd>();
+        auto &server = m_backEnd->server();
+        m_tenant = server.createTenant("Catalogue Shop");
+        m_token = server.issueToken(server.createUser(m_tenant, "owner@cat.test", "Pw@1", "owner"));
+        devserver::stock::createProduct(server.db(), m_tenant, product("LIST-1", "8901234567897"));
+        devserver::stock::createProduct(server.db(), m_tenant, product("ODD-1", "AB/12 x"));
+    }
+
+    // --- records -------------------------------------------------------------------------------
+
+    void mappingFollowsTheRecordRules_data() {
+        QTest::addColumn<QJsonObject>("product");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("expected");
+        const QVariant absent;
+        QTest::newRow("gst_rate 0") << json(R"({"gst_rate":0})") << "gst_percent" << QVariant("0");
+        QTest::newRow("gst_rate missing") << json("{}") << "gst_percent" << QVariant("0");
+        QTest::newRow("gst_rate text")
+            << json(R"({"gst_rate":"12.5"})") << "gst_percent" << QVariant("12.5");
+        QTest::newRow("gst_rate number")
+            << json(R"({"gst_rate":18})") << "gst_percent" << QVariant(18.0);
+        QTest::newRow("current_stock null")
+            << json(R"({"current_stock":null})") << "available_qty" << QVariant("0");
+        QTest::newRow("current_stock kept")
+            << json(R"({"current_stock":"7.500"})") << "available_qty" << QVariant("7.500");
+        QTest::newRow("cost_price empty")
+            << json(R"({"cost_price":""})") << "cost_basis" << QVariant("0");
+        QTest::newRow("selling_price 0")
+            << json(R"({"selling_price":0})") << "selling_price" << QVariant("0");
+        QTest::newRow("reserved_qty ignored")
+            << json(R"({"reserved_qty":9})") << "reserved_qty" << QVariant("0");
+        QTest::newRow("barcode empty") << json(R"({"barcode":""})") << "barcode" << absent;
+        QTest::newRow("barcode null") << json(R"({"barcode":null})") << "barcode" << absent;
+        QTest::newRow("barcode kept")
+            << json(R"({"barcode":"890123"})") << "barcode" << QVariant("890123");
+        QTest::newRow("numeric id as text") << json(R"({"id":42})") << "id" << QVariant("42");
+    }
+
+    void mappingFollowsTheRecordRules() {
+        QFETCH(QJsonObject, product);
+        QFETCH(QString, field);
+        QFETCH(QVariant, expected);
+        const QVariantMap map = ProductRecord::fromJson(product).toVariantMap();
+        QCOMPARE(map.contains(field), expected.isValid());
+        if (expected.isValid())
+            QCOMPARE(map.value(field), expected);
+    }
+
+    void barcodeMatchIgnoresCaseAndSkipsProductsWithout() {
+        catalogue::ProductListModel model;
+        model.setProducts({ProductRecord::fromJson(json(R"({"id":"1","barcode":""})")),
+                           ProductRecord::fromJson(json(R"({"id":"2","barcode":"abc-123"})")),
+                           ProductRecord::fromJson(json(R"({"id":"3","barcode":"ABC-123"})"))});
+        QCOMPARE(model.findByBarcode(u"ABC-123")->id, QStringLiteral("2"));
+        QVERIFY(!model.findByBarcode(u""));
+    }
+
+    // --- the product form ----------------------------------------------------------------------
+
+    void createBodyPerMode_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<ProductFormRecord>("record");
+        QTest::addColumn<QJsonObject>("expected");
+
+        ProductFormRecord full = ProductFormRecord::blank(QStringLiteral(" 890 "), {2026, 12, 16});
+        full.sku = QStringLiteral("  PRD-001 ");
+        full.name = QStringLiteral(" Toor Dal 1 kg ");
+        full.unit = QStringLiteral("kg");
+        full.hsnCode = QStringLiteral(" 0713 ");
+        full.costPrice = QStringLiteral("100");
+        full.sellingPrice = QStringLiteral("120.5");
+        full.gstRate = QStringLiteral("5");
+        full.initialStock = QStringLiteral("10");
+        full.openingInvoiceNo = QStringLiteral(" INV-7 ");
+
+        ProductFormRecord claimed = full;
+        claimed.claimItc = true;
+        QTest::newRow("full, claim on")
+            << int(ProductFormMode::Full) << claimed
+            << json(R"({"sku":"PRD-001","barcode":"890","name":"Toor Dal 1 kg","gst_rate":5,
+                        "selling_price":120.5,"initial_stock":10,"unit":"kg","hsn_code":"0713",
+                        "cost_price":100,"claim_itc":true,"opening_stock_date":"2026-12-16",
+                        "opening_invoice_no":"INV-7"})");
+        QTest::newRow("full, claim off")
+            << int(ProductFormMode::Full) << full
+            << json(R"({"sku":"PRD-001","barcode":"890","name":"Toor Dal 1 kg","gst_rate":5,
+                        "selling_price":120.5,"initial_stock":10,"unit":"kg","hsn_code":"0713",
+                        "cost_price":100,"claim_itc":false})");
+        QTest::newRow("quick sends none of the full fields")
+            << int(ProductFormMode::Quick) << claimed
+            << json(R"({"sku":"PRD-001","barcode":"890","name":"Toor Dal 1 kg","gst_rate":5,
+                        "selling_price":120.5,"initial_stock":10})");
+
+        ProductFormRecord sparse = ProductFormRecord::blank({}, {2026, 12, 16});
+        sparse.sku = QStringLiteral("S");
+        sparse.name = QStringLiteral("N");
+        QTest::newRow("empty stock is 0, empty prices and barcode absent")
+            << int(ProductFormMode::Full) << sparse
+            << json(R"({"sku":"S","name":"N","gst_rate":18,"initial_stock":0,"unit":"pcs",
+                        "claim_itc":false})");
+    }
+
+    void createBodyPerMode() {
+        QFETCH(int, mode);
+        QFETCH(ProductFormRecord, record);
+        QFETCH(QJsonObject, expected);
+        QCOMPARE(catalogue::productform::createBody(record, ProductFormMode(mode)), expected);
+    }
+
+    void openingCreditPanel_data() {
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("10 x 100 at 18%") << "10"
+                                         << "100"
+                                         << "18" << true << "180.00";
+        QTest::newRow("GST 0 hides it") << "10"
+                                        << "100"
+                                        << "0" << false << "0.00";
+        QTest::newRow("no cost hides it") << "10"
+                                          << ""
+                                          << "18" << false << "0.00";
+        QTest::newRow("no stock hides it") << ""
+                                           << "100"
+                                           << "18" << false << "0.00";
+        QTest::newRow("paise kept") << "3"
+                                    << "33.33"
+                                    << "5" << true << "5.00";
+    }
+
+    void openingCreditPanel() {
+        QFETCH(QString, stock);
+        QFETCH(QString, cost);
+        QFETCH(QString, rate);
+        QFETCH(bool, shown);
+        QFETCH(QString, amount);
+        catalogue::ProductFormController form;
+        form.setInitialStock(stock);
+        form.setCostPrice(cost);
+        form.setGstRate(rate);
+        QCOMPARE(form.creditShown(), shown);
+        QCOMPARE(form.creditAmount(), amount);
+        // The quick form has no panel at all.
+        form.setMode(QStringLiteral("quick"));
+        QVERIFY(!form.creditShown());
+    }
+
+    void openingStartsBlankAndEditingStockDropsTheClaim() {
+        catalogue::ProductFormController form;
+        form.setToday([] { return QDate(2026, 12, 16); });
+        form.setPrefilledBarcode(QStringLiteral("8901"));
+        form.setOpen(true);
+        form.setSku(QStringLiteral("X"));
+        form.setInitialStock(QStringLiteral("10"));
+        form.setClaimItc(true);
+        form.setInitialStock(QStringLiteral("12"));
+        QVERIFY(!form.claimItc());
+        // A purchase date after today becomes today.
+        form.setOpeningStockDate(QStringLiteral("2027-01-05"));
+        QCOMPARE(form.openingStockDate(), QStringLiteral("2026-12-16"));
+
+        form.setOpen(false);
+        form.setPrefilledBarcode({});
+        form.setOpen(true);
+        ProductFormRecord blank = ProductFormRecord::blank({}, {2026, 12, 16});
+        QCOMPARE(form.record(), blank);
+    }
+
+    void focusGoesToNameWhenPrefilledElseBarcode() {
+        for (const QString &prefilled : {QStringLiteral("8901"), QString()}) {
+            catalogue::ProductFormController form;
+            QSignalSpy focus(&form, &catalogue::ProductFormController::focusRequested);
+            form.setPrefilledBarcode(prefilled);
+            form.setOpen(true);
+            QVERIFY(focus.isEmpty());
+            QVERIFY(focus.wait(1000));
+            QCOMPARE(focus.first().first().toString(),
+                     prefilled.isEmpty() ? QStringLiteral("barcode") : QStringLiteral("name"));
+        }
+    }
+
+    void missingFieldsWarnBeforeSending_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("sku");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no sku") << "full"
+                                << "  "
+                                << ""
+                                << "SKU and product name are required";
+        QTest::newRow("quick without price") << "quick"
+                                             << "Q-1"
+                                             << ""
+                                             << "Selling price is required";
+    }
+
+    void missingFieldsWarnBeforeSending() {
+        QFETCH(QString, mode);
+        QFETCH(QString, sku);
+        QFETCH(QString, price);
+        QFETCH(QString, message);
+        catalogue::ProductFormController form;
+        QSignalSpy notify(&form, &catalogue::ProductFormController::notify);
+        form.setMode(mode);
+        form.setOpen(true);
+        form.setSku(sku);
+        form.setName(QStringLiteral("Name"));
+        form.setSellingPrice(price);
+        form.submit();
+        QCOMPARE(notify.size(), 1);
+        QCOMPARE(notify.first().at(0).toString(), message);
+        QCOMPARE(notify.first().at(1).toString(), QStringLiteral("warning"));
+        QVERIFY(!form.saving());
+    }
+
+    void createsOnTheBackEndAndReportsItsRefusal() {
+        auto session = signedInSession();
+        catalogue::ProductFormController form;
+        form.setSession(session.get());
+        form.setMode(QStringLiteral("quick"));
+        form.setPrefilledBarcode(QStringLiteral("8909990001112"));
+        form.setOpen(true);
+        form.setSku(QStringLiteral("QUICK-1"));
+        form.setName(QStringLiteral("Quick product"));
+        form.setSellingPrice(QStringLiteral("45"));
+
+        QSignalSpy created(&form, &catalogue::ProductFormController::productCreated);
+        QSignalSpy notify(&form, &catalogue::ProductFormController::notify);
+        form.submit();
+        QVERIFY(form.saving());
+        QVERIFY(created.wait(5000));
+        QVERIFY(!form.saving());
+        const auto product = created.first().first().value<ProductRecord>();
+        QCOMPARE(product.barcode, std::optional<QString>(QStringLiteral("8909990001112")));
+        QCOMPARE(product.price(), 45.0);
+
+        // The same SKU again: the back end's own message, and the entries stay.
+        form.submit();
+        QVERIFY(notify.wait(5000));
+        QCOMPARE(notify.last().at(1).toString(), QStringLiteral("error"));
+        QVERIFY(notify.last().at(0).toString().contains(QStringLiteral("QUICK-1")));
+        QCOMPARE(form.sku(), QStringLiteral("QUICK-1"));
+        QCOMPARE(created.size(), 1);
+    }
+
+    void fullFormClaimsCreditAndTheFormRendersBothModes() {
+        auto session = signedInSession();
+        QQmlEngine engine;
+        host::confineEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Tavel.Catalogue\n"
+                          "Window { width: 720; height: 1800; visible: true\n"
+                          "  property alias form: form\n"
+                          "  ProductFormController { id: form }\n"
+                          "  ProductForm { anchors.fill: parent; controller: form } }",
+                          QUrl(QStringLiteral("qrc:/tavel/test-product-form.qml")));
+        QScopedPointer<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *form = root->property("form").value<catalogue::ProductFormController *>();
+        form->setSession(session.get());
+        form->setOpen(true);
+        auto *window = qobject_cast<QQuickWindow *>(root.data());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->requestActivate();
+        // 120 ms after opening, the barcode field has the focus.
+        QTRY_VERIFY(hasFocus(window, "barcodeField"));
+
+        form->setSku(QStringLiteral("FULL-1"));
+        form->setName(QStringLiteral("Opening stock product"));
+        form->setCostPrice(QStringLiteral("100"));
+        form->setSellingPrice(QStringLiteral("130"));
+        form->setInitialStock(QStringLiteral("10"));
+        form->setClaimItc(true);
+        if (const QByteArray out = qgetenv("TAVEL_PRODUCT_FORM_PNG"); !out.isEmpty()) {
+            QTest::qWait(300); // the switch's knob slides over
+            window->grabWindow().save(QString::fromLocal8Bit(out));
+        }
+
+        QSignalSpy created(form, &catalogue::ProductFormController::productCreated);
+        form->submit();
+        QVERIFY(created.wait(5000));
+        const auto product = created.first().first().value<ProductRecord>();
+        QCOMPARE(product.stock(), 10.0);
+        // The opening stock is on the product's history.
+        ProductApiProbe probe;
+        const auto history = probe.history(session.get(), product.id);
+        QCOMPARE(history.size(), 1);
+        QCOMPARE(history.first().eventType, QStringLiteral("opening"));
+        // The claim recorded the opening-balance purchase that carries the credit.
+        const auto purchases = m_backEnd->server().db().queryOne(
+            "SELECT COUNT(*) AS n FROM purchases WHERE tenant_id = ? AND is_opening_balance = 1",
+            {m_tenant});
+        QCOMPARE(purchases->integer("n"), 1);
+
+        form->setOpen(false);
+        form->setMode(QStringLiteral("quick"));
+        form->setPrefilledBarcode(QStringLiteral("8901234567897"));
+        form->setOpen(true);
+        QTRY_VERIFY(hasFocus(window, "nameField"));
+        if (const QByteArray out = qgetenv("TAVEL_QUICK_FORM_PNG"); !out.isEmpty())
+            window->grabWindow().save(QString::fromLocal8Bit(out));
+    }
+
+    // --- the back-end calls ----------------------------------------------------------------------
+
+    void barcodeLookupEncodesTheCodeAndIsSilentOnUnknown() {
+        QCOMPARE(catalogue::productapi::barcodePath(QStringLiteral("AB/12 x")),
+                 QStringLiteral("/api/products/barcode/AB%2F12%20x"));
+        auto session = signedInSession();
+        ProductApiProbe probe;
+        QCOMPARE(probe.barcode(session.get(), QStringLiteral("ab/12 X"))->sku,
+                 QStringLiteral("ODD-1"));
+        QVERIFY(!probe.barcode(session.get(), QStringLiteral("0000000000000")));
+        QVERIFY(probe.failure.isEmpty());
+    }
+
+    void listAsksWithTheGivenKeys() {
+        auto session = signedInSession();
+        ProductApiProbe probe;
+        catalogue::ProductQuery query;
+        query.isActive = true;
+        query.limit = 1;
+        query.offset = 1;
+        const auto page = probe.list(session.get(), query);
+        QCOMPARE(page.size(), 1);
+        QVERIFY(probe.list(session.get(), {}).size() >= 2);
+    }
+
+    // --- the scanner ---------------------------------------------------------------------------
+
+    void scanTiming_data() {
+        QTest::addColumn<QList<Key>>("keys");
+        QTest::addColumn<QString>("scanned"); // empty: no scan
+
+        QTest::newRow("4 fast keys and Enter") << (typed("8901", 0, 10) << enter(40)) << "8901";
+        QTest::newRow("3 are too few") << (typed("890", 0, 10) << enter(30)) << "";
+        QTest::newRow("Tab ends a scan too")
+            << (typed("8901", 0, 10) << Key{{}, 40, Qt::Key_Tab}) << "8901";
+        QTest::newRow("a 60 ms gap restarts the buffer")
+            << (typed("89", 0, 10) << typed("01", 70, 10) << enter(90)) << "";
+        QTest::newRow("restart then a full burst")
+            << (typed("x", 0, 0) << typed("8901", 100, 10) << enter(140)) << "8901";
+        QTest::newRow("a late Enter is not a scan") << (typed("8901", 0, 10) << enter(90)) << "";
+        QTest::newRow("spaces around two letters") << (typed("  ab  ", 0, 10) << enter(60)) << "";
+        QTest::newRow("Ctrl+C and Alt add nothing")
+            << (typed("890", 0, 10) << Key{"c", 30, 0, Qt::ControlModifier}
+                                    << Key{"x", 35, 0, Qt::AltModifier} << enter(40))
+            << "";
+        QTest::newRow("Shift inside a burst neither adds nor restarts")
+            << (typed("AB", 0, 10) << Key{{}, 20, Qt::Key_Shift, Qt::ShiftModifier}
+                                   << typed("CD", 25, 10) << enter(45))
+            << "ABCD";
+        QTest::newRow("non-printing keys add nothing")
+            << (typed("890", 0, 10)
+                << Key{{}, 30, Qt::Key_Left} << Key{"\x1b", 35, Qt::Key_Escape} << enter(40))
+            << "";
+    }
+
+    void scanTiming() {
+        QFETCH(QList<Key>, keys);
+        QFETCH(QString, scanned);
+        ScanBuffer buffer;
+        QString got;
+        for (const Key &k : keys) {
+            const int key = k.key ? k.key : int(k.text.at(0).toUpper().unicode());
+            if (auto code = buffer.press(key, k.text, k.modifiers, k.at))
+                got = *code;
+        }
+        QCOMPARE(got, scanned);
+    }
+
+    void listenerWithholdsOnlyTheEnterOfAScan() {
+        QQmlEngine engine;
+        host::confineEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Controls.Basic\n"
+                          "Window { id: w; width: 300; height: 80; visible: true\n"
+                          "  property alias field: field; property int accepted: 0\n"
+                          "  TextField { id: field; focus: true; onAccepted: w.accepted++ } }",
+                          QUrl(QStringLiteral("qrc:/tavel/test-listener.qml")));
+        QScopedPointer<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.data());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->requestActivate();
+        QTRY_VERIFY(window->activeFocusItem());
+
+        catalogue::ScannerListener listener;
+        qint64 now = 0;
+        listener.setClock([&now] { return now; });
+        QSignalSpy scanned(&listener, &catalogue::ScannerListener::scanned);
+        for (const char c : QByteArray("8901")) {
+            QTest::keyClick(window, c);
+            now += 10;
+        }
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(scanned.size(), 1);
+        QCOMPARE(scanned.first().first().toString(), QStringLiteral("8901"));
+        // The characters reached the focused field; the Enter did not.
+        QCOMPARE(root->property("field").value<QObject *>()->property("text").toString(),
+                 QStringLiteral("8901"));
+        QCOMPARE(root->property("accepted").toInt(), 0);
+
+        // Typed by hand, Enter reaches the field.
+        for (const char c : QByteArray("12")) {
+            QTest::keyClick(window, c);
+            now += 200;
+        }
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(scanned.size(), 1);
+        QCOMPARE(root->property("accepted").toInt(), 1);
+
+        // Disabled, it hears nothing.
+        listener.setEnabled(false);
+        for (const char c : QByteArray("5555")) {
+            QTest::keyClick(window, c);
+            now += 10;
+        }
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(scanned.size(), 1);
+    }
+
+    void scanLookupLocalFirstThenBackEnd() {
+        auto session = signedInSession();
+        catalogue::ProductListModel products;
+        products.setProducts({ProductRecord::fromJson(
+            json(R"({"id":"local","name":"Local","barcode":"abc-555"})"))});
+        int remoteCalls = 0;
+        core::ApiClient *api = &session->api();
+        catalogue::ScanLookup lookup([api, &remoteCalls](QString code) {
+            ++remoteCalls;
+            return catalogue::productapi::findByBarcode(api, code);
+        });
+        lookup.setProducts(&products);
+        QSignalSpy found(&lookup, &catalogue::ScanLookup::found);
+        QSignalSpy notFound(&lookup, &catalogue::ScanLookup::notFound);
+
+        lookup.lookUp(QStringLiteral("ABC-555"));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().first().value<ProductRecord>().id, QStringLiteral("local"));
+        QCOMPARE(remoteCalls, 0);
+        QCOMPARE(lookup.status(), QStringLiteral("idle"));
+
+        lookup.lookUp(QStringLiteral("8901234567897"));
+        QCOMPARE(lookup.status(), QStringLiteral("scanning"));
+        QVERIFY(found.wait(5000));
+        QCOMPARE(found.last().first().value<ProductRecord>().sku, QStringLiteral("LIST-1"));
+        QCOMPARE(remoteCalls, 1);
+
+        // The back end failing counts as not found; two seconds later the status is idle again.
+        m_backEnd->setFault("/api/products/barcode/*", devserver::FaultMode::Status, 500);
+        lookup.lookUp(QStringLiteral("8901234567897"));
+        QVERIFY(notFound.wait(5000));
+        m_backEnd->clearFaults();
+        QCOMPARE(notFound.first().first().toString(), QStringLiteral("8901234567897"));
+        QCOMPARE(lookup.status(), QStringLiteral("not-found"));
+        QTest::qWait(1500);
+        QCOMPARE(lookup.status(), QStringLiteral("not-found"));
+        QTRY_COMPARE_WITH_TIMEOUT(lookup.status(), QStringLiteral("idle"), 1500);
+    }
+
+private:
+    /// Runs the product calls to completion for tests, keeping any failure's message.
+    struct ProductApiProbe {
+        QString failure;
+
+        template <typename T> T run(QCoro::Task<T> task) {
+            T result{};
+            QCoro::waitFor([](QCoro::Task<T> t, T *out, QString *error) -> QCoro::Task<void> {
+                try {
+                    *out = co_await std::move(t);
+                } catch (const core::ApiError &e) {
+                    *error = e.message();
+                }
+            }(std::move(task), &result, &failure));
+            return result;
+        }
+        std::optional<ProductRecord> barcode(core::Session *s, const QString &code) {
+            return run(catalogue::productapi::findByBarcode(&s->api(), code));
+        }
+        QList<ProductRecord> list(core::Session *s, catalogue::ProductQuery query) {
+            return run(catalogue::productapi::listProducts(&s->api(), query));
+        }
+        QList<catalogue::StockHistoryEntry> history(core::Session *s, const QString &id) {
+            return run(catalogue::productapi::stockHistory(&s->api(), id));
+        }
+    };
+};
+
+QTEST_MAIN(TestCatalogue)
+#include "tst_catalogue.moc"
