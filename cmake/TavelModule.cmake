@@ -1,10 +1,13 @@
-# tavel_add_module(<target> URI <Uri> [SOURCES ...] [QML_FILES ...] [LIBRARIES ...])
+# tavel_add_module(<target> URI <Uri> [SOURCES ...] [QML_FILES ...] [LIBRARIES ...]
+#                  [DEPENDS <Uri> ...])
 #
 # One area of the program: a static library with its QML module. QML files live in the area's
 # qml/ folder and are served from the module's root, so a screen is reached as
-# qrc:/qt/qml/Tavel/<Area>/<Screen>.qml.
+# qrc:/qt/qml/Tavel/<Area>/<Screen>.qml. DEPENDS names our own modules whose types the module's
+# types expose (a controller's `session` property is a Tavel.Core type), so that qmllint and the
+# type compiler can resolve them.
 function(tavel_add_module target)
-  cmake_parse_arguments(M "" "URI" "SOURCES;QML_FILES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(M "" "URI" "SOURCES;QML_FILES;LIBRARIES;DEPENDS" ${ARGN})
   foreach(file IN LISTS M_QML_FILES)
     get_filename_component(name ${file} NAME)
     set_source_files_properties(${file} PROPERTIES QT_RESOURCE_ALIAS ${name})
@@ -15,7 +18,7 @@ function(tavel_add_module target)
     VERSION 1.0
     RESOURCE_PREFIX /qt/qml
     # Lets the type compiler and qmllint see the Qt types our C++ types derive from.
-    DEPENDENCIES QtQml QtQml.Models QtQuick
+    DEPENDENCIES QtQml QtQml.Models QtQuick ${M_DEPENDS}
     SOURCES ${M_SOURCES}
     QML_FILES ${M_QML_FILES})
   target_link_libraries(${target} PUBLIC ${M_LIBRARIES})

@@ -1,9 +1,12 @@
 // tavel-document-samples: writes a sample report PDF, an A4 document PDF and an 80 mm receipt PDF
-// into a folder, so the document output can be looked at (pdftoppm -png -r 60 ...).
+// into a folder, and a sale as receipts and tax invoices (receipt-80mm.pdf, receipt-58mm.pdf,
+// invoice-a4-intra.pdf with a discount and the UPI code, invoice-a4-inter.pdf without), so the
+// document output can be looked at (pdftoppm -png -r 100 ...).
 //   QT_QPA_PLATFORM=offscreen build/tools/tavel-document-samples /tmp/samples
 
 #include "documents/DocumentPdf.h"
 #include "documents/ReportPdf.h"
+#include "documents/SaleDocument.h"
 #include "documents/SampleDocument.h"
 
 #include <QDate>
@@ -11,6 +14,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPainter>
 #include <QRandomGenerator>
 
@@ -111,6 +116,76 @@ QByteArray sampleReport() {
     return report.finish(QDate::currentDate());
 }
 
+QJsonObject saleLine(const char *name, const char *sku, const char *hsn, double quantity,
+                     double price, double rate) {
+    const double subtotal = quantity * price;
+    const double gst = subtotal * rate / 100;
+    return {{"product_name", QString::fromUtf8(name)},
+            {"product_sku", QString::fromUtf8(sku)},
+            {"hsn_code", QString::fromUtf8(hsn)},
+            {"quantity", quantity},
+            {"unit_price", price},
+            {"gst_rate", rate},
+            {"subtotal", subtotal},
+            {"gst_amount", gst},
+            {"total", subtotal + gst}};
+}
+
+/// A sale at the counter of a Pune shop to a customer with a Hindi name.
+SaleDocumentInput sampleSale(bool interState) {
+    const QJsonArray lines{
+        saleLine("Basmati Rice Premium Long Grain 5 kg", "RICE-BAS-5", "1006", 2, 450, 5),
+        saleLine("Toor Dal 1 kg", "DAL-TOOR-1", "0713", 3, 142, 5),
+        saleLine("Sunflower Oil 1 L", "OIL-SUN-1", "1512", 1, 165, 18),
+        saleLine("Tata Tea Gold 250 g", "TEA-TATA-250", "0902", 2, 95, 18)};
+    double subtotal = 0;
+    double gst = 0;
+    for (const QJsonValue &line : lines) {
+        subtotal += line[QStringLiteral("subtotal")].toDouble();
+        gst += line[QStringLiteral("gst_amount")].toDouble();
+    }
+    const double discount = interState ? 0 : 25;
+    QJsonObject sale{{"id", "4217"},
+                     {"invoice_number", "INV/2026-27/0042"},
+                     {"sale_number", "S-10042"},
+                     {"created_at", "2026-04-05T10:30:00+05:30"},
+                     {"customer", QJsonObject{{"name", QStringLiteral("रमेश कुमार")},
+                                              {"phone", "98765 43210"},
+                                              {"gstin", interState ? "29ABCDE1234F1Z5" : ""}}},
+                     {"items", lines},
+                     {"subtotal", subtotal},
+                     {"gst_total", gst},
+                     {"discount", discount},
+                     {"total", subtotal + gst - discount},
+                     {"payment_method", "upi"},
+                     {"payment_status", "paid"}};
+    if (interState) {
+        sale.insert(QStringLiteral("gst_type"), QStringLiteral("inter"));
+        sale.insert(QStringLiteral("igst"), gst);
+    } else {
+        sale.insert(QStringLiteral("cgst"), gst / 2);
+        sale.insert(QStringLiteral("sgst"), gst / 2);
+    }
+    SaleDocumentInput input;
+    input.sale = tavel::selling::SaleRecord::fromJson(sale);
+    input.settings = InvoiceSettings::fromJson(
+        {{"business_name", "Sharma General Store"},
+         {"address_street", "Shop 4, MG Road, Camp"},
+         {"address_city", "Pune"},
+         {"address_state", "Maharashtra"},
+         {"address_pincode", "411001"},
+         {"phone", "+91 20 2612 3456"},
+         {"gstin", "27AAPFU0939F1ZV"},
+         {"email", "accounts@sharmastore.in"},
+         {"invoice_footer_text", interState ? "Goods once sold will not be taken back.\n"
+                                              "Subject to Pune jurisdiction."
+                                            : ""},
+         {"show_upi_qr", !interState},
+         {"upi_id", "sharmastore@okaxis"}});
+    input.tenantName = QStringLiteral("Sharma General Store");
+    return input;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -127,8 +202,16 @@ int main(int argc, char **argv) {
                             297 * pxPerMm);
     const SampleDocument receipt(DocumentKind::Thermal58, QStringLiteral("SHARMA STORE"),
                                  receiptLines(), code);
+    const SaleDocument receipt80(DocumentKind::Thermal80, sampleSale(false));
+    const SaleDocument receipt58(DocumentKind::Thermal58, sampleSale(false));
+    const SaleDocument intra(DocumentKind::A4, sampleSale(false));
+    const SaleDocument inter(DocumentKind::A4, sampleSale(true));
     const bool ok = write(dir, QStringLiteral("report-sample.pdf"), sampleReport()) &&
                     write(dir, QStringLiteral("a4-document-sample.pdf"), DocumentPdf::write(a4)) &&
-                    write(dir, QStringLiteral("thermal-sample.pdf"), DocumentPdf::write(receipt));
+                    write(dir, QStringLiteral("thermal-sample.pdf"), DocumentPdf::write(receipt)) &&
+                    write(dir, QStringLiteral("receipt-80mm.pdf"), DocumentPdf::write(receipt80)) &&
+                    write(dir, QStringLiteral("receipt-58mm.pdf"), DocumentPdf::write(receipt58)) &&
+                    write(dir, QStringLiteral("invoice-a4-intra.pdf"), DocumentPdf::write(intra)) &&
+                    write(dir, QStringLiteral("invoice-a4-inter.pdf"), DocumentPdf::write(inter));
     return ok ? 0 : 1;
 }

@@ -69,9 +69,10 @@ PagePlan PagePlan::forPdf(const Document &document) {
 PagePlan PagePlan::forPrint(const Document &document) {
     if (!isThermal(document.kind()))
         return a4Pages(document);
-    // The roll is as wide as it is: the receipt is laid out to fill it, as tall as it needs.
+    // The receipt keeps the layout it is previewed at, scaled so that its width is the roll's:
+    // preview, paper and PDF are one picture.
     const qreal paperMm = paperWidthMm(document.kind());
-    const qreal width = paperMm * pxPerMm;
+    const qreal width = usableLayoutWidth(document, paperMm);
     return singlePage(width, document.contentHeight(width), paperMm);
 }
 

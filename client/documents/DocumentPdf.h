@@ -31,8 +31,8 @@ struct PagePlan {
     /// into A4 pages, each showing the next 297 mm of it.
     static PagePlan forPdf(const Document &document);
 
-    /// The plan for paper. A thermal receipt is laid out at the roll's width (58 or 80 mm) on one
-    /// page as tall as its content; an A4 document is planned as for PDF.
+    /// The plan for paper. A thermal receipt keeps its layout width, scaled to the roll's width
+    /// (58 or 80 mm), on one page as tall as its content; an A4 document is planned as for PDF.
     static PagePlan forPrint(const Document &document);
 };
 

@@ -497,9 +497,9 @@ private slots:
         QCOMPARE(sizes.size(), pages);
         QVERIFY(std::abs(sizes.first().width() - pageWidthMm) < 0.5);
         if (isThermal(DocumentKind(kind))) {
-            // One page as tall as the receipt laid out at the roll's width.
-            const qreal widthPx = pageWidthMm * pxPerMm;
-            const qreal expected = document.contentHeight(widthPx) / pxPerMm;
+            // One page as tall as the receipt at its own layout width, scaled to the roll's.
+            const qreal widthPx = document.layoutWidth();
+            const qreal expected = document.contentHeight(widthPx) * pageWidthMm / widthPx;
             QVERIFY(std::abs(sizes.first().height() - expected) < 0.5);
         } else {
             QVERIFY(std::abs(sizes.first().height() - 297) < 0.5);

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "SaleDocument.h"
+#include "core/Session.h"
+#include "host/ScopedNetworkAccessManager.h"
+#include "selling/records/SaleRecord.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+class QNetworkReply;
+
+namespace tavel::documents {
+
+/// The receipt dialog: one completed sale shown as an 80 mm or 58 mm receipt or as an A4 tax
+/// invoice, printed, saved as PDF or sent to the customer on WhatsApp.
+///
+/// A screen opens it with a sale record (`open` from C++, `openSale` from QML with the record in
+/// its wire form). The first format shown is the cashier's last choice on the same screen
+/// (`screenName`; kept for the run of the program), else the one the business settings name
+/// (`default_invoice_format` "a4" gives the A4 invoice, anything else the 80 mm receipt). The
+/// document is made again whenever the sale, the format, the settings, the signed-in business
+/// or the logo changes; the A4 invoice's payment code with it.
+class ReceiptDialogController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(tavel::core::Session *session READ session WRITE setSession NOTIFY sessionChanged)
+    /// The screen that opens the dialog ("pos", "sales"): the last format chosen is kept per name.
+    Q_PROPERTY(QString screenName READ screenName WRITE setScreenName NOTIFY screenNameChanged)
+    Q_PROPERTY(bool open READ isOpen NOTIFY openChanged)
+    Q_PROPERTY(bool hasSale READ hasSale NOTIFY saleChanged)
+    /// "thermal_80", "thermal_58" or "a4".
+    Q_PROPERTY(QString format READ format NOTIFY formatChanged)
+    /// The format buttons in order: [{value, label}].
+    Q_PROPERTY(QVariantList formats READ formats CONSTANT)
+    /// The shown document's size in layout pixels; 0 without a sale.
+    Q_PROPERTY(qreal previewWidth READ previewWidth NOTIFY documentChanged)
+    Q_PROPERTY(qreal previewHeight READ previewHeight NOTIFY documentChanged)
+    /// The paper-grey behind the document in the preview box.
+    Q_PROPERTY(QColor previewBackground READ previewBackground CONSTANT)
+    Q_PROPERTY(QString documentTitle READ documentTitle NOTIFY documentChanged)
+    /// The WhatsApp button is offered only for a sale with a customer phone.
+    Q_PROPERTY(bool showWhatsapp READ showWhatsapp NOTIFY saleChanged)
+    /// "idle", "sending", "sent" or "error".
+    Q_PROPERTY(QString whatsappState READ whatsappState NOTIFY whatsappChanged)
+    Q_PROPERTY(QString whatsappText READ whatsappText NOTIFY whatsappChanged)
+    /// The text beside the button after a failure; empty otherwise.
+    Q_PROPERTY(QString whatsappError READ whatsappError NOTIFY whatsappChanged)
+    Q_PROPERTY(bool whatsappEnabled READ whatsappEnabled NOTIFY whatsappChanged)
+public:
+    enum class WhatsappState { Idle, Sending, Sent, Error };
+
+    static inline const QString thermal80 = QStringLiteral("thermal_80");
+    static inline const QString thermal58 = QStringLiteral("thermal_58");
+    static inline const QString a4 = QStringLiteral("a4");
+
+    explicit ReceiptDialogController(QObject *parent = nullptr);
+    ~ReceiptDialogController() override;
+
+    core::Session *session() const { return m_session; }
+    void setSession(core::Session *session);
+    QString screenName() const { return m_screenName; }
+    void setScreenName(const QString &name);
+
+    bool isOpen() const { return m_open; }
+    bool hasSale() const { return m_sale.has_value(); }
+    const std::optional<selling::SaleRecord> &sale() const { return m_sale; }
+    QString format() const { return m_format; }
+    QVariantList formats() const;
+    qreal previewWidth() const;
+    qreal previewHeight() const;
+    QColor previewBackground() const { return QColor(0xf5, 0xf5, 0xf5); }
+    QString documentTitle() const;
+    bool showWhatsapp() const;
+    QString whatsappState() const;
+    QString whatsappText() const;
+    QString whatsappError() const;
+    bool whatsappEnabled() const;
+
+    /// The document shown; null without a sale.
+    std::shared_ptr<const SaleDocument> document() const { return m_document; }
+
+    /// Shows the dialog on a sale.
+    void open(const selling::SaleRecord &sale);
+    /// Shows the dialog on a sale in its wire form (see SaleRecord::fromJson).
+    Q_INVOKABLE void openSale(const QVariantMap &record);
+    /// Hides the dialog and emits `closed`.
+    Q_INVOKABLE void close();
+    /// Shows another format and remembers it for the next sale shown on this screen.
+    Q_INVOKABLE void chooseFormat(const QString &format);
+    /// Writes the document as "Invoice-{number}.pdf" into Downloads.
+    Q_INVOKABLE void savePdf();
+    /// Prints through the system's print dialog (the dialog opens once the current event is
+    /// handled, so QML's handler returns first).
+    Q_INVOKABLE void printDocument();
+    /// As printDocument, then closes when something was printed.
+    Q_INVOKABLE void printAndClose();
+    Q_INVOKABLE void sendWhatsapp();
+
+    /// The format a screen shows first: its last choice in this run, else `default_invoice_format`.
+    static QString firstFormat(const QString &screenName, const QString &defaultInvoiceFormat);
+    /// Forgets every screen's last choice (tests).
+    static void forgetChoices();
+    /// The kind of document a format is drawn as.
+    static DocumentKind kindOf(const QString &format);
+
+signals:
+    void sessionChanged();
+    void screenNameChanged();
+    void openChanged();
+    void saleChanged();
+    void formatChanged();
+    void documentChanged();
+    void whatsappChanged();
+    /// A toast to show: kind is "success", "error", "warning" or "info".
+    void notify(const QString &message, const QString &kind);
+    void closed();
+    /// A print finished (tests and tools): printed, cancelled, unavailable or failed.
+    void printFinished(bool printed);
+
+private:
+    void rebuild();
+    void setFormat(const QString &format);
+    void setWhatsapp(WhatsappState state);
+    void startPrint(bool closeAfter);
+    void loadLogo();
+    SaleDocumentInput input() const;
+
+    QPointer<core::Session> m_session;
+    QList<QMetaObject::Connection> m_storeConnections;
+    QString m_screenName;
+    bool m_open = false;
+    std::optional<selling::SaleRecord> m_sale;
+    QString m_format = thermal80;
+    std::shared_ptr<const SaleDocument> m_document;
+    WhatsappState m_whatsapp = WhatsappState::Idle;
+    /// Ends the interest in an answer still on its way when another sale is shown.
+    quint64 m_whatsappTicket = 0;
+    bool m_printing = false;
+
+    host::ScopedNetworkAccessManager m_images;
+    QString m_logoUrl;
+    QImage m_logo;
+    QPointer<QNetworkReply> m_logoReply;
+};
+
+} // namespace tavel::documents

@@ -1,0 +1,192 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic as QQC
+import QtQuick.Layouts
+import Tavel.Core
+import Tavel.Ui
+import Tavel.Documents
+
+// The receipt dialog: a completed sale as the 80 mm or 58 mm receipt or the A4 invoice, with
+// PDF, print and WhatsApp. A screen declares it once and opens it on each sale:
+//
+//   ReceiptDialog { id: receipt; session: screen.session; toasts: screen.toasts
+//                   screenName: "pos"; onClosed: controller.reset() }
+//   ...  receipt.openSale(saleRecord)        // the record in its wire form
+//
+// Everything it decides is in ReceiptDialogController; this file shows and forwards.
+Item {
+    id: root
+
+    property Session session
+    // Where the dialog's toasts go (a ToastCenter).
+    property var toasts
+    // The screen that opens the dialog: the cashier's last format is kept per screen.
+    property string screenName
+    readonly property ReceiptDialogController controller: controller
+
+    signal closed
+
+    function openSale(record) {
+        controller.openSale(record);
+    }
+
+    ReceiptDialogController {
+        id: controller
+
+        session: root.session
+        screenName: root.screenName
+        onNotify: (message, kind) => root.toasts?.show(message, kind)
+        onClosed: root.closed()
+    }
+
+    Modal {
+        id: modal
+
+        open: controller.open && controller.hasSale
+        title: qsTr("Invoice")
+        size: "full"
+        onCloseRequested: controller.close()
+
+        ColumnLayout {
+            id: content
+
+            width: parent ? parent.width : 0
+            spacing: 12
+
+            // The formats at the left, the output at the right.
+            RowLayout {
+                id: toolbar
+
+                Layout.fillWidth: true
+                spacing: 8
+
+                Repeater {
+                    model: controller.formats
+
+                    Button {
+                        required property var modelData
+
+                        text: modelData.label
+                        size: "sm"
+                        variant: root.controller.format === modelData.value ? "primary" : "secondary"
+                        accessibleName: modelData.label
+                        onClicked: root.controller.chooseFormat(modelData.value)
+                    }
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                }
+
+                Button {
+                    objectName: "receiptPdf"
+                    text: "↓ " + qsTr("PDF")
+                    accessibleName: qsTr("PDF")
+                    size: "sm"
+                    variant: "secondary"
+                    disabled: !controller.hasSale
+                    onClicked: controller.savePdf()
+                }
+
+                Button {
+                    objectName: "receiptPrint"
+                    text: "⎙ " + qsTr("Print")
+                    accessibleName: qsTr("Print")
+                    size: "sm"
+                    variant: "secondary"
+                    disabled: !controller.hasSale
+                    onClicked: controller.printDocument()
+                }
+            }
+
+            // The document on its paper-grey ground, at its real size, scrolling both ways.
+            Rectangle {
+                id: previewBox
+
+                readonly property real windowLimit: (root.Window.height > 0 ? root.Window.height : 800) * 0.6
+
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(preview.implicitHeight + 2 * 17, windowLimit - toolbar.height - 12 - 40)
+                color: controller.previewBackground
+                border.width: 1
+                border.color: Theme.border
+                radius: Theme.radius
+
+                Flickable {
+                    id: flick
+
+                    objectName: "receiptPreview"
+                    anchors.fill: parent
+                    anchors.margins: 17
+                    clip: true
+                    contentWidth: Math.max(width, preview.implicitWidth)
+                    contentHeight: preview.implicitHeight
+                    boundsBehavior: Flickable.StopAtBounds
+                    Accessible.role: Accessible.Pane
+                    Accessible.name: controller.documentTitle
+
+                    QQC.ScrollBar.vertical: QQC.ScrollBar {}
+                    QQC.ScrollBar.horizontal: QQC.ScrollBar {}
+
+                    DocumentPreview {
+                        id: preview
+
+                        controller: controller
+                        x: Math.max(0, (flick.width - implicitWidth) / 2)
+                        width: implicitWidth
+                        height: implicitHeight
+                    }
+                }
+            }
+        }
+
+        footer: [
+            RowLayout {
+                // As wide as the dialog's body, so WhatsApp sits at the left and the rest at the right.
+                width: content.width + 8
+                spacing: 8
+
+                Button {
+                    objectName: "receiptWhatsapp"
+                    visible: controller.showWhatsapp
+                    text: controller.whatsappText
+                    accessibleName: controller.whatsappText
+                    size: "md"
+                    variant: "secondary"
+                    disabled: !controller.whatsappEnabled
+                    onClicked: controller.sendWhatsapp()
+                }
+
+                Text {
+                    visible: controller.showWhatsapp && controller.whatsappError.length > 0
+                    text: controller.whatsappError
+                    color: Theme.error
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontSmall
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: text
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                }
+
+                Button {
+                    objectName: "receiptClose"
+                    text: qsTr("Close")
+                    variant: "secondary"
+                    onClicked: controller.close()
+                }
+
+                Button {
+                    objectName: "receiptPrintClose"
+                    text: qsTr("Print & Close")
+                    variant: "primary"
+                    disabled: !controller.hasSale
+                    onClicked: controller.printAndClose()
+                }
+            }
+        ]
+    }
+}
