@@ -68,10 +68,6 @@ double ProductRecord::price() const {
     return ui::format::toNumber(sellingPrice);
 }
 
-bool ProductRecord::hasBarcode(QStringView code) const {
-    return barcode && QStringView(*barcode).compare(code, Qt::CaseInsensitive) == 0;
-}
-
 QVariantMap ProductRecord::toVariantMap() const {
     QVariantMap map{
         {QStringLiteral("id"), id},

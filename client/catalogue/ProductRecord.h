@@ -46,8 +46,6 @@ struct ProductRecord {
     double stock() const;
     double cost() const;
     double price() const;
-    /// Whether `code` is this product's barcode, without regard to case.
-    bool hasBarcode(QStringView code) const;
 
     /// The record for QML, under its record field names (`gst_percent`, `available_qty`, ...);
     /// an absent barcode is left out.
