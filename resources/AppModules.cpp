@@ -3,12 +3,7 @@
 #include "core/KeychainSecretStore.h"
 #include "core/Session.h"
 #include "host/Shell.h"
-#include "offline/Connectivity.h"
-#include "offline/NetworkFlag.h"
-#include "offline/QueueOrSend.h"
-#include "offline/QueueStore.h"
-#include "offline/SyncEngine.h"
-#include "offline/SyncStatus.h"
+#include "offline/OfflineServices.h"
 #include "ui/ToastCenter.h"
 
 #include <tavel/BuildSettings.h>
@@ -27,7 +22,10 @@ QVariantMap screenSources() {
             .arg(QLatin1StringView(module), QLatin1StringView(file));
     };
     Q_UNUSED(view);
-    return {};
+    return {
+        {QStringLiteral("payments"), view("Selling", "PaymentsScreen")},
+        {QStringLiteral("pos"), view("Selling", "PosScreen")},
+    };
 }
 
 core::Session *makeSession(QObject *owner) {
@@ -35,6 +33,8 @@ core::Session *makeSession(QObject *owner) {
         std::make_unique<core::KeychainSecretStore>(QString::fromUtf8(build::appId)),
         QString::fromUtf8(build::apiBaseUrl), true, owner);
     session->setScreenSources(screenSources());
+    // A child of the session: screens that sell or change stock find it there.
+    new offline::OfflineServices(*session, std::make_unique<offline::SystemNetworkFlag>());
     return session;
 }
 

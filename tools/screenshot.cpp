@@ -7,7 +7,9 @@
 // sample user, pending records, a last sync and an update offer, --screen NAME=URL draws a screen
 // from another source (a missing one shows the section error), --api URL talks to another back
 // end (the local one: http://localhost:8787) and --sign-in EMAIL:PASSWORD signs in there first, so
-// screens show that back end's data.
+// screens show that back end's data. --click NAME (repeatable) clicks the item with that
+// objectName once the window is up, in order and 800 ms apart, before the picture is taken (a tab,
+// a button that opens a dialog).
 //
 // Run with QT_QPA_PLATFORM=offscreen. The program's windows are created exactly as at start-up;
 // the picture is taken `--at` milliseconds later (the main window is shown by then when MS is
@@ -20,14 +22,17 @@
 #include "core/Session.h"
 #include "host/QmlConfinement.h"
 #include "host/Shell.h"
+#include "offline/OfflineServices.h"
 #include "ui/ToastCenter.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
@@ -44,6 +49,34 @@ int fail(const QString &message) {
 
 bool save(QQuickWindow *window, const QString &path) {
     return window && window->grabWindow().save(path);
+}
+
+/// The first visible item named `name` under `item` (dialogs included: they live in the overlay).
+QQuickItem *findItem(QQuickItem *item, const QString &name) {
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+/// Presses and releases the left button at the middle of the item named `name`.
+bool click(QQuickWindow *window, const QString &name) {
+    QQuickItem *item = window ? findItem(window->contentItem(), name) : nullptr;
+    if (!item)
+        return false;
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    const QPointF global = window->mapToGlobal(at);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, at, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &event);
+    }
+    return true;
 }
 
 } // namespace
@@ -66,7 +99,9 @@ int main(int argc, char *argv[]) {
           QStringLiteral("name=url")},
          {QStringLiteral("api"), QStringLiteral("back end to talk to"), QStringLiteral("url")},
          {QStringLiteral("sign-in"), QStringLiteral("sign in at the back end first"),
-          QStringLiteral("email:password")}});
+          QStringLiteral("email:password")},
+         {QStringLiteral("click"), QStringLiteral("click the item with this objectName"),
+          QStringLiteral("name")}});
     parser.addHelpOption();
     parser.process(app);
     const QString out = parser.value(QStringLiteral("out"));
@@ -101,6 +136,8 @@ int main(int argc, char *argv[]) {
         session = new tavel::core::Session(std::make_unique<tavel::core::MemorySecretStore>(),
                                            parser.value(QStringLiteral("api")), true, &shell);
         session->setScreenSources(sources);
+        new tavel::offline::OfflineServices(*session,
+                                            std::make_unique<tavel::offline::SystemNetworkFlag>());
     }
     if (parser.isSet(QStringLiteral("sign-in"))) {
         const QString account = parser.value(QStringLiteral("sign-in"));
@@ -143,7 +180,14 @@ int main(int argc, char *argv[]) {
         QQuickWindow *window = wantMain ? shell.mainWindow() : shell.splashWindow();
         if (wantMain && window && !window->isVisible())
             window->show();
-        QTimer::singleShot(100, &app, [&, window] { app.exit(save(window, out) ? 0 : 1); });
+        const QStringList clicks = parser.values(QStringLiteral("click"));
+        for (qsizetype i = 0; i < clicks.size(); ++i)
+            QTimer::singleShot(int(i) * 800, &app, [&, window, name = clicks[i]] {
+                if (!click(window, name))
+                    std::fprintf(stderr, "tavel-screenshot: no item named %s\n", qPrintable(name));
+            });
+        QTimer::singleShot(100 + int(clicks.size()) * 800, &app,
+                           [&, window] { app.exit(save(window, out) ? 0 : 1); });
     });
     return app.exec();
 }

@@ -17,7 +17,7 @@ packages=(
   qcoro-qt6-dev qtkeychain-qt6-dev libqrencode-dev libsodium-dev libssl-dev
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libbenchmark-dev
   # fonts the documents and screens use
-  fonts-noto-core fonts-noto-mono
+  fonts-noto-core fonts-noto-mono fonts-noto-color-emoji
   # running the interface headless in tests, and looking at PDFs
   xvfb xauth xdotool poppler-utils curl
 )

@@ -21,9 +21,17 @@ qint64 steadyMs() {
 } // namespace
 
 ScannerListener::ScannerListener(QObject *parent)
-    : QObject(parent)
-    , m_clock(steadyMs) {
+    : QObject(parent) {
     listen(true);
+}
+
+qint64 ScannerListener::timeOf(const QKeyEvent *key) const {
+    if (m_clock)
+        return m_clock();
+    // When the key was pressed, as the window system stamped it: a busy moment of the interface
+    // (a list being laid out) delays the handling of a burst's keys but not their stamps, so the
+    // burst still reads as one.
+    return key->timestamp() != 0 ? qint64(key->timestamp()) : steadyMs();
 }
 
 ScannerListener::~ScannerListener() {
@@ -69,7 +77,7 @@ bool ScannerListener::eventFilter(QObject *watched, QEvent *event) {
         // Asked of the focused element before a key press may trigger a shortcut: claiming the
         // key for a scan keeps a terminator from triggering, say, a dialog's default action.
         auto *key = static_cast<QKeyEvent *>(event);
-        if (m_buffer.wouldComplete(key->key(), m_clock())) {
+        if (m_buffer.wouldComplete(key->key(), timeOf(key))) {
             event->accept();
             return true;
         }
@@ -82,7 +90,7 @@ bool ScannerListener::eventFilter(QObject *watched, QEvent *event) {
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
         const std::optional<QString> code =
-            m_buffer.press(key->key(), key->text(), key->modifiers(), m_clock());
+            m_buffer.press(key->key(), key->text(), key->modifiers(), timeOf(key));
         if (!code)
             return false;
         m_withheldKey = key->key();

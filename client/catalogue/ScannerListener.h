@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QKeyEvent;
+
 namespace tavel::catalogue {
 
 /// Watches every key press of the program's windows, whatever has the focus, and reports each
@@ -35,7 +37,7 @@ public:
     int maxGap() const { return int(m_buffer.maxGapMs()); }
     void setMaxGap(int ms);
 
-    /// Milliseconds from a steady clock; tests replace it.
+    /// Replaces the keys' own time stamps with a clock (tests).
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
     Q_INVOKABLE void reset() { m_buffer.reset(); }
@@ -50,6 +52,7 @@ protected:
 
 private:
     void listen(bool on);
+    qint64 timeOf(const QKeyEvent *key) const;
 
     ScanBuffer m_buffer;
     Clock m_clock;

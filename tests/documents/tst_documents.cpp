@@ -288,6 +288,8 @@ private slots:
                        "total": 945, "hsn_code": "1006"}],
             "subtotal": "900.00", "gst_total": "45.00", "total": "945.00"})"));
         QCOMPARE(record.id, QStringLiteral("42"));
+        // A large numeric id stays whole, never "1e+06".
+        QCOMPARE(SaleRecord::fromJson(json(R"({"id": 1000000})")).id, QStringLiteral("1000000"));
         QCOMPARE(record.documentNumber(), QStringLiteral("INV/2026-27/0007"));
         QVERIFY(record.saleId.isEmpty());
         QVERIFY(!record.igst.has_value());

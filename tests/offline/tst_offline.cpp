@@ -1073,8 +1073,12 @@ private slots:
             QVERIFY(products->integer("n") >= 3);
             QCOMPARE(products->integer("len"), 13); // EAN-13
         }
+        const auto count = [&] {
+            return demo.db().queryOne("SELECT COUNT(*) AS n FROM products")->integer("n");
+        };
+        const auto seeded = count();
         devserver::stock::seedDemoProducts(demo.db(), demo.accounts()); // again: no duplicates
-        QCOMPARE(demo.db().queryOne("SELECT COUNT(*) AS n FROM products")->integer("n"), 13);
+        QCOMPARE(count(), seeded);
     }
 };
 

@@ -5,12 +5,17 @@
 #include <QJsonArray>
 #include <QLocale>
 
+#include <cmath>
+
 namespace tavel::selling {
 
 namespace {
 
-/// The shortest text that reads back as the same number: 2 → "2", 2.5 → "2.5".
+/// The shortest text that reads back as the same number: 2 → "2", 2.5 → "2.5", and whole
+/// numbers in full (an id of 1000000 is "1000000", never "1e+06").
 QString shortest(double value) {
+    if (value == std::floor(value) && std::abs(value) < 1e15)
+        return QString::number(qint64(value));
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 

@@ -1,0 +1,108 @@
+// The counter under a large catalogue: a search keystroke over 100,000 products, a scan of a
+// listed barcode into the cart, the totals of a long cart, and the memory the loaded list takes.
+
+#include "selling/PosCart.h"
+#include "selling/PosController.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonObject>
+
+#include <benchmark/benchmark.h>
+
+using namespace tavel;
+using catalogue::ProductRecord;
+
+namespace {
+
+ProductRecord product(int i) {
+    return ProductRecord::fromJson(QJsonObject{
+        {"id", QString::number(i)},
+        {"sku", QStringLiteral("SGS-ITEM-%1").arg(i)},
+        {"barcode", QStringLiteral("890%1").arg(i, 10, 10, QChar('0'))},
+        {"name", QStringLiteral("Product %1 Basmati Rice 5 kg").arg(i)},
+        {"unit", "pcs"},
+        {"gst_rate", "5.00"},
+        {"cost_price", "100.00"},
+        {"selling_price", "120.00"},
+        {"current_stock", 1000},
+        {"is_active", true},
+    });
+}
+
+QList<ProductRecord> catalogueOf(int count) {
+    QList<ProductRecord> products;
+    products.reserve(count);
+    for (int i = 0; i < count; ++i)
+        products.append(product(i));
+    return products;
+}
+
+/// Resident memory of this process in bytes (Linux).
+double residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * 4096 : 0;
+}
+
+// One keystroke of the search: every product's text is compared until 10 match. A query that
+// matches nothing compares all of them, the worst case.
+void searchKeystroke(benchmark::State &state) {
+    selling::PosController pos;
+    pos.setProducts(catalogueOf(int(state.range(0))));
+    const QStringList queries =
+        state.range(1) ? QStringList{"zq", "zqx"} : QStringList{"ba", "bas", "basm"};
+    qsizetype i = 0;
+    for (auto _ : state) {
+        pos.setSearchText(queries.at(i++ % queries.size()));
+        benchmark::DoNotOptimize(pos.searchResults());
+    }
+    state.SetLabel(state.range(1) ? "no match (whole list)" : "common word");
+}
+BENCHMARK(searchKeystroke)->Args({100'000, 0})->Args({100'000, 1})->Unit(benchmark::kMicrosecond);
+
+// A scan of a listed barcode to a cart line, as the scanner delivers it.
+void scanToCartLine(benchmark::State &state) {
+    selling::PosController pos;
+    pos.setProducts(catalogueOf(int(state.range(0))));
+    const QString code = QStringLiteral("890%1").arg(int(state.range(0)) - 1, 10, 10, QChar('0'));
+    for (auto _ : state) {
+        pos.scanLookup().lookUp(code);
+        state.PauseTiming();
+        pos.cart().clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(scanToCartLine)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+void cartTotals(benchmark::State &state) {
+    selling::PosCart cart;
+    for (int i = 0; i < state.range(0); ++i)
+        cart.add(product(i));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cart.totals(25));
+}
+BENCHMARK(cartTotals)->Arg(200);
+
+// What the screen's product list costs in memory: records, barcode index and search texts.
+void loadedListMemory(benchmark::State &state) {
+    for (auto _ : state) {
+        const double before = residentBytes();
+        auto pos = std::make_unique<selling::PosController>();
+        pos->setProducts(catalogueOf(int(state.range(0))));
+        state.counters["resident_MB"] = (residentBytes() - before) / 1e6;
+    }
+}
+BENCHMARK(loadedListMemory)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

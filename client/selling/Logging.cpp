@@ -1,0 +1,7 @@
+#include "Logging.h"
+
+namespace tavel::selling {
+
+Q_LOGGING_CATEGORY(lcSelling, "tavel.selling")
+
+} // namespace tavel::selling

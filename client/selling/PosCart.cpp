@@ -1,0 +1,105 @@
+#include "PosCart.h"
+
+#include "catalogue/ProductForm.h"
+#include "ui/Format.h"
+
+#include <QUuid>
+
+#include <cmath>
+
+namespace tavel::selling {
+
+namespace {
+
+QString quantityText(double quantity) {
+    return ui::format::quantity(quantity);
+}
+
+} // namespace
+
+double CartLine::total() const {
+    return quantity * unitPrice * (1 + gstRate / 100);
+}
+
+double PosCart::startingPrice(const catalogue::ProductRecord &product) {
+    const double price = product.price();
+    return price != 0 ? price : product.cost();
+}
+
+qsizetype PosCart::indexOf(const QString &lineId) const {
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
+        if (m_lines.at(i).id == lineId)
+            return i;
+    return -1;
+}
+
+std::optional<PosCart::Refusal> PosCart::add(const catalogue::ProductRecord &product) {
+    const double available = product.stock();
+    for (CartLine &line : m_lines) {
+        if (line.product.id != product.id)
+            continue;
+        if (line.quantity + 1 > available)
+            return Refusal{
+                QStringLiteral("Cannot add more. Only %1 available.").arg(quantityText(available)),
+                QStringLiteral("warning")};
+        ++line.quantity;
+        return std::nullopt;
+    }
+    if (available < 1)
+        return Refusal{QStringLiteral("This product is out of stock"), QStringLiteral("error")};
+    CartLine line;
+    line.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    line.product = product;
+    line.quantity = 1;
+    line.unitPrice = startingPrice(product);
+    line.gstRate = product.gst();
+    m_lines.append(std::move(line));
+    return std::nullopt;
+}
+
+std::optional<PosCart::Refusal> PosCart::setQuantity(const QString &lineId, const QString &text) {
+    const qsizetype i = indexOf(lineId);
+    if (i < 0)
+        return std::nullopt;
+    const double quantity = catalogue::productform::wholeValue(text);
+    if (quantity <= 0) {
+        m_lines.removeAt(i);
+        return std::nullopt;
+    }
+    const double available = m_lines.at(i).product.stock();
+    if (quantity > available)
+        return Refusal{
+            QStringLiteral("Cannot exceed available stock (%1)").arg(quantityText(available)),
+            QStringLiteral("warning")};
+    m_lines[i].quantity = int(quantity);
+    return std::nullopt;
+}
+
+void PosCart::setUnitPrice(const QString &lineId, const QString &text) {
+    const qsizetype i = indexOf(lineId);
+    if (i < 0)
+        return;
+    const double price = catalogue::productform::decimalValue(text);
+    if (price < 0)
+        return;
+    m_lines[i].unitPrice = price;
+}
+
+void PosCart::remove(const QString &lineId) {
+    if (const qsizetype i = indexOf(lineId); i >= 0)
+        m_lines.removeAt(i);
+}
+
+CartTotals PosCart::totals(double discountEntry) const {
+    CartTotals t;
+    for (const CartLine &line : m_lines) {
+        const double taxable = line.quantity * line.unitPrice;
+        t.subtotal += taxable;
+        t.gst += taxable * line.gstRate / 100;
+    }
+    t.discount = discountEntry > 0 ? discountEntry : 0;
+    t.total = std::max(0.0, t.subtotal + t.gst - t.discount);
+    return t;
+}
+
+} // namespace tavel::selling

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "PosCart.h"
+#include "records/CustomerRecord.h"
+#include "records/PaymentRequest.h"
+#include "records/SaleRecord.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+namespace tavel::selling::pos {
+
+/// What the checkout dialog shows for an amount received against a total.
+struct CheckoutFigures {
+    double received = 0;
+    /// total − received, at least 0.
+    double due = 0;
+    /// received − total, at least 0.
+    double change = 0;
+    /// "paid", "partial" or "pending".
+    QString status;
+};
+
+/// `receivedText` read as a decimal; unreadable or negative counts as 0.
+CheckoutFigures checkoutFigures(double total, const QString &receivedText);
+/// The figures when the whole total is received (the automatic checkout).
+CheckoutFigures paidInFull(double total);
+
+/// The quick-amount buttons: 0, the total and the total rounded up to the next hundred, each
+/// value once, as [{value (two decimals), label}].
+QVariantList quickAmounts(double total);
+QString confirmText(const CheckoutFigures &figures);
+/// The toast after a sale that reached the back end: {message, kind}.
+std::pair<QString, QString> completedToast(const CheckoutFigures &figures);
+
+/// The walk-in customer's fields as typed.
+struct WalkIn {
+    QString name;
+    QString phone;
+    QString age;
+};
+
+/// Why checkout cannot open for a walk-in, or nothing.
+std::optional<QString> walkInProblem(const WalkIn &walkIn);
+
+/// The sale's `customer` object: the chosen customer, or the walk-in.
+QJsonObject saleCustomer(const std::optional<CustomerRecord> &chosen, const WalkIn &walkIn);
+
+/// The body of POST /api/v1/sales (and of a queued sale).
+QJsonObject salePayload(const QString &idempotencyKey, const QJsonObject &customer,
+                        const QList<CartLine> &lines, const QString &paymentMethod,
+                        const QString &paymentStatus, double discount);
+
+/// The first payment of a sale that brought money, or nothing when nothing was received.
+std::optional<PaymentRequest> firstPayment(const QString &saleId, const CheckoutFigures &figures,
+                                           const QString &paymentMethod, const QDateTime &now);
+
+/// The record the receipt shows for a sale the back end took: built from the cart, the totals
+/// and the back end's answer (`data`).
+SaleRecord counterSaleRecord(const QJsonObject &answer, const QJsonObject &customer,
+                             const std::optional<CustomerRecord> &chosen,
+                             const QList<CartLine> &lines, const CartTotals &totals,
+                             const QString &paymentMethod, const QString &paymentStatus,
+                             const QDateTime &now);
+
+} // namespace tavel::selling::pos

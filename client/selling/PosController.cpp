@@ -1,0 +1,511 @@
+#include "PosController.h"
+
+#include "PaymentsApi.h"
+#include "catalogue/ProductApi.h"
+#include "core/Guarded.h"
+#include "offline/OfflineServices.h"
+#include "offline/QueueOrSend.h"
+#include "ui/Format.h"
+
+namespace tavel::selling {
+
+namespace {
+
+QString money(double amount) {
+    return ui::format::fixedNumber(amount, 2);
+}
+
+QCoro::Task<std::optional<catalogue::ProductRecord>> noProduct() {
+    co_return std::nullopt;
+}
+
+QVariantMap method(const char *value, const char *label, const char *icon = "") {
+    return {{QStringLiteral("value"), QString::fromUtf8(value)},
+            {QStringLiteral("label"), QString::fromUtf8(label)},
+            {QStringLiteral("icon"), QString::fromUtf8(icon)}};
+}
+
+QString haystackOf(const catalogue::ProductRecord &p) {
+    QString text = p.name.toLower();
+    text += u'\x1f';
+    text += p.sku.toLower();
+    if (p.barcode) {
+        text += u'\x1f';
+        text += p.barcode->toLower();
+    }
+    return text;
+}
+
+} // namespace
+
+PosController::PosController(QObject *parent)
+    : QObject(parent)
+    , m_scan([this](QString code) {
+        return m_session ? catalogue::productapi::findByBarcode(&m_session->api(), code)
+                         : noProduct();
+    })
+    , m_clock([] { return QDateTime::currentDateTime(); }) {
+    m_scan.setProducts(&m_products);
+    connect(&m_scan, &catalogue::ScanLookup::statusChanged, this,
+            &PosController::scannerStatusChanged);
+    connect(&m_scan, &catalogue::ScanLookup::found, this,
+            [this](const catalogue::ProductRecord &product) {
+                addProduct(product);
+                if (m_auto) {
+                    m_autoWanted = true;
+                    maybeAutoCheckout();
+                }
+            });
+    connect(&m_scan, &catalogue::ScanLookup::notFound, this, [this](const QString &code) {
+        m_quickForm.setPrefilledBarcode(code);
+        m_quickForm.setOpen(true);
+        emit notify(QStringLiteral("No product found for barcode: %1").arg(code),
+                    QStringLiteral("warning"));
+    });
+
+    m_quickForm.setMode(QStringLiteral("quick"));
+    connect(&m_quickForm, &catalogue::ProductFormController::openChanged, this, [this] {
+        updateScanner();
+        emit dialogsChanged();
+    });
+    connect(&m_quickForm, &catalogue::ProductFormController::notify, this, &PosController::notify);
+    connect(&m_quickForm, &catalogue::ProductFormController::productCreated, this,
+            &PosController::onProductCreated);
+
+    // During checkout a scanner burst lands in the amount field: take it out again, and the
+    // guard withholds the Enter that would confirm the sale.
+    connect(&m_checkoutGuard, &catalogue::ScannerListener::scanned, this,
+            [this](const QString &code) {
+                const qsizetype at = m_receivedText.lastIndexOf(code);
+                if (at >= 0)
+                    setReceivedText(m_receivedText.left(at) + m_receivedText.mid(at + code.size()));
+            });
+
+    connect(&m_cart, &PosCartModel::linesChanged, this, [this] {
+        emit totalsChanged();
+        emit checkoutChanged();
+    });
+    updateScanner();
+}
+
+PosController::~PosController() = default;
+
+void PosController::setSession(core::Session *session) {
+    if (m_session == session)
+        return;
+    m_session = session;
+    m_quickForm.setSession(session);
+    emit sessionChanged();
+    reload();
+}
+
+// --- products and search ------------------------------------------------------------------------
+
+void PosController::reload() {
+    loadProducts();
+    if (!m_session)
+        return;
+    core::runGuarded(PaymentsApi(m_session->api()).listCustomers(), this,
+                     [this](core::Outcome<QList<CustomerRecord>> outcome) {
+                         m_customers = outcome.value.value_or(QList<CustomerRecord>());
+                         emit customersChanged();
+                     });
+}
+
+void PosController::loadProducts() {
+    if (!m_session)
+        return;
+    catalogue::ProductQuery query;
+    query.isActive = true;
+    core::runGuarded(
+        catalogue::productapi::listProducts(&m_session->api(), query), this,
+        [this](core::Outcome<QList<catalogue::ProductRecord>> outcome) {
+            if (outcome.ok()) {
+                setProducts(std::move(*outcome.value));
+                return;
+            }
+            emit notify(
+                outcome.failure->status == 401
+                    ? QStringLiteral("Session expired. Please login again.")
+                    : QStringLiteral("Failed to load products. Please check your connection."),
+                QStringLiteral("error"));
+        });
+}
+
+void PosController::setProducts(QList<catalogue::ProductRecord> products) {
+    QList<QString> haystacks;
+    haystacks.reserve(products.size());
+    for (const catalogue::ProductRecord &p : products)
+        haystacks.append(haystackOf(p));
+    m_haystacks = std::move(haystacks);
+    m_products.setProducts(std::move(products));
+    emit productsChanged();
+    search();
+}
+
+QVariantList PosController::tiles() const {
+    QVariantList tiles;
+    const auto &products = m_products.products();
+    for (qsizetype i = 0; i < std::min<qsizetype>(tileCount, products.size()); ++i) {
+        const catalogue::ProductRecord &p = products.at(i);
+        tiles.append(QVariantMap{{QStringLiteral("id"), p.id},
+                                 {QStringLiteral("name"), p.name},
+                                 {QStringLiteral("sku"), p.sku},
+                                 {QStringLiteral("stock"), ui::format::quantity(p.stock())},
+                                 {QStringLiteral("price"), money(PosCart::startingPrice(p))},
+                                 {QStringLiteral("disabled"), p.stock() < 1}});
+    }
+    return tiles;
+}
+
+QString PosController::tilesNote() const {
+    if (m_products.count() > tileCount)
+        return QStringLiteral("Showing %1 of %2 products. Use search for more.")
+            .arg(tileCount)
+            .arg(m_products.count());
+    if (m_products.count() == 0)
+        return QStringLiteral("No products available");
+    return {};
+}
+
+void PosController::setSearchText(const QString &text) {
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    search();
+}
+
+void PosController::search() {
+    QVariantList results;
+    if (m_searchText.size() >= 2) {
+        const QString query = m_searchText.toLower();
+        const auto &products = m_products.products();
+        for (qsizetype i = 0; i < m_haystacks.size() && results.size() < resultCount; ++i) {
+            if (!m_haystacks.at(i).contains(query))
+                continue;
+            const catalogue::ProductRecord &p = products.at(i);
+            results.append(QVariantMap{{QStringLiteral("id"), p.id},
+                                       {QStringLiteral("name"), p.name},
+                                       {QStringLiteral("sku"), p.sku},
+                                       {QStringLiteral("stock"), ui::format::quantity(p.stock())}});
+        }
+    }
+    m_results = results;
+    emit searchChanged();
+}
+
+// --- the cart ----------------------------------------------------------------------------------
+
+void PosController::addProduct(const QString &productId) {
+    if (auto product = m_products.findById(productId))
+        addProduct(*product);
+}
+
+void PosController::addProduct(const catalogue::ProductRecord &product) {
+    if (const auto refusal = m_cart.add(product)) {
+        emit notify(refusal->message, refusal->kind);
+        return;
+    }
+    m_searchText.clear();
+    m_results.clear();
+    emit searchChanged();
+    emit searchFocusRequested();
+}
+
+void PosController::setLineQuantity(const QString &lineId, const QString &text) {
+    if (const auto refusal = m_cart.setQuantity(lineId, text))
+        emit notify(refusal->message, refusal->kind);
+}
+
+void PosController::setLinePrice(const QString &lineId, const QString &text) {
+    m_cart.setUnitPrice(lineId, text);
+}
+
+void PosController::removeLine(const QString &lineId) {
+    m_cart.remove(lineId);
+}
+
+void PosController::onProductCreated(const catalogue::ProductRecord &product) {
+    m_quickForm.setOpen(false);
+    loadProducts();
+    // A product created without stock cannot be sold yet: say so rather than claim it was added.
+    if (product.stock() < 1) {
+        emit notify(QStringLiteral("\"%1\" created, but it is out of stock and was not added to "
+                                   "the cart")
+                        .arg(product.name),
+                    QStringLiteral("warning"));
+        return;
+    }
+    if (const auto refusal = m_cart.add(product)) {
+        emit notify(refusal->message, refusal->kind);
+        return;
+    }
+    emit searchFocusRequested();
+    emit notify(QStringLiteral("\"%1\" created and added to cart").arg(product.name),
+                QStringLiteral("success"));
+}
+
+// --- customer, payment method, totals ----------------------------------------------------------
+
+QVariantList PosController::customers() const {
+    QVariantList list;
+    for (const CustomerRecord &c : m_customers)
+        list.append(c.toVariantMap());
+    return list;
+}
+
+void PosController::setWalkInName(const QString &text) {
+    if (m_walkIn.name != text) {
+        m_walkIn.name = text;
+        emit customerChanged();
+    }
+}
+
+void PosController::setWalkInPhone(const QString &text) {
+    if (m_walkIn.phone != text) {
+        m_walkIn.phone = text;
+        emit customerChanged();
+    }
+}
+
+void PosController::setWalkInAge(const QString &text) {
+    if (m_walkIn.age != text) {
+        m_walkIn.age = text;
+        emit customerChanged();
+    }
+}
+
+void PosController::setPickerOpen(bool open) {
+    if (m_pickerOpen == open)
+        return;
+    m_pickerOpen = open;
+    updateScanner();
+    emit dialogsChanged();
+}
+
+void PosController::chooseCustomer(int index) {
+    if (index >= 0 && index < m_customers.size())
+        m_customer = m_customers.at(index);
+    else
+        m_customer.reset();
+    emit customerChanged();
+    setPickerOpen(false);
+}
+
+QVariantList PosController::paymentMethods() const {
+    return {method("cash", "Cash", "💵"), method("card", "Card", "💳"), method("upi", "UPI", "📱"),
+            method("credit", "Credit", "📒")};
+}
+
+QVariantList PosController::checkoutMethods() const {
+    return {method("cash", "Cash", "💵"), method("upi", "Upi", "📱"), method("card", "Card", "💳"),
+            method("credit", "Credit", "📒")};
+}
+
+void PosController::setPaymentMethod(const QString &value) {
+    if (m_paymentMethod == value)
+        return;
+    m_paymentMethod = value;
+    emit paymentMethodChanged();
+}
+
+void PosController::setDiscountText(const QString &text) {
+    if (m_discountText == text)
+        return;
+    m_discountText = text;
+    emit totalsChanged();
+    emit checkoutChanged();
+}
+
+CartTotals PosController::totals() const {
+    return m_cart.cart().totals(catalogue::productform::decimalValue(m_discountText));
+}
+
+QString PosController::subtotal() const {
+    return money(totals().subtotal);
+}
+
+QString PosController::gstTotal() const {
+    return money(totals().gst);
+}
+
+QString PosController::total() const {
+    return money(totals().total);
+}
+
+// --- scanner -----------------------------------------------------------------------------------
+
+QString PosController::scannerStatus() const {
+    if (m_scan.status() == u"scanning")
+        return QStringLiteral("Looking up...");
+    if (m_scan.status() == u"not-found")
+        return QStringLiteral("Not found");
+    return QStringLiteral("Ready");
+}
+
+void PosController::setAutoCheckout(bool on) {
+    if (m_auto == on)
+        return;
+    m_auto = on;
+    emit autoCheckoutChanged();
+}
+
+bool PosController::anyDialogOpen() const {
+    return m_quickForm.isOpen() || m_receiptOpen || m_pickerOpen || m_checkoutOpen;
+}
+
+void PosController::setReceiptOpen(bool open) {
+    if (m_receiptOpen == open)
+        return;
+    m_receiptOpen = open;
+    updateScanner();
+    emit dialogsChanged();
+}
+
+void PosController::updateScanner() {
+    m_scan.setEnabled(!anyDialogOpen() && !m_saving);
+    m_checkoutGuard.setEnabled(m_checkoutOpen);
+}
+
+// --- checkout ----------------------------------------------------------------------------------
+
+void PosController::setReceivedText(const QString &text) {
+    if (m_receivedText == text)
+        return;
+    m_receivedText = text;
+    emit checkoutChanged();
+}
+
+pos::CheckoutFigures PosController::figures() const {
+    return pos::checkoutFigures(totals().total, m_receivedText);
+}
+
+QVariantList PosController::quickAmounts() const {
+    return pos::quickAmounts(totals().total);
+}
+
+QString PosController::change() const {
+    return money(figures().change);
+}
+
+QString PosController::due() const {
+    return money(figures().due);
+}
+
+void PosController::openCheckout() {
+    if (m_cart.cart().isEmpty()) {
+        emit notify(QStringLiteral("Add at least one item to complete sale"),
+                    QStringLiteral("warning"));
+        return;
+    }
+    if (!m_customer) {
+        if (const auto problem = pos::walkInProblem(m_walkIn)) {
+            emit notify(*problem, QStringLiteral("error"));
+            return;
+        }
+    }
+    setReceivedText(money(totals().total));
+    m_checkoutOpen = true;
+    updateScanner();
+    emit dialogsChanged();
+}
+
+void PosController::closeCheckout() {
+    if (!m_checkoutOpen)
+        return;
+    m_checkoutOpen = false;
+    m_checkoutGuard.reset();
+    updateScanner();
+    emit dialogsChanged();
+}
+
+void PosController::confirm() {
+    if (m_saving || !m_checkoutOpen)
+        return;
+    complete(figures());
+}
+
+void PosController::setSaving(bool saving) {
+    if (m_saving == saving)
+        return;
+    m_saving = saving;
+    updateScanner();
+    emit savingChanged();
+}
+
+void PosController::maybeAutoCheckout() {
+    if (!m_autoWanted || m_cart.cart().isEmpty() || m_saving)
+        return;
+    m_autoWanted = false;
+    closeCheckout();
+    complete(pos::paidInFull(totals().total));
+}
+
+void PosController::complete(const pos::CheckoutFigures &figures) {
+    auto *offline = offline::OfflineServices::of(m_session);
+    if (!m_session || !offline) {
+        emit notify(QStringLiteral("Failed to complete sale"), QStringLiteral("error"));
+        return;
+    }
+    setSaving(true);
+    const CartTotals sums = totals();
+    const QString method = m_paymentMethod;
+    const QJsonObject customer = pos::saleCustomer(m_customer, m_walkIn);
+    const QJsonObject payload =
+        pos::salePayload(offline::newIdempotencyKey(), customer, m_cart.cart().lines(), method,
+                         figures.status, sums.discount);
+    core::runGuarded(
+        offline->sender().submitSale(payload), this,
+        [this, figures, sums, method, customer, chosen = m_customer,
+         lines = m_cart.cart().lines()](core::Outcome<QJsonValue> outcome) {
+            setSaving(false);
+            if (!outcome.ok()) {
+                if (outcome.failure->queued) {
+                    emit notify(QStringLiteral("Sale queued for sync when online"),
+                                QStringLiteral("info"));
+                    reset();
+                    emit saleFinished(true);
+                } else {
+                    const QString message = outcome.failure->message;
+                    emit notify(message.isEmpty() ? QStringLiteral("Failed to complete sale")
+                                                  : message,
+                                QStringLiteral("error"));
+                }
+                maybeAutoCheckout();
+                return;
+            }
+            const QJsonObject answer = outcome.value->toObject();
+            const QDateTime now = m_clock();
+            const SaleRecord record = pos::counterSaleRecord(answer, customer, chosen, lines, sums,
+                                                             method, figures.status, now);
+            // The first payment is not waited for, and its failure is not reported: the sale
+            // stands either way.
+            const auto payment = pos::firstPayment(record.saleId, figures, method, now);
+            if (payment && m_session)
+                core::runGuarded(PaymentsApi(m_session->api()).recordPayment(*payment), this,
+                                 [](core::Outcome<QJsonValue>) {});
+            closeCheckout();
+            emit receiptRequested(record.toJson().toVariantMap());
+            const auto [message, kind] = pos::completedToast(figures);
+            emit notify(message, kind);
+            if (m_session)
+                m_session->mutations()->emitMutation(QStringLiteral("sale"));
+            loadProducts();
+            emit saleFinished(false);
+            maybeAutoCheckout();
+        });
+}
+
+void PosController::reset() {
+    m_cart.clear();
+    m_customer.reset();
+    m_walkIn = {};
+    emit customerChanged();
+    setPaymentMethod(QStringLiteral("cash"));
+    setDiscountText({});
+    setReceivedText({});
+    closeCheckout();
+    emit searchFocusRequested();
+}
+
+} // namespace tavel::selling
