@@ -33,8 +33,9 @@ core::Session *makeSession(QObject *owner) {
         std::make_unique<core::KeychainSecretStore>(QString::fromUtf8(build::appId)),
         QString::fromUtf8(build::apiBaseUrl), true, owner);
     session->setScreenSources(screenSources());
-    // A child of the session: screens that sell or change stock find it there.
-    new offline::OfflineServices(*session, std::make_unique<offline::SystemNetworkFlag>());
+    // Kept by the session: screens that sell or change stock find it there.
+    session->addService(std::make_unique<offline::OfflineServices>(
+        *session, std::make_unique<offline::SystemNetworkFlag>()));
     return session;
 }
 

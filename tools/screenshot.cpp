@@ -136,8 +136,8 @@ int main(int argc, char *argv[]) {
         session = new tavel::core::Session(std::make_unique<tavel::core::MemorySecretStore>(),
                                            parser.value(QStringLiteral("api")), true, &shell);
         session->setScreenSources(sources);
-        new tavel::offline::OfflineServices(*session,
-                                            std::make_unique<tavel::offline::SystemNetworkFlag>());
+        session->addService(std::make_unique<tavel::offline::OfflineServices>(
+            *session, std::make_unique<tavel::offline::SystemNetworkFlag>()));
     }
     if (parser.isSet(QStringLiteral("sign-in"))) {
         const QString account = parser.value(QStringLiteral("sign-in"));

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tavel::core {
 
@@ -66,6 +67,16 @@ public:
     QString apiBaseUrl() const { return m_api.apiBaseUrl(); }
 
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    /// Keeps a service of another area (the offline layer) for as long as the session lives; it
+    /// is destroyed before the session's own store and API client, which it may use.
+    void addService(std::unique_ptr<QObject> service) { m_services.push_back(std::move(service)); }
+    /// The kept service of type T, or null.
+    template <typename T> T *service() const {
+        for (const auto &s : m_services)
+            if (auto *found = qobject_cast<T *>(s.get()))
+                return found;
+        return nullptr;
+    }
     QVariantMap screenSources() const { return m_screenSources; }
     void setScreenSources(const QVariantMap &sources);
     void setUpdateService(std::unique_ptr<UpdateService> service);
@@ -105,6 +116,8 @@ private:
     QTimer m_firstUpdateCheck;
     QTimer m_updateChecks;
     bool m_started = false;
+    /// Last, so that they go first: they use the members above until they are gone.
+    std::vector<std::unique_ptr<QObject>> m_services;
 };
 
 } // namespace tavel::core

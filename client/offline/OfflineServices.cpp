@@ -2,32 +2,35 @@
 
 #include "core/Session.h"
 
+#include <QPointer>
+
 namespace tavel::offline {
 
 OfflineServices::OfflineServices(core::Session &session, std::unique_ptr<NetworkFlag> flag,
                                  const QString &queuePath, ProbeTiming probeTiming,
                                  SyncTiming syncTiming)
-    : QObject(&session)
-    , m_session(session)
+    : m_session(session)
     , m_flag(std::move(flag))
     , m_queue(queuePath)
     , m_connectivity(std::make_unique<Connectivity>(*m_flag, session.api(), status(), probeTiming))
     , m_sender(session.api(), m_queue, *m_connectivity)
     , m_sync(
           std::make_unique<SyncEngine>(m_queue, m_sender, *m_connectivity, *status(), syncTiming)) {
-    session.setHooks({[this] { m_sync->start(); },
-                      [this] {
-                          return m_queue.countPending();
+    // The hooks may outlive these services, so they check that the services are still there.
+    QPointer<OfflineServices> self(this);
+    session.setHooks({[self] {
+                          if (self)
+                              self->m_sync->start();
+                      },
+                      [self] {
+                          return self ? self->m_queue.countPending() : 0;
                       }});
 }
 
-OfflineServices::~OfflineServices() {
-    m_session.setHooks({});
-}
+OfflineServices::~OfflineServices() = default;
 
 OfflineServices *OfflineServices::of(const core::Session *session) {
-    return session ? session->findChild<OfflineServices *>(QString(), Qt::FindDirectChildrenOnly)
-                   : nullptr;
+    return session ? session->service<OfflineServices>() : nullptr;
 }
 
 void OfflineServices::setOnline(bool online) {

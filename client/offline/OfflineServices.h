@@ -20,8 +20,9 @@ namespace tavel::offline {
 /// The offline layer of one session: the queue, queue-or-send, the connectivity state and the
 /// sync engine, reporting into the session's store (online, pending count, last sync).
 ///
-/// Created as a child of its session, so that a screen's controller finds it from the session
-/// alone (of()). Starting the session's interface starts the sync engine.
+/// Kept by its session (Session::addService), so that a screen's controller finds it from the
+/// session alone (of()) and it goes before the session's store and API client. Starting the
+/// session's interface starts the sync engine.
 class OfflineServices : public QObject, private SyncStatus {
     Q_OBJECT
 public:

@@ -65,12 +65,14 @@ class TestPos : public QObject {
         c->session = std::make_unique<core::Session>(std::make_unique<core::MemorySecretStore>(),
                                                      m_backEnd->baseUrl(), true);
         QCoro::waitFor(c->session->tokens().setToken(QString::fromStdString(m_token)));
-        c->offline = new offline::OfflineServices(
+        auto services = std::make_unique<offline::OfflineServices>(
             *c->session, std::make_unique<offline::ManualNetworkFlag>(true),
             m_dir.filePath(queueName),
             offline::ProbeTiming{std::chrono::milliseconds(50), std::chrono::milliseconds(200)},
             offline::SyncTiming{std::chrono::milliseconds(60'000), std::chrono::milliseconds(10),
                                 std::chrono::milliseconds(10), std::chrono::milliseconds(5000)});
+        c->offline = services.get();
+        c->session->addService(std::move(services));
         c->offline->sync().start();
         c->pos.setSession(c->session.get());
         return c;
