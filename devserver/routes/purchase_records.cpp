@@ -35,6 +35,12 @@ std::int64_t createSupplier(Db &db, std::int64_t tenantId, const NewSupplier &s)
                       textOrNull(s.addressState), now, now});
 }
 
+// GCC 12 at -O2 takes the copies of `user` below for reads of an uninitialised std::string
+// inside the std::variant (a known false positive of -Wmaybe-uninitialized with variants).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::int64_t> userId,
                             const NewPurchase &purchase) {
     return db.transaction([&] {
@@ -159,6 +165,9 @@ std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::in
         return purchaseId;
     });
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 } // namespace devserver::purchases
 
