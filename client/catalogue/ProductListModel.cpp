@@ -28,19 +28,19 @@ QVariant ProductListModel::data(const QModelIndex &index, int role) const {
     case UnitRole:
         return p.unit;
     case GstPercentRole:
-        return p.gstPercent.toVariant();
+        return p.gstPercent;
     case HsnCodeRole:
-        return p.hsnCode.toVariant();
+        return p.hsnCode;
     case IsActiveRole:
-        return p.isActive.toVariant();
+        return p.isActive;
     case AvailableQtyRole:
-        return p.availableQty.toVariant();
+        return p.availableQty;
     case CostBasisRole:
-        return p.costBasis.toVariant();
+        return p.costBasis;
     case SellingPriceRole:
-        return p.sellingPrice.toVariant();
+        return p.sellingPrice;
     case MrpRole:
-        return p.mrp.toVariant();
+        return p.mrp;
     case RecordRole:
         return p.toVariantMap();
     default:

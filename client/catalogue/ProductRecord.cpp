@@ -23,8 +23,8 @@ bool falsy(const QJsonValue &value) {
     }
 }
 
-QJsonValue orZero(const QJsonValue &value) {
-    return falsy(value) ? QJsonValue(QStringLiteral("0")) : value;
+QVariant orZero(const QJsonValue &value) {
+    return falsy(value) ? QVariant(QStringLiteral("0")) : value.toVariant();
 }
 
 } // namespace
@@ -37,18 +37,18 @@ ProductRecord ProductRecord::fromJson(const QJsonObject &json) {
     if (const QJsonValue barcode = json.value(QLatin1String("barcode")); !falsy(barcode))
         p.barcode = jsonText(barcode);
     p.name = jsonText(json.value(QLatin1String("name")));
-    p.description = json.value(QLatin1String("description"));
+    p.description = json.value(QLatin1String("description")).toVariant();
     p.unit = jsonText(json.value(QLatin1String("unit")));
     p.gstPercent = orZero(json.value(QLatin1String("gst_rate")));
-    p.hsnCode = json.value(QLatin1String("hsn_code"));
-    p.isActive = json.value(QLatin1String("is_active"));
+    p.hsnCode = json.value(QLatin1String("hsn_code")).toVariant();
+    p.isActive = json.value(QLatin1String("is_active")).toVariant();
     p.createdAt = jsonText(json.value(QLatin1String("created_at")));
     p.updatedAt = jsonText(json.value(QLatin1String("updated_at")));
     p.availableQty = orZero(json.value(QLatin1String("current_stock")));
     p.reservedQty = QStringLiteral("0");
     p.costBasis = orZero(json.value(QLatin1String("cost_price")));
     p.sellingPrice = orZero(json.value(QLatin1String("selling_price")));
-    p.mrp = json.value(QLatin1String("mrp"));
+    p.mrp = json.value(QLatin1String("mrp")).toVariant();
     return p;
 }
 
@@ -74,18 +74,18 @@ QVariantMap ProductRecord::toVariantMap() const {
         {QStringLiteral("tenant_id"), tenantId},
         {QStringLiteral("sku"), sku},
         {QStringLiteral("name"), name},
-        {QStringLiteral("description"), description.toVariant()},
+        {QStringLiteral("description"), description},
         {QStringLiteral("unit"), unit},
-        {QStringLiteral("gst_percent"), gstPercent.toVariant()},
-        {QStringLiteral("hsn_code"), hsnCode.toVariant()},
-        {QStringLiteral("is_active"), isActive.toVariant()},
+        {QStringLiteral("gst_percent"), gstPercent},
+        {QStringLiteral("hsn_code"), hsnCode},
+        {QStringLiteral("is_active"), isActive},
         {QStringLiteral("created_at"), createdAt},
         {QStringLiteral("updated_at"), updatedAt},
-        {QStringLiteral("available_qty"), availableQty.toVariant()},
-        {QStringLiteral("reserved_qty"), reservedQty.toVariant()},
-        {QStringLiteral("cost_basis"), costBasis.toVariant()},
-        {QStringLiteral("selling_price"), sellingPrice.toVariant()},
-        {QStringLiteral("mrp"), mrp.toVariant()},
+        {QStringLiteral("available_qty"), availableQty},
+        {QStringLiteral("reserved_qty"), reservedQty},
+        {QStringLiteral("cost_basis"), costBasis},
+        {QStringLiteral("selling_price"), sellingPrice},
+        {QStringLiteral("mrp"), mrp},
     };
     if (barcode)
         map.insert(QStringLiteral("barcode"), *barcode);

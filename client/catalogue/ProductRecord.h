@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QMetaType>
 #include <QString>
+#include <QVariant>
 #include <QVariantMap>
 
 #include <optional>
@@ -12,7 +13,8 @@ namespace tavel::catalogue {
 
 /// A catalogue product as every screen reads it, mapped from the back end's product.
 ///
-/// Amounts and quantities are kept as they arrive (a number or a numeric text) and read through
+/// Amounts and quantities are kept as they arrive (a number or a numeric text, held as QVariant:
+/// a QJsonValue holding a text costs a container of its own per field) and read through
 /// toNumber by whoever does arithmetic with them; the back end's falsy values (missing, null,
 /// empty text, zero) of the GST rate, stock, cost and selling price become the text "0". Prices
 /// exclude GST.
@@ -23,22 +25,22 @@ struct ProductRecord {
     /// Absent when the back end sent none or an empty one, so barcode matching skips it.
     std::optional<QString> barcode;
     QString name;
-    QJsonValue description;
+    QVariant description;
     QString unit;
     /// From `gst_rate`: GST percent.
-    QJsonValue gstPercent;
-    QJsonValue hsnCode;
-    QJsonValue isActive;
+    QVariant gstPercent;
+    QVariant hsnCode;
+    QVariant isActive;
     QString createdAt;
     QString updatedAt;
     /// From `current_stock`: stock on hand.
-    QJsonValue availableQty;
+    QVariant availableQty;
     /// Not sent by the back end: always "0".
-    QJsonValue reservedQty;
+    QVariant reservedQty;
     /// From `cost_price`: cost per unit excluding GST.
-    QJsonValue costBasis;
-    QJsonValue sellingPrice;
-    QJsonValue mrp;
+    QVariant costBasis;
+    QVariant sellingPrice;
+    QVariant mrp;
 
     static ProductRecord fromJson(const QJsonObject &json);
 
