@@ -118,7 +118,6 @@ public:
 
     /// Today on the UTC calendar; tests replace it.
     void setToday(std::function<QDate()> today) { m_today = std::move(today); }
-    ScannerListener &scanner() { return m_scanner; }
 
     /// Checks the record and sends it; the answer arrives as created() or a toast.
     Q_INVOKABLE void submit();

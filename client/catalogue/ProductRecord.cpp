@@ -1,6 +1,5 @@
 #include "ProductRecord.h"
 
-#include "JsonText.h"
 #include "ui/Format.h"
 
 namespace tavel::catalogue {
@@ -31,19 +30,19 @@ QVariant orZero(const QJsonValue &value) {
 
 ProductRecord ProductRecord::fromJson(const QJsonObject &json) {
     ProductRecord p;
-    p.id = jsonText(json.value(QLatin1String("id")));
-    p.tenantId = jsonText(json.value(QLatin1String("tenant_id")));
-    p.sku = jsonText(json.value(QLatin1String("sku")));
+    p.id = ui::format::jsonText(json.value(QLatin1String("id")));
+    p.tenantId = ui::format::jsonText(json.value(QLatin1String("tenant_id")));
+    p.sku = ui::format::jsonText(json.value(QLatin1String("sku")));
     if (const QJsonValue barcode = json.value(QLatin1String("barcode")); !falsy(barcode))
-        p.barcode = jsonText(barcode);
-    p.name = jsonText(json.value(QLatin1String("name")));
+        p.barcode = ui::format::jsonText(barcode);
+    p.name = ui::format::jsonText(json.value(QLatin1String("name")));
     p.description = json.value(QLatin1String("description")).toVariant();
-    p.unit = jsonText(json.value(QLatin1String("unit")));
+    p.unit = ui::format::jsonText(json.value(QLatin1String("unit")));
     p.gstPercent = orZero(json.value(QLatin1String("gst_rate")));
     p.hsnCode = json.value(QLatin1String("hsn_code")).toVariant();
     p.isActive = json.value(QLatin1String("is_active")).toVariant();
-    p.createdAt = jsonText(json.value(QLatin1String("created_at")));
-    p.updatedAt = jsonText(json.value(QLatin1String("updated_at")));
+    p.createdAt = ui::format::jsonText(json.value(QLatin1String("created_at")));
+    p.updatedAt = ui::format::jsonText(json.value(QLatin1String("updated_at")));
     p.availableQty = orZero(json.value(QLatin1String("current_stock")));
     p.reservedQty = QStringLiteral("0");
     p.costBasis = orZero(json.value(QLatin1String("cost_price")));

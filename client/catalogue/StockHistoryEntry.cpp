@@ -1,18 +1,20 @@
 #include "StockHistoryEntry.h"
-#include "JsonText.h"
+
+#include "ui/Format.h"
 
 namespace tavel::catalogue {
 
 StockHistoryEntry StockHistoryEntry::fromJson(const QJsonObject &json) {
     StockHistoryEntry e;
-    e.id = jsonText(json.value(QLatin1String("id")));
-    e.productId = jsonText(json.value(QLatin1String("product_id")));
-    e.eventType = jsonText(json.value(QLatin1String("event_type")));
-    e.referenceId = jsonText(json.value(QLatin1String("reference_id")));
+    e.id = ui::format::jsonText(json.value(QLatin1String("id")));
+    e.productId = ui::format::jsonText(json.value(QLatin1String("product_id")));
+    e.eventType = ui::format::jsonText(json.value(QLatin1String("event_type")));
+    e.referenceId = ui::format::jsonText(json.value(QLatin1String("reference_id")));
     e.deltaQty = json.value(QLatin1String("delta_qty"));
     e.newBalance = json.value(QLatin1String("stock_after"));
-    e.createdAt = jsonText(json.value(QLatin1String("created_at")));
-    if (const QString notes = jsonText(json.value(QLatin1String("notes"))); !notes.isEmpty())
+    e.createdAt = ui::format::jsonText(json.value(QLatin1String("created_at")));
+    if (const QString notes = ui::format::jsonText(json.value(QLatin1String("notes")));
+        !notes.isEmpty())
         e.reason = notes;
     return e;
 }

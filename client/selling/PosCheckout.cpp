@@ -19,10 +19,6 @@ QJsonObject objectOf(const QJsonObject &answer, const char *key) {
     return answer.value(QLatin1String(key)).toObject();
 }
 
-QString textOf(const QJsonValue &value) {
-    return value.isDouble() ? QString::number(value.toDouble(), 'g', 17) : value.toString();
-}
-
 } // namespace
 
 CheckoutFigures checkoutFigures(double total, const QString &receivedText) {
@@ -140,10 +136,11 @@ SaleRecord counterSaleRecord(const QJsonObject &answer, const QJsonObject &custo
                              const QString &paymentMethod, const QString &paymentStatus,
                              const QDateTime &now) {
     SaleRecord record;
-    record.id = record.saleId = textOf(answer.value(QLatin1String("sale_id")));
+    record.id = record.saleId = ui::format::jsonText(answer.value(QLatin1String("sale_id")));
     const QString invoiceNumber =
-        textOf(objectOf(answer, "invoice").value(QLatin1String("invoice_number")));
-    record.saleNumber = textOf(objectOf(answer, "sale").value(QLatin1String("sale_number")));
+        ui::format::jsonText(objectOf(answer, "invoice").value(QLatin1String("invoice_number")));
+    record.saleNumber =
+        ui::format::jsonText(objectOf(answer, "sale").value(QLatin1String("sale_number")));
     record.invoiceNumber = !invoiceNumber.isEmpty() ? invoiceNumber : record.saleNumber;
     record.saleDate = record.createdAt = ui::format::isoDateTime(now);
 

@@ -92,7 +92,6 @@ public:
     PosCartModel &cart() { return m_cart; }
     catalogue::ProductListModel &products() { return m_products; }
     catalogue::ScanLookup &scanLookup() { return m_scan; }
-    catalogue::ScannerListener &checkoutGuard() { return m_checkoutGuard; }
     int cartCount() const { return m_cart.count(); }
     int productCount() const { return m_products.count(); }
     QVariantList tiles() const;

@@ -192,6 +192,14 @@ double toNumber(const QVariant &value, double fallback) {
     return fallback;
 }
 
+QString jsonText(const QJsonValue &value) {
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+    return {};
+}
+
 double toNumber(const QJsonValue &value, double fallback) {
     switch (value.type()) {
     case QJsonValue::Double:

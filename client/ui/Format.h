@@ -23,6 +23,9 @@ namespace tavel::ui::format {
 /// infinities, "1e999") give the fallback.
 double toNumber(const QVariant &value, double fallback = 0);
 double toNumber(const QJsonValue &value, double fallback = 0);
+/// A field read as text: a text as it is, a number in its shortest plain form (ids may arrive as
+/// numbers: 42 -> "42", 1000000 -> "1000000", 2.5 -> "2.5"), anything else the empty text.
+QString jsonText(const QJsonValue &value);
 
 /// Reads a text as a decimal number; nullopt-like NaN when it is not one. An empty or white-space
 /// text reads as 0 (the empty text's fallback is the caller's business, see `toNumber`).

@@ -10,11 +10,7 @@
 namespace tavel::selling::json {
 
 QString text(const QJsonValue &value) {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
-    return {};
+    return ui::format::jsonText(value);
 }
 
 std::optional<QString> optionalText(const QJsonValue &value) {

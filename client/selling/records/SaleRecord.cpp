@@ -1,5 +1,7 @@
 #include "SaleRecord.h"
 
+#include "JsonRead.h"
+
 #include "ui/Format.h"
 
 #include <QJsonArray>
@@ -10,23 +12,6 @@
 namespace tavel::selling {
 
 namespace {
-
-/// The shortest text that reads back as the same number: 2 → "2", 2.5 → "2.5", and whole
-/// numbers in full (an id of 1000000 is "1000000", never "1e+06").
-QString shortest(double value) {
-    if (value == std::floor(value) && std::abs(value) < 1e15)
-        return QString::number(qint64(value));
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
-
-/// A text field; ids may arrive as numbers and are then written in their shortest form.
-QString textOf(const QJsonValue &value) {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return shortest(value.toDouble());
-    return {};
-}
 
 bool isAbsent(const QJsonValue &value) {
     return value.isUndefined() || value.isNull() ||
@@ -57,9 +42,10 @@ const QString &firstSet(const QString &preferred, const QString &alternative) {
 } // namespace
 
 SaleCustomer SaleCustomer::fromJson(const QJsonObject &json) {
-    return SaleCustomer{
-        textOf(json.value(QLatin1String("id"))), textOf(json.value(QLatin1String("name"))),
-        textOf(json.value(QLatin1String("phone"))), textOf(json.value(QLatin1String("gstin")))};
+    return SaleCustomer{json::text(json.value(QLatin1String("id"))),
+                        json::text(json.value(QLatin1String("name"))),
+                        json::text(json.value(QLatin1String("phone"))),
+                        json::text(json.value(QLatin1String("gstin")))};
 }
 
 QJsonObject SaleCustomer::toJson() const {
@@ -72,7 +58,8 @@ QJsonObject SaleCustomer::toJson() const {
 }
 
 QString SaleLine::quantityShown() const {
-    return quantityText.isEmpty() ? shortest(quantity) : quantityText;
+    return quantityText.isEmpty() ? QString::number(quantity, 'f', QLocale::FloatingPointShortest)
+                                  : quantityText;
 }
 
 double SaleLine::cgstShare() const {
@@ -89,10 +76,10 @@ double SaleLine::igstShare() const {
 
 SaleLine SaleLine::fromJson(const QJsonObject &json) {
     SaleLine line;
-    line.productId = textOf(json.value(QLatin1String("product_id")));
-    line.productSku = textOf(json.value(QLatin1String("product_sku")));
-    line.productName = textOf(json.value(QLatin1String("product_name")));
-    line.hsnCode = textOf(json.value(QLatin1String("hsn_code")));
+    line.productId = json::text(json.value(QLatin1String("product_id")));
+    line.productSku = json::text(json.value(QLatin1String("product_sku")));
+    line.productName = json::text(json.value(QLatin1String("product_name")));
+    line.hsnCode = json::text(json.value(QLatin1String("hsn_code")));
     const QJsonValue quantity = json.value(QLatin1String("quantity"));
     line.quantity = ui::format::toNumber(quantity);
     if (quantity.isString())
@@ -152,20 +139,20 @@ QString SaleRecord::documentNumber() const {
 
 SaleRecord SaleRecord::fromJson(const QJsonObject &json) {
     SaleRecord record;
-    record.id = textOf(json.value(QLatin1String("id")));
-    record.saleId = textOf(json.value(QLatin1String("sale_id")));
-    record.invoiceNumber = textOf(json.value(QLatin1String("invoice_number")));
-    record.saleNumber = textOf(json.value(QLatin1String("sale_number")));
-    record.saleDate = textOf(json.value(QLatin1String("sale_date")));
-    record.createdAt = textOf(json.value(QLatin1String("created_at")));
+    record.id = json::text(json.value(QLatin1String("id")));
+    record.saleId = json::text(json.value(QLatin1String("sale_id")));
+    record.invoiceNumber = json::text(json.value(QLatin1String("invoice_number")));
+    record.saleNumber = json::text(json.value(QLatin1String("sale_number")));
+    record.saleDate = json::text(json.value(QLatin1String("sale_date")));
+    record.createdAt = json::text(json.value(QLatin1String("created_at")));
 
     const QJsonValue customer = json.value(QLatin1String("customer"));
     if (customer.isObject())
         record.customer = SaleCustomer::fromJson(customer.toObject());
-    record.customerName = textOf(json.value(QLatin1String("customer_name")));
-    record.customerPhone = textOf(json.value(QLatin1String("customer_phone")));
-    record.customerGstin = textOf(json.value(QLatin1String("customer_gstin")));
-    record.gstType = textOf(json.value(QLatin1String("gst_type")));
+    record.customerName = json::text(json.value(QLatin1String("customer_name")));
+    record.customerPhone = json::text(json.value(QLatin1String("customer_phone")));
+    record.customerGstin = json::text(json.value(QLatin1String("customer_gstin")));
+    record.gstType = json::text(json.value(QLatin1String("gst_type")));
 
     const QJsonArray items = json.value(QLatin1String("items")).toArray();
     record.items.reserve(items.size());
@@ -181,8 +168,8 @@ SaleRecord SaleRecord::fromJson(const QJsonObject &json) {
     record.igst = optionalNumber(json.value(QLatin1String("igst")));
     record.discount = ui::format::toNumber(json.value(QLatin1String("discount")));
     record.total = ui::format::toNumber(json.value(QLatin1String("total")));
-    record.paymentMethod = textOf(json.value(QLatin1String("payment_method")));
-    record.paymentStatus = textOf(json.value(QLatin1String("payment_status")));
+    record.paymentMethod = json::text(json.value(QLatin1String("payment_method")));
+    record.paymentStatus = json::text(json.value(QLatin1String("payment_status")));
     return record;
 }
 
