@@ -61,6 +61,35 @@ QString confirmText(const CheckoutFigures &f) {
     return QStringLiteral("Save as Credit / Due");
 }
 
+StatusPanel statusPanel(const CheckoutFigures &f) {
+    StatusPanel panel;
+    if (f.change > 0)
+        panel = {QStringLiteral("Change to return"),
+                 QStringLiteral("₹") + money(f.change),
+                 QStringLiteral("success"),
+                 {},
+                 {}};
+    else if (f.due > 0)
+        panel = {QStringLiteral("Amount due"),
+                 QStringLiteral("₹") + money(f.due),
+                 QStringLiteral("warning"),
+                 {},
+                 {}};
+    else
+        panel = {
+            QStringLiteral("Fully paid"), QStringLiteral("✓"), QStringLiteral("success"), {}, {}};
+    if (f.status == u"paid")
+        std::tie(panel.badge, panel.badgeTone) =
+            std::pair{QStringLiteral("Paid"), QStringLiteral("success")};
+    else if (f.status == u"partial")
+        std::tie(panel.badge, panel.badgeTone) =
+            std::pair{QStringLiteral("Partial"), QStringLiteral("warning")};
+    else
+        std::tie(panel.badge, panel.badgeTone) =
+            std::pair{QStringLiteral("Credit / Due"), QStringLiteral("error")};
+    return panel;
+}
+
 std::pair<QString, QString> completedToast(const CheckoutFigures &f) {
     if (f.status == u"paid")
         return {QStringLiteral("Sale completed"), QStringLiteral("success")};

@@ -34,6 +34,16 @@ CheckoutFigures paidInFull(double total);
 /// value once, as [{value (two decimals), label}].
 QVariantList quickAmounts(double total);
 QString confirmText(const CheckoutFigures &figures);
+
+/// The checkout dialog's status panel. Tones are "success", "warning" or "error".
+struct StatusPanel {
+    QString headline; ///< "Change to return", "Amount due" or "Fully paid"
+    QString figure;   ///< the change or the amount due with "₹", or "✓"
+    QString tone;
+    QString badge; ///< "Paid", "Partial" or "Credit / Due"
+    QString badgeTone;
+};
+StatusPanel statusPanel(const CheckoutFigures &figures);
 /// The toast after a sale that reached the back end: {message, kind}.
 std::pair<QString, QString> completedToast(const CheckoutFigures &figures);
 

@@ -343,6 +343,14 @@ QString PosController::scannerStatus() const {
     return QStringLiteral("Ready");
 }
 
+QString PosController::scannerTone() const {
+    if (m_scan.status() == u"scanning")
+        return QStringLiteral("warning");
+    if (m_scan.status() == u"not-found")
+        return QStringLiteral("error");
+    return QStringLiteral("success");
+}
+
 void PosController::setAutoCheckout(bool on) {
     if (m_auto == on)
         return;

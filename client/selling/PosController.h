@@ -62,6 +62,8 @@ class PosController : public QObject {
     Q_PROPERTY(QString total READ total NOTIFY totalsChanged)
 
     Q_PROPERTY(QString scannerStatus READ scannerStatus NOTIFY scannerStatusChanged)
+    /// "success" when ready, "warning" while looking up, "error" after a miss.
+    Q_PROPERTY(QString scannerTone READ scannerTone NOTIFY scannerStatusChanged)
     Q_PROPERTY(bool autoCheckout READ autoCheckout WRITE setAutoCheckout NOTIFY autoCheckoutChanged)
 
     Q_PROPERTY(bool checkoutOpen READ checkoutOpen NOTIFY dialogsChanged)
@@ -72,6 +74,13 @@ class PosController : public QObject {
     /// "paid", "partial" or "pending".
     Q_PROPERTY(QString status READ status NOTIFY checkoutChanged)
     Q_PROPERTY(QString confirmText READ confirmText NOTIFY checkoutChanged)
+    /// The status panel: "Change to return", "Amount due" or "Fully paid", its figure, and the
+    /// badge. Tones are "success", "warning" or "error".
+    Q_PROPERTY(QString statusHeadline READ statusHeadline NOTIFY checkoutChanged)
+    Q_PROPERTY(QString statusFigure READ statusFigure NOTIFY checkoutChanged)
+    Q_PROPERTY(QString statusTone READ statusTone NOTIFY checkoutChanged)
+    Q_PROPERTY(QString statusBadge READ statusBadge NOTIFY checkoutChanged)
+    Q_PROPERTY(QString statusBadgeTone READ statusBadgeTone NOTIFY checkoutChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 
     Q_PROPERTY(tavel::catalogue::ProductFormController *quickForm READ quickForm CONSTANT)
@@ -127,6 +136,7 @@ public:
     QString total() const;
 
     QString scannerStatus() const;
+    QString scannerTone() const;
     bool autoCheckout() const { return m_auto; }
     void setAutoCheckout(bool on);
 
@@ -139,6 +149,12 @@ public:
     QString due() const;
     QString status() const { return figures().status; }
     QString confirmText() const { return pos::confirmText(figures()); }
+    pos::StatusPanel statusPanel() const { return pos::statusPanel(figures()); }
+    QString statusHeadline() const { return statusPanel().headline; }
+    QString statusFigure() const { return statusPanel().figure; }
+    QString statusTone() const { return statusPanel().tone; }
+    QString statusBadge() const { return statusPanel().badge; }
+    QString statusBadgeTone() const { return statusPanel().badgeTone; }
     bool saving() const { return m_saving; }
 
     catalogue::ProductFormController *quickForm() { return &m_quickForm; }

@@ -185,6 +185,21 @@ private slots:
         QCOMPARE(f.change, change);
     }
 
+    void statusPanelFollowsTheFigures() {
+        const auto panel = [](const char *received) {
+            const auto p =
+                pos::statusPanel(pos::checkoutFigures(288.5, QString::fromLatin1(received)));
+            return QStringList{p.headline, p.figure, p.tone, p.badge, p.badgeTone};
+        };
+        QCOMPARE(panel("500"),
+                 (QStringList{"Change to return", "₹211.50", "success", "Paid", "success"}));
+        QCOMPARE(panel("100"),
+                 (QStringList{"Amount due", "₹188.50", "warning", "Partial", "warning"}));
+        QCOMPARE(panel("0"),
+                 (QStringList{"Amount due", "₹288.50", "warning", "Credit / Due", "error"}));
+        QCOMPARE(panel("288.50"), (QStringList{"Fully paid", "✓", "success", "Paid", "success"}));
+    }
+
     void quickAmountsDropDuplicates_data() {
         QTest::addColumn<double>("total");
         QTest::addColumn<QStringList>("labels");

@@ -34,6 +34,13 @@ Item {
 
     Component.onCompleted: searchInput.focusField()
 
+    function toneColor(tone: string): color {
+        return tone === "error" ? Theme.error : (tone === "warning" ? Theme.warning : Theme.success);
+    }
+    function toneBackground(tone: string): color {
+        return tone === "error" ? Theme.errorBg : (tone === "warning" ? Theme.warningBg : Theme.successBg);
+    }
+
     Shortcut {
         sequence: "Ctrl+K"
         enabled: !pos.anyDialogOpen
@@ -505,7 +512,7 @@ Item {
                         CardTitle { text: qsTr("Scanner") }
                         Text {
                             text: pos.scannerStatus
-                            color: pos.scannerStatus === "Not found" ? Theme.error : (pos.scannerStatus === "Ready" ? Theme.success : Theme.warning)
+                            color: screen.toneColor(pos.scannerTone)
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.fontSmall
                         }
@@ -740,7 +747,7 @@ Item {
             }
 
             Rectangle {
-                id: statusPanel
+                id: statusBox
 
                 Layout.fillWidth: true
                 implicitHeight: statusColumn.implicitHeight + 20
@@ -749,7 +756,6 @@ Item {
                 border.width: 1
                 border.color: Theme.border
 
-                readonly property color figureColor: pos.change !== "0.00" ? Theme.success : (pos.due !== "0.00" ? Theme.warning : Theme.success)
 
                 ColumnLayout {
                     id: statusColumn
@@ -764,14 +770,14 @@ Item {
 
                         Text {
                             Layout.fillWidth: true
-                            text: pos.change !== "0.00" ? qsTr("Change to return") : (pos.due !== "0.00" ? qsTr("Amount due") : qsTr("Fully paid"))
+                            text: pos.statusHeadline
                             color: Theme.textSecondary
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.fontBase
                         }
                         Text {
-                            text: pos.change !== "0.00" ? "₹" + pos.change : (pos.due !== "0.00" ? "₹" + pos.due : "✓")
-                            color: statusPanel.figureColor
+                            text: pos.statusFigure
+                            color: screen.toneColor(pos.statusTone)
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.fontLarge
                             font.weight: Font.Bold
@@ -791,14 +797,14 @@ Item {
                             implicitWidth: badgeText.implicitWidth + 16
                             implicitHeight: badgeText.implicitHeight + 6
                             radius: height / 2
-                            color: pos.status === "paid" ? Theme.successBg : (pos.status === "partial" ? Theme.warningBg : Theme.errorBg)
+                            color: screen.toneBackground(pos.statusBadgeTone)
 
                             Text {
                                 id: badgeText
 
                                 anchors.centerIn: parent
-                                text: pos.status === "paid" ? qsTr("Paid") : (pos.status === "partial" ? qsTr("Partial") : qsTr("Credit / Due"))
-                                color: pos.status === "paid" ? Theme.success : (pos.status === "partial" ? Theme.warning : Theme.error)
+                                text: pos.statusBadge
+                                color: screen.toneColor(pos.statusBadgeTone)
                                 font.family: Theme.fontFamily
                                 font.pixelSize: Theme.fontSmall
                                 font.weight: Font.DemiBold
