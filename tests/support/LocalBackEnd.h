@@ -1,7 +1,7 @@
 #pragma once
 
 // The local back end started inside a test process on a free loopback port, in fault mode and
-// with cheap password hashing.
+// with cheap password hashing; with `demo`, seeded with the demo shop and its accounts.
 
 #include "devserver/FaultTable.h"
 #include "devserver/Server.h"
@@ -15,8 +15,9 @@ namespace tavel::testing {
 
 class LocalBackEnd {
 public:
-    LocalBackEnd() {
+    explicit LocalBackEnd(bool demo = false) {
         devserver::Options options;
+        options.demo = demo;
         options.faults = true;
         options.fastPasswordHashing = true;
         m_server = std::make_unique<devserver::Server>(options);

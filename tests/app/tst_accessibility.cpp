@@ -1,0 +1,362 @@
+// What a screen reader or UI automation sees: every control of every screen and dialog, as the
+// demo shop shows them, carries a name. Walks Qt's accessibility tree (what AT-SPI and UI
+// Automation are served from) rather than the QML items, so a name lost on the way counts: Qt
+// Quick fills parts of the tree in only when accessibility is switched on, which a screen reader
+// often does while the program is already up.
+
+#include "AppModules.h"
+
+#include "catalogue/ProductFormController.h"
+#include "core/LoginController.h"
+#include "core/MemorySecretStore.h"
+#include "core/Router.h"
+#include "core/Session.h"
+#include "devserver/DemoAccounts.h"
+#include "documents/ReceiptDialogController.h"
+#include "host/QmlConfinement.h"
+#include "offline/OfflineServices.h"
+#include "selling/OutstandingModel.h"
+#include "selling/PaymentsController.h"
+#include "selling/PosController.h"
+#include "support/LocalBackEnd.h"
+#include "ui/ToastCenter.h"
+
+#include <QAccessible>
+#include <QMap>
+#include <QMetaEnum>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace tavel;
+
+namespace {
+
+QString roleName(QAccessible::Role role) {
+    const char *key = QMetaEnum::fromType<QAccessible::Role>().valueToKey(role);
+    return key ? QString::fromLatin1(key) : QString::number(int(role));
+}
+
+// Roles a person operates. List and table entries count only when they take the focus: a row
+// that merely shows data needs no name of its own.
+bool isControl(QAccessibleInterface *node) {
+    switch (node->role()) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+    case QAccessible::Dial:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::Link:
+    case QAccessible::PageTab:
+    case QAccessible::MenuItem:
+        return true;
+    case QAccessible::ListItem:
+    case QAccessible::Row:
+    case QAccessible::Cell:
+    case QAccessible::TreeItem:
+        return node->state().focusable;
+    default:
+        return false;
+    }
+}
+
+// A QML type's own name ("Input" for "Input_QMLTYPE_12"), or the C++ class without "QQuick".
+QString typeName(const QObject *object) {
+    static const QRegularExpression suffix(QStringLiteral("_QML(TYPE)?_\\d+$"));
+    QString name = QString::fromLatin1(object->metaObject()->className());
+    name.remove(suffix);
+    if (name.startsWith(u"QQuick"))
+        name.remove(0, 6);
+    return name;
+}
+
+QString describe(QAccessibleInterface *node) {
+    QString text = roleName(node->role());
+    const QString name = node->text(QAccessible::Name);
+    if (!name.isEmpty())
+        return text + QStringLiteral(" \"%1\"").arg(name);
+    if (const QObject *object = node->object()) {
+        text += u'(' + typeName(object);
+        if (!object->objectName().isEmpty())
+            text += u'#' + object->objectName();
+        text += u')';
+    }
+    return text;
+}
+
+// Where an item sits among the view's own components: the QML types and named items above it.
+QString components(const QObject *object) {
+    auto *item = qobject_cast<const QQuickItem *>(object);
+    QStringList chain;
+    for (; item; item = item->parentItem()) {
+        const QString type = QString::fromLatin1(item->metaObject()->className());
+        if (!item->objectName().isEmpty())
+            chain.prepend(typeName(item) + u'#' + item->objectName());
+        else if (type.contains(u"_QML"))
+            chain.prepend(typeName(item));
+    }
+    return chain.join(u" > ");
+}
+
+void note(QMap<QString, QStringList> &offenders, const QString &control, const QString &view) {
+    QStringList &views = offenders[control];
+    if (!views.contains(view))
+        views << view;
+}
+
+/// Adds each visible control without a name under `node` to `offenders`: its path in the tree
+/// and the components around it -> the views it was seen in.
+void collectNameless(QAccessibleInterface *node, const QString &path, const QString &view,
+                     QMap<QString, QStringList> &offenders) {
+    if (!node || node->state().invisible)
+        return;
+    const QString here = path.isEmpty() ? describe(node) : path + u'/' + describe(node);
+    if (isControl(node) && node->text(QAccessible::Name).trimmed().isEmpty())
+        note(offenders, here + QStringLiteral("  [") + components(node->object()) + u']', view);
+    for (int i = 0; i < node->childCount(); ++i)
+        collectNameless(node->child(i), here, view, offenders);
+}
+
+/// Adds each item under `item` that the Tab key stops at but that the tree does not show as a
+/// named control (a focusable rectangle drawn as a button, say, without an accessible role).
+void collectNamelessStops(QQuickItem *item, const QString &view,
+                          QMap<QString, QStringList> &offenders) {
+    if (!item->isVisible())
+        return;
+    if (item->activeFocusOnTab()) {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(item);
+        if (!node || (!isControl(node) && node->text(QAccessible::Name).trimmed().isEmpty()))
+            note(offenders, QStringLiteral("keyboard stop  [") + components(item) + u']', view);
+    }
+    for (QQuickItem *child : item->childItems())
+        collectNamelessStops(child, view, offenders);
+}
+
+// The named controls of the tree, to prove the walk reaches into what it checks.
+void collectNamed(QAccessibleInterface *node, QStringList &names) {
+    if (!node || node->state().invisible)
+        return;
+    if (isControl(node) && !node->text(QAccessible::Name).isEmpty())
+        names << node->text(QAccessible::Name);
+    for (int i = 0; i < node->childCount(); ++i)
+        collectNamed(node->child(i), names);
+}
+
+} // namespace
+
+// A helper's failed check ends the caller too, instead of waiting out every later step.
+#define STEP(call)                                                                                 \
+    do {                                                                                           \
+        call;                                                                                      \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testing::LocalBackEnd> m_backEnd;
+    QTemporaryDir m_dir;
+    QQuickWindow *m_window = nullptr;
+    // Accessibility is switched on only to look at each view, as by a screen reader started then.
+    bool m_switchedOnLate = false;
+    QMap<QString, QStringList> m_offenders;
+
+    /// Looks at what the window shows now, as the view `view`. `mustName` is a control that
+    /// must be among the named ones: the view is really up and the walk reached into it.
+    void check(const QString &view, const QString &mustName) {
+        if (m_switchedOnLate)
+            QAccessible::setActive(true);
+        QStringList named;
+        const auto root = [this] {
+            return QAccessible::queryAccessibleInterface(m_window);
+        };
+        QTRY_VERIFY2((named.clear(), collectNamed(root(), named), named.contains(mustName)),
+                     qPrintable(QStringLiteral("%1: no control named \"%2\" among %3")
+                                    .arg(view, mustName, named.join(u", "))));
+        collectNameless(root(), QString(), view, m_offenders);
+        collectNamelessStops(m_window->contentItem(), view, m_offenders);
+        if (m_switchedOnLate)
+            QAccessible::setActive(false);
+    }
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        QVERIFY(m_dir.isValid());
+        m_backEnd = std::make_unique<testing::LocalBackEnd>(true);
+    }
+
+    void everyControlOfEveryScreenAndDialogHasAName_data() {
+        QTest::addColumn<bool>("switchedOnLate");
+        QTest::newRow("screen reader running from the start") << false;
+        QTest::newRow("screen reader started on each view") << true;
+    }
+
+    void everyControlOfEveryScreenAndDialogHasAName() {
+        QFETCH(bool, switchedOnLate);
+        m_switchedOnLate = switchedOnLate;
+        m_offenders.clear();
+        QAccessible::setActive(!switchedOnLate);
+
+        core::Session session(std::make_unique<core::MemorySecretStore>(), m_backEnd->baseUrl(),
+                              true);
+        session.setScreenSources(app::screenSources());
+        session.addService(std::make_unique<offline::OfflineServices>(
+            session, std::make_unique<offline::ManualNetworkFlag>(true),
+            m_dir.filePath(switchedOnLate ? QStringLiteral("late.sqlite")
+                                          : QStringLiteral("early.sqlite"))));
+        ui::ToastCenter toasts;
+
+        QQmlEngine engine;
+        host::confineEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Tavel.App\nimport Tavel.Core\n"
+                          "Window { id: w; width: 1280; height: 800; visible: true\n"
+                          "  required property Session session\n"
+                          "  required property var toasts\n"
+                          "  Interface { anchors.fill: parent; session: w.session;"
+                          " toasts: w.toasts } }",
+                          QUrl(QStringLiteral("qrc:/tavel/test-accessibility.qml")));
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(
+            {{QStringLiteral("session"), QVariant::fromValue(&session)},
+             {QStringLiteral("toasts"), QVariant::fromValue(&toasts)}}));
+        QVERIFY2(object, qPrintable(component.errorString()));
+        m_window = qobject_cast<QQuickWindow *>(object.get());
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+
+        // Signed out: the login screen, once the back end has answered its probe.
+        auto *login = m_window->findChild<core::LoginController *>();
+        QVERIFY(login);
+        QTRY_VERIFY(login->formEnabled());
+        STEP(check(QStringLiteral("login"), QStringLiteral("Email")));
+
+        const auto text = [](std::string_view s) {
+            return QString::fromUtf8(s.data(), qsizetype(s.size()));
+        };
+        login->signIn(text(devserver::demo::kShopOwner.email),
+                      text(devserver::demo::kShopOwner.password));
+        QTRY_VERIFY_WITH_TIMEOUT(session.store()->signedIn(), 10000);
+        QTRY_COMPARE(session.router()->path(), QStringLiteral("/pos"));
+        // The top bar's update offer is a control too.
+        session.store()->setUpdateInfo(QVariantMap{{QStringLiteral("version"), "9.9.0"}});
+
+        // Every routed screen with a view, and what each can open.
+        const QVariantMap sources = session.screenSources();
+        QStringList unvisited = sources.keys();
+        for (const core::Route &route : core::routeTable()) {
+            if (!unvisited.contains(route.screen) || route.pattern.contains(u':'))
+                continue;
+            unvisited.removeOne(route.screen);
+            session.router()->navigate(route.pattern);
+            QCOMPARE(session.router()->screen(), route.screen);
+            if (route.screen == u"pos")
+                STEP(checkPointOfSale());
+            else if (route.screen == u"payments")
+                STEP(checkPayments());
+            else
+                STEP(check(route.screen, QStringLiteral("Sign out")));
+        }
+        QVERIFY2(unvisited.isEmpty(),
+                 qPrintable(QStringLiteral("not reached: ") + unvisited.join(u", ")));
+        QStringList report;
+        for (auto it = m_offenders.cbegin(); it != m_offenders.cend(); ++it)
+            report << it.key() + QStringLiteral("  in ") + it.value().join(u", ");
+        QVERIFY2(report.isEmpty(), qPrintable(QStringLiteral("controls without a name:\n  ") +
+                                              report.join(QStringLiteral("\n  "))));
+    }
+
+    void cleanup() {
+        m_window = nullptr;
+        QAccessible::setActive(false);
+    }
+
+private:
+    void checkPointOfSale() {
+        auto *pos = m_window->findChild<selling::PosController *>();
+        QVERIFY(pos);
+        QTRY_VERIFY_WITH_TIMEOUT(pos->productCount() > 0, 10000);
+        STEP(check(QStringLiteral("pos"), QStringLiteral("Checkout (F12)")));
+
+        // A cart line, and the search's matches open over it.
+        const auto &products = pos->products().products();
+        const auto inStock = std::find_if(products.begin(), products.end(),
+                                          [](const auto &p) { return p.stock() >= 1; });
+        QVERIFY(inStock != products.end());
+        pos->addProduct(inStock->id);
+        QCOMPARE(pos->cartCount(), 1);
+        pos->setSearchText(inStock->name.left(4));
+        STEP(check(QStringLiteral("pos with a cart"), QStringLiteral("Remove ") + inStock->name));
+        pos->setSearchText(QString());
+
+        pos->setPickerOpen(true);
+        STEP(check(QStringLiteral("customer picker"), QStringLiteral("Walk-in Customer")));
+        pos->setPickerOpen(false);
+
+        catalogue::ProductFormController *form = pos->quickForm();
+        form->setOpen(true);
+        STEP(check(QStringLiteral("product form (quick)"), QStringLiteral("Selling Price")));
+        form->setOpen(false);
+
+        // In full, with opening stock bought with GST: the credit switch and its fields too.
+        form->setMode(QStringLiteral("full"));
+        form->setOpen(true);
+        form->setCostPrice(QStringLiteral("40"));
+        form->setGstRate(QStringLiteral("18"));
+        form->setInitialStock(QStringLiteral("10"));
+        form->setClaimItc(true);
+        STEP(check(QStringLiteral("product form (full)"), QStringLiteral("Purchase Date")));
+        form->setOpen(false);
+        form->setMode(QStringLiteral("quick"));
+
+        pos->setWalkInName(QStringLiteral("Ravi"));
+        pos->setWalkInPhone(QStringLiteral("9876543210"));
+        pos->openCheckout();
+        QVERIFY(pos->checkoutOpen());
+        STEP(check(QStringLiteral("checkout"), QStringLiteral("Amount Received")));
+
+        // The sale made: its receipt.
+        pos->confirm();
+        QTRY_VERIFY_WITH_TIMEOUT(pos->receiptOpen(), 10000);
+        STEP(check(QStringLiteral("receipt"), QStringLiteral("Print & Close")));
+        auto *receipt = m_window->findChild<documents::ReceiptDialogController *>();
+        QVERIFY(receipt);
+        receipt->close();
+    }
+
+    void checkPayments() {
+        auto *payments = m_window->findChild<selling::PaymentsController *>();
+        QVERIFY(payments);
+        for (const QString &tab : {QStringLiteral("receivables"), QStringLiteral("payables")}) {
+            payments->setTab(tab);
+            QTRY_VERIFY_WITH_TIMEOUT(!payments->loading() && payments->rows()->rowCount() > 0,
+                                     10000);
+            STEP(check(QStringLiteral("payments: %1").arg(tab), QStringLiteral("Record Payment")));
+
+            int row = 0;
+            while (row < payments->rows()->rowCount() && !payments->rows()->canRecord(row))
+                ++row;
+            payments->openPayment(row);
+            QVERIFY(payments->dialogOpen());
+            STEP(check(QStringLiteral("record payment: %1").arg(tab), QStringLiteral("Notes")));
+            payments->closePayment();
+        }
+    }
+};
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
