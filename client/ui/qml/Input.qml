@@ -88,6 +88,10 @@ Item {
             font.pixelSize: Theme.fontBase
 
             Accessible.name: root.accessibleName
+            // Qt 6.4 blanks the name of a password field whose accessibility comes on after it
+            // was built (a screen reader started later); the field still tells assistive tools
+            // it is a password field by its echo mode.
+            Accessible.onPasswordEditChanged: if (Accessible.passwordEdit) Accessible.passwordEdit = false
             Accessible.description: root.error !== "" ? root.error : root.hint
 
             onAccepted: root.accepted()
