@@ -27,6 +27,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -474,6 +475,8 @@ private slots:
             << QList<int>{1, 3, 1} << "" << "143.91";
         QTest::newRow("a discount of a paisa")
             << QList<double>{84.75} << QList<double>{18} << QList<int>{1} << "0.01" << "100.00";
+        QTest::newRow("a tie binary fractions miss") << QList<double>{2.9} << QList<double>{5}
+                                                     << QList<int>{1} << "" << "3.05";
         QTest::newRow("12.5 %") << QList<double>{99.99} << QList<double>{12.5} << QList<int>{1}
                                 << "" << "112.49";
     }
@@ -727,6 +730,11 @@ private slots:
         QTRY_VERIFY(pos.productCount() > 0);
         QTRY_VERIFY(c->session->store()->isOnline());
         QSignalSpy notes(&pos, &selling::PosController::notify);
+        // The session must outlive the sale, whatever the outcome of the checks.
+        const auto settle = qScopeGuard([&] {
+            (void)QTest::qWaitFor([&] { return !pos.saving(); }, 10000);
+            m_backEnd->clearFaults();
+        });
         m_backEnd->setFault("/api/v1/sales", devserver::FaultMode::Status, 500,
                             R"({"success":false,"message":"Database is busy"})");
         pos.addProduct(pos.products().products().first().id);
@@ -750,7 +758,6 @@ private slots:
         QVERIFY(pos.checkoutOpen());
         QCOMPARE(pos.cart().count(), 2);
         QCOMPARE(notes.last().first().toString(), QStringLiteral("Database is busy"));
-        m_backEnd->clearFaults();
     }
 
     void aLateScanNeverJoinsASaleInFlight() {
@@ -767,6 +774,10 @@ private slots:
         slow.mode = devserver::FaultMode::Delay;
         slow.delayMs = 500;
         m_backEnd->server().faults().set(slow);
+        const auto settle = qScopeGuard([&] {
+            (void)QTest::qWaitFor([&] { return !pos.saving(); }, 10000);
+            m_backEnd->clearFaults();
+        });
         const qint64 salesBefore = salesOnBackEnd();
 
         pos.setAutoCheckout(true);
@@ -783,7 +794,6 @@ private slots:
         QCOMPARE(notes.first().first().toString(),
                  QStringLiteral("\"Item LATE-1\" was not added: a sale is being saved. Scan it "
                                 "again."));
-        m_backEnd->clearFaults();
     }
 
     void theSearchIsEmptyAfterEveryAddition_data() {
