@@ -323,6 +323,7 @@ Item {
 
                                 required property var modelData
 
+                                objectName: "posTile"
                                 Layout.preferredWidth: (tileGrid.width - 2 * tileGrid.columnSpacing) / 3
                                 implicitHeight: 100
                                 radius: Theme.radius
@@ -419,6 +420,7 @@ Item {
 
                         CardTitle { Layout.fillWidth: true; text: qsTr("Customer") }
                         Button {
+                            objectName: "posCustomerSelect"
                             visible: pos.customers.length > 0
                             size: "sm"
                             variant: "secondary"
@@ -626,6 +628,7 @@ Item {
             }
 
             Button {
+                objectName: "posCheckout"
                 Layout.fillWidth: true
                 size: "lg"
                 text: qsTr("Checkout (F12)")
@@ -667,6 +670,7 @@ Item {
                     required property var modelData
                     required property int index
 
+                    objectName: "posCustomer"
                     title: modelData.name
                     detail: modelData.phone ?? ""
                     onChosen: pos.chooseCustomer(index)
