@@ -563,7 +563,9 @@ QString PosController::clearConfirmTitle() const {
 }
 
 QString PosController::clearConfirmText() const {
-    return QStringLiteral("All %1 lines and the customer will be removed.").arg(m_cart.count());
+    return QStringLiteral("All %1 lines and the customer will be removed. Enter clears the cart, "
+                          "Esc keeps it.")
+        .arg(m_cart.count());
 }
 
 QString PosController::clearConfirmButton() const {

@@ -959,7 +959,9 @@ private slots:
                     pos->addProduct(p.id);
             pos->setDiscountText(QStringLiteral("10"));
             shot("pos-cart");
-            pos->reset();
+            pos->requestClear();
+            shot("pos-clear-confirm");
+            pos->confirmClear();
             pos->addProduct(pos->products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
             pos->setWalkInName(QStringLiteral("Ravi"));
             pos->setWalkInPhone(QStringLiteral("9876543210"));
