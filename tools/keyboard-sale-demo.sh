@@ -2,7 +2,10 @@
 # Sells at the counter with the scanner and the keyboard alone, in the real program under a
 # virtual X server: signs in, scans a demo barcode (xdotool types it at a scanner's pace), types
 # the walk-in customer at a person's pace, opens checkout with F12, enters the amount received
-# and confirms with Enter. Pictures of each step go to OUT (default /tmp/keyboard-sale).
+# and confirms with Enter. Then the back end becomes unreachable (its fault mode drops every
+# call): a second walk-in pays part of the bill, the sale is queued, and once the back end is back
+# the queue replays it; the script checks that the customer's receivable shows the amount
+# received. Pictures of each step go to OUT (default /tmp/keyboard-sale).
 #
 #   xvfb-run -a -s "-screen 0 1280x800x24" tools/keyboard-sale-demo.sh BUILD_DIR [OUT]
 #
@@ -15,7 +18,7 @@ mkdir -p "$out"
 export QT_QPA_PLATFORM=xcb XDG_DATA_HOME="$out/data" XDG_RUNTIME_DIR="$out/run"
 mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-"$build/devserver/tavel-devserver" --port 8787 --db :memory: --demo --quiet >/dev/null &
+"$build/devserver/tavel-devserver" --port 8787 --db :memory: --demo --faults --quiet >/dev/null &
 server=$!
 trap 'kill $server ${app:-} 2>/dev/null || true' EXIT
 sleep 1.5
@@ -46,4 +49,39 @@ xdotool key ctrl+a; xdotool type --delay 150 '10'             # part-paid
 shot 4-part-paid 0.5
 xdotool key Return
 shot 5-receipt 3
+
+# The back end stops answering; the counter goes on selling.
+xdotool key Escape                                           # close the receipt: a fresh sale
+curl -s -X POST localhost:8787/__faults -d '{"path":"*","mode":"drop_before"}' >/dev/null
+sleep 4
+xdotool type --delay 10 "$code"; xdotool key Return
+sleep 1
+for _ in 1 2 3 4 5; do xdotool key Tab; done
+xdotool type --delay 120 'Meena Joshi'; xdotool key Tab
+xdotool type --delay 120 '9822012345'
+xdotool key F12
+sleep 1
+xdotool key ctrl+a; xdotool type --delay 150 '20'
+shot 6-offline-part-paid 0.5
+xdotool key Return
+shot 7-queued 2
+
+# Back again: the next sync run sends the queued sale with the money received.
+curl -s -X DELETE localhost:8787/__faults >/dev/null
+receivable=""
+for _ in $(seq 1 60); do
+  receivable=$(curl -s localhost:8787/api/v1/payments/receivables -H "Authorization: Bearer $token" |
+    python3 -c 'import sys, json
+rows = [r for r in json.load(sys.stdin)["data"] if r.get("customer_name") == "Meena Joshi"]
+print("%.2f paid, %.2f due" % (float(rows[0]["amount_paid"]), float(rows[0]["balance_due"]))
+      if rows else "")')
+  [ -n "$receivable" ] && break
+  sleep 1
+done
+shot 8-replayed 1
+echo "Meena Joshi's receivable: ${receivable:-none}"
+case "$receivable" in
+  "20.00 paid, "*) ;;
+  *) echo "the amount received offline did not reach the receivable" >&2; exit 1 ;;
+esac
 echo "pictures in $out"

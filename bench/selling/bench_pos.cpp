@@ -82,7 +82,7 @@ void cartTotals(benchmark::State &state) {
     for (int i = 0; i < state.range(0); ++i)
         cart.add(product(i));
     for (auto _ : state)
-        benchmark::DoNotOptimize(cart.totals(25));
+        benchmark::DoNotOptimize(cart.totals(core::Money::fromPaise(25'00)));
 }
 BENCHMARK(cartTotals)->Arg(200);
 

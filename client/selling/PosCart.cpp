@@ -5,7 +5,6 @@
 
 #include <QUuid>
 
-#include <cmath>
 
 namespace tavel::selling {
 
@@ -17,13 +16,9 @@ QString quantityText(double quantity) {
 
 } // namespace
 
-double CartLine::total() const {
-    return quantity * unitPrice * (1 + gstRate / 100);
-}
-
-double PosCart::startingPrice(const catalogue::ProductRecord &product) {
+core::Money PosCart::startingPrice(const catalogue::ProductRecord &product) {
     const double price = product.price();
-    return price != 0 ? price : product.cost();
+    return core::Money::fromRupees(price != 0 ? price : product.cost());
 }
 
 qsizetype PosCart::indexOf(const QString &lineId) const {
@@ -79,8 +74,8 @@ void PosCart::setUnitPrice(const QString &lineId, const QString &text) {
     const qsizetype i = indexOf(lineId);
     if (i < 0)
         return;
-    const double price = catalogue::productform::decimalValue(text);
-    if (price < 0)
+    const core::Money price = core::Money::read(text);
+    if (price < core::Money())
         return;
     m_lines[i].unitPrice = price;
 }
@@ -90,15 +85,14 @@ void PosCart::remove(const QString &lineId) {
         m_lines.removeAt(i);
 }
 
-CartTotals PosCart::totals(double discountEntry) const {
+CartTotals PosCart::totals(core::Money discountEntry) const {
     CartTotals t;
     for (const CartLine &line : m_lines) {
-        const double taxable = line.quantity * line.unitPrice;
-        t.subtotal += taxable;
-        t.gst += taxable * line.gstRate / 100;
+        t.subtotal += line.taxable();
+        t.gst += line.gst();
     }
-    t.discount = discountEntry > 0 ? discountEntry : 0;
-    t.total = std::max(0.0, t.subtotal + t.gst - t.discount);
+    t.discount = core::max(discountEntry, core::Money());
+    t.total = core::max(t.subtotal + t.gst - t.discount, core::Money());
     return t;
 }
 

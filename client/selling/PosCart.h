@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/ProductRecord.h"
+#include "core/Money.h"
 
 #include <QList>
 #include <QString>
@@ -16,22 +17,27 @@ struct CartLine {
     catalogue::ProductRecord product;
     int quantity = 1;
     /// Per unit, excluding GST; the product's selling price, or its cost when that is zero.
-    double unitPrice = 0;
+    core::Money unitPrice;
     /// GST percent.
     double gstRate = 0;
 
-    /// quantity × unit price × (1 + rate / 100), unrounded.
-    double total() const;
+    /// quantity × unit price.
+    core::Money taxable() const { return unitPrice.times(quantity); }
+    /// The line's GST, cut to the paisa as the back end cuts it when it prices the line.
+    core::Money gst() const { return taxable().percent(gstRate); }
+    /// Taxable value + GST.
+    core::Money total() const { return taxable() + gst(); }
 };
 
-/// Sums of a cart, unrounded: only the display rounds.
+/// Sums of a cart, in paise. Each line's GST is cut to the paisa before it is added up, as the
+/// back end does, so the total shown is the total the bill will carry.
 struct CartTotals {
-    double subtotal = 0;
-    double gst = 0;
+    core::Money subtotal;
+    core::Money gst;
     /// The discount that applies: the entry, or 0 when it is negative.
-    double discount = 0;
+    core::Money discount;
     /// subtotal + GST − discount, never below 0.
-    double total = 0;
+    core::Money total;
 };
 
 /// The counter's cart: at most one line per product, never more of a product than its stock.
@@ -57,10 +63,10 @@ public:
     void remove(const QString &lineId);
     void clear() { m_lines.clear(); }
 
-    CartTotals totals(double discountEntry) const;
+    CartTotals totals(core::Money discountEntry) const;
 
     /// The price a product enters the cart at.
-    static double startingPrice(const catalogue::ProductRecord &product);
+    static core::Money startingPrice(const catalogue::ProductRecord &product);
 
 private:
     qsizetype indexOf(const QString &lineId) const;

@@ -29,9 +29,9 @@ QVariant PosCartModel::data(const QModelIndex &index, int role) const {
     case QuantityRole:
         return line.quantity;
     case UnitPriceRole:
-        return ui::format::fixedNumber(line.unitPrice, 2);
+        return m_typedPrice.value(line.id, line.unitPrice.text());
     case LineTotalRole:
-        return ui::format::fixedNumber(line.total(), 2);
+        return line.total().text();
     case AvailableRole:
         return line.product.stock();
     default:
@@ -95,9 +95,16 @@ std::optional<PosCart::Refusal> PosCartModel::setQuantity(const QString &lineId,
 
 void PosCartModel::setUnitPrice(const QString &lineId, const QString &text) {
     if (const int row = rowOf(lineId); row >= 0) {
+        m_typedPrice.insert(lineId, text);
         m_cart.setUnitPrice(lineId, text);
         changedRow(row);
     }
+}
+
+void PosCartModel::finishPriceEdit(const QString &lineId) {
+    const int row = rowOf(lineId);
+    if (row >= 0 && m_typedPrice.remove(lineId))
+        emit dataChanged(index(row), index(row), {UnitPriceRole});
 }
 
 void PosCartModel::remove(const QString &lineId) {
@@ -106,6 +113,7 @@ void PosCartModel::remove(const QString &lineId) {
         return;
     beginRemoveRows({}, row, row);
     m_cart.remove(lineId);
+    m_typedPrice.remove(lineId);
     endRemoveRows();
     emit countChanged();
     emit linesChanged();
@@ -114,6 +122,7 @@ void PosCartModel::remove(const QString &lineId) {
 void PosCartModel::clear() {
     beginResetModel();
     m_cart.clear();
+    m_typedPrice.clear();
     endResetModel();
     emit countChanged();
     emit linesChanged();

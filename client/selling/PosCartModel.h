@@ -21,7 +21,7 @@ public:
         SkuRole,
         GstRateRole,   ///< "18" as shown after "GST: "
         QuantityRole,  ///< int
-        UnitPriceRole, ///< "120.00"
+        UnitPriceRole, ///< "120.00", or the text being typed into the line's price field
         LineTotalRole, ///< "141.60"
         AvailableRole, ///< the product's stock, a number
     };
@@ -37,7 +37,12 @@ public:
 
     std::optional<PosCart::Refusal> add(const catalogue::ProductRecord &product);
     std::optional<PosCart::Refusal> setQuantity(const QString &lineId, const QString &text);
+    /// The price field's text as typed: the line takes its value, and the field is shown the
+    /// same text until finishPriceEdit(), so a keystroke never has the field rewritten under the
+    /// cashier's cursor.
     void setUnitPrice(const QString &lineId, const QString &text);
+    /// The price field was left: it shows the line's price with two decimals again.
+    void finishPriceEdit(const QString &lineId);
     void remove(const QString &lineId);
     void clear();
 
@@ -51,6 +56,8 @@ private:
     void changedRow(int row);
 
     PosCart m_cart;
+    /// Line id → the price text being typed.
+    QHash<QString, QString> m_typedPrice;
 };
 
 } // namespace tavel::selling

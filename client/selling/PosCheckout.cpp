@@ -5,15 +5,12 @@
 
 #include <QJsonArray>
 
-#include <cmath>
 
 namespace tavel::selling::pos {
 
 namespace {
 
-QString money(double amount) {
-    return ui::format::fixedNumber(amount, 2);
-}
+using core::Money;
 
 QJsonObject objectOf(const QJsonObject &answer, const char *key) {
     return answer.value(QLatin1String(key)).toObject();
@@ -21,34 +18,33 @@ QJsonObject objectOf(const QJsonObject &answer, const char *key) {
 
 } // namespace
 
-CheckoutFigures checkoutFigures(double total, const QString &receivedText) {
+CheckoutFigures checkoutFigures(Money total, const QString &receivedText) {
     CheckoutFigures f;
-    const double received = catalogue::productform::decimalValue(receivedText);
-    f.received = received > 0 ? received : 0;
-    f.due = std::max(0.0, total - f.received);
-    f.change = std::max(0.0, f.received - total);
-    f.status = f.received >= total ? QStringLiteral("paid")
-               : f.received > 0    ? QStringLiteral("partial")
-                                   : QStringLiteral("pending");
+    f.received = core::max(Money::read(receivedText), Money());
+    f.due = core::max(total - f.received, Money());
+    f.change = core::max(f.received - total, Money());
+    f.status = f.received >= total     ? QStringLiteral("paid")
+               : f.received.isPositive() ? QStringLiteral("partial")
+                                         : QStringLiteral("pending");
     return f;
 }
 
-CheckoutFigures paidInFull(double total) {
-    return {total, 0, 0, QStringLiteral("paid")};
+CheckoutFigures paidInFull(Money total) {
+    return {total, Money(), Money(), QStringLiteral("paid")};
 }
 
-QVariantList quickAmounts(double total) {
+QVariantList quickAmounts(Money total) {
     QVariantList buttons;
-    QList<double> seen;
-    for (const double value : {0.0, total, std::ceil(total / 100) * 100}) {
+    QList<Money> seen;
+    for (const Money value : {Money(), total, total.roundedUpTo(Money::fromPaise(100'00))}) {
         if (seen.contains(value))
             continue;
         seen.append(value);
-        const QString label = value == 0       ? QStringLiteral("Due / Credit")
+        const QString label = value.isZero()  ? QStringLiteral("Due / Credit")
                               : value == total ? QStringLiteral("Exact")
-                                               : money(value);
-        buttons.append(
-            QVariantMap{{QStringLiteral("value"), money(value)}, {QStringLiteral("label"), label}});
+                                               : value.text();
+        buttons.append(QVariantMap{{QStringLiteral("value"), value.text()},
+                                   {QStringLiteral("label"), label}});
     }
     return buttons;
 }
@@ -57,21 +53,21 @@ QString confirmText(const CheckoutFigures &f) {
     if (f.status == u"paid")
         return QStringLiteral("Confirm Payment");
     if (f.status == u"partial")
-        return QStringLiteral("Collect ₹%1 — Save ₹%2 as Due").arg(money(f.received), money(f.due));
+        return QStringLiteral("Collect ₹%1 — Save ₹%2 as Due").arg(f.received.text(), f.due.text());
     return QStringLiteral("Save as Credit / Due");
 }
 
 StatusPanel statusPanel(const CheckoutFigures &f) {
     StatusPanel panel;
-    if (f.change > 0)
+    if (f.change.isPositive())
         panel = {QStringLiteral("Change to return"),
-                 QStringLiteral("₹") + money(f.change),
+                 QStringLiteral("₹") + f.change.text(),
                  QStringLiteral("success"),
                  {},
                  {}};
-    else if (f.due > 0)
+    else if (f.due.isPositive())
         panel = {QStringLiteral("Amount due"),
-                 QStringLiteral("₹") + money(f.due),
+                 QStringLiteral("₹") + f.due.text(),
                  QStringLiteral("warning"),
                  {},
                  {}};
@@ -94,7 +90,7 @@ std::pair<QString, QString> completedToast(const CheckoutFigures &f) {
     if (f.status == u"paid")
         return {QStringLiteral("Sale completed"), QStringLiteral("success")};
     if (f.status == u"partial")
-        return {QStringLiteral("Sale saved — ₹%1 due").arg(money(f.due)), QStringLiteral("info")};
+        return {QStringLiteral("Sale saved — ₹%1 due").arg(f.due.text()), QStringLiteral("info")};
     return {QStringLiteral("Sale saved — full amount due"), QStringLiteral("info")};
 }
 
@@ -125,38 +121,41 @@ QJsonObject saleCustomer(const std::optional<CustomerRecord> &chosen, const Walk
     return customer;
 }
 
+// The money taken at the counter travels inside the sale itself (`amount_received`, with the
+// `payment_mode` it was taken in and a `payment_notes` line saying what is still due), and the
+// back end records it as the sale's payment in the same transaction as the bill. A payment sent
+// after the sale's answer would be lost whenever that answer is: when the sale is queued offline
+// (the queue stores only this body), when the screen is gone before the answer comes, or when
+// that second call fails. Inside the sale it is stored with the queued record, replayed with
+// it, and applied once per idempotency key like the sale. The back end records at most the bill
+// total; change handed back is not a payment. The fields are additions: a back end that does not
+// know them still gets the bill exactly as before.
 QJsonObject salePayload(const QString &idempotencyKey, const QJsonObject &customer,
                         const QList<CartLine> &lines, const QString &paymentMethod,
-                        const QString &paymentStatus, double discount) {
+                        const CheckoutFigures &figures, Money discount) {
     QJsonArray items;
     for (const CartLine &line : lines)
         items.append(QJsonObject{{QStringLiteral("product_id"), line.product.id},
                                  {QStringLiteral("quantity"), line.quantity},
-                                 {QStringLiteral("unit_price"), line.unitPrice},
+                                 {QStringLiteral("unit_price"), line.unitPrice.rupees()},
                                  {QStringLiteral("gst_rate"), line.gstRate}});
     QJsonObject payload{{QStringLiteral("idempotency_key"), idempotencyKey},
                         {QStringLiteral("customer"), customer},
                         {QStringLiteral("items"), items},
                         {QStringLiteral("payment_method"), paymentMethod},
-                        {QStringLiteral("payment_status"), paymentStatus}};
-    if (discount > 0)
-        payload.insert(QStringLiteral("discount_amount"), discount);
+                        {QStringLiteral("payment_status"), figures.status}};
+    if (discount.isPositive())
+        payload.insert(QStringLiteral("discount_amount"), discount.rupees());
+    if (figures.received.isPositive()) {
+        payload.insert(QStringLiteral("amount_received"), figures.received.rupees());
+        // A bill on credit that is part paid was part paid in cash.
+        payload.insert(QStringLiteral("payment_mode"),
+                       paymentMethod == u"credit" ? QStringLiteral("cash") : paymentMethod);
+        if (figures.due.isPositive())
+            payload.insert(QStringLiteral("payment_notes"),
+                           QStringLiteral("Initial payment. Due: ₹%1").arg(figures.due.text()));
+    }
     return payload;
-}
-
-std::optional<PaymentRequest> firstPayment(const QString &saleId, const CheckoutFigures &f,
-                                           const QString &paymentMethod, const QDateTime &now) {
-    if (f.received <= 0)
-        return std::nullopt;
-    PaymentRequest request;
-    request.referenceType = QStringLiteral("sale");
-    request.referenceId = saleId;
-    request.amount = f.received;
-    request.paymentMode = paymentMethod == u"credit" ? QStringLiteral("cash") : paymentMethod;
-    request.paymentDate = paymentDateOf(now);
-    if (f.due > 0)
-        request.notes = QStringLiteral("Initial payment. Due: ₹%1").arg(money(f.due));
-    return request;
 }
 
 SaleRecord counterSaleRecord(const QJsonObject &answer, const QJsonObject &customer,
@@ -178,24 +177,32 @@ SaleRecord counterSaleRecord(const QJsonObject &answer, const QJsonObject &custo
         buyer.gstin = *chosen->gstin;
     record.customer = buyer;
 
+    Money cgst;
+    Money sgst;
     for (const CartLine &line : lines) {
         SaleLine item;
         item.productId = line.product.id;
         item.productSku = line.product.sku;
         item.productName = line.product.name;
         item.quantity = line.quantity;
-        item.unitPrice = line.unitPrice;
+        item.unitPrice = line.unitPrice.rupees();
         item.gstRate = line.gstRate;
-        item.subtotal = line.quantity * line.unitPrice;
-        item.gstAmount = item.subtotal * line.gstRate / 100;
-        item.total = item.subtotal + item.gstAmount;
+        item.subtotal = line.taxable().rupees();
+        item.gstAmount = line.gst().rupees();
+        item.total = line.total().rupees();
         record.items.append(item);
+        // Each line's GST splits into halves with the odd paisa on the state's side, as the
+        // back end splits it, so that the two halves always add up to the GST shown.
+        const Money central = Money::fromPaise(line.gst().paise() / 2);
+        cgst += central;
+        sgst += line.gst() - central;
     }
-    record.subtotal = totals.subtotal;
-    record.gstTotal = totals.gst;
-    record.discount = totals.discount;
-    record.total = totals.total;
-    record.cgst = record.sgst = totals.gst / 2;
+    record.subtotal = totals.subtotal.rupees();
+    record.gstTotal = totals.gst.rupees();
+    record.discount = totals.discount.rupees();
+    record.total = totals.total.rupees();
+    record.cgst = cgst.rupees();
+    record.sgst = sgst.rupees();
     record.igst = 0;
     record.paymentMethod = paymentMethod;
     record.paymentStatus = paymentStatus;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PosCart.h"
+#include "core/Money.h"
 #include "records/CustomerRecord.h"
-#include "records/PaymentRequest.h"
 #include "records/SaleRecord.h"
 
 #include <QDateTime>
@@ -16,23 +16,23 @@ namespace tavel::selling::pos {
 
 /// What the checkout dialog shows for an amount received against a total.
 struct CheckoutFigures {
-    double received = 0;
+    core::Money received;
     /// total − received, at least 0.
-    double due = 0;
+    core::Money due;
     /// received − total, at least 0.
-    double change = 0;
+    core::Money change;
     /// "paid", "partial" or "pending".
     QString status;
 };
 
 /// `receivedText` read as a decimal; unreadable or negative counts as 0.
-CheckoutFigures checkoutFigures(double total, const QString &receivedText);
+CheckoutFigures checkoutFigures(core::Money total, const QString &receivedText);
 /// The figures when the whole total is received (the automatic checkout).
-CheckoutFigures paidInFull(double total);
+CheckoutFigures paidInFull(core::Money total);
 
 /// The quick-amount buttons: 0, the total and the total rounded up to the next hundred, each
 /// value once, as [{value (two decimals), label}].
-QVariantList quickAmounts(double total);
+QVariantList quickAmounts(core::Money total);
 QString confirmText(const CheckoutFigures &figures);
 
 /// The checkout dialog's status panel. Tones are "success", "warning" or "error".
@@ -60,14 +60,10 @@ std::optional<QString> walkInProblem(const WalkIn &walkIn);
 /// The sale's `customer` object: the chosen customer, or the walk-in.
 QJsonObject saleCustomer(const std::optional<CustomerRecord> &chosen, const WalkIn &walkIn);
 
-/// The body of POST /api/v1/sales (and of a queued sale).
+/// The body of POST /api/v1/sales (and of a queued sale), with the money taken at the counter.
 QJsonObject salePayload(const QString &idempotencyKey, const QJsonObject &customer,
                         const QList<CartLine> &lines, const QString &paymentMethod,
-                        const QString &paymentStatus, double discount);
-
-/// The first payment of a sale that brought money, or nothing when nothing was received.
-std::optional<PaymentRequest> firstPayment(const QString &saleId, const CheckoutFigures &figures,
-                                           const QString &paymentMethod, const QDateTime &now);
+                        const CheckoutFigures &figures, core::Money discount);
 
 /// The record the receipt shows for a sale the back end took: built from the cart, the totals
 /// and the back end's answer (`data`).

@@ -2,6 +2,7 @@
 
 #include "PaymentsApi.h"
 #include "catalogue/ProductApi.h"
+#include "core/Money.h"
 #include "core/Guarded.h"
 #include "offline/OfflineServices.h"
 #include "offline/QueueOrSend.h"
@@ -10,10 +11,6 @@
 namespace tavel::selling {
 
 namespace {
-
-QString money(double amount) {
-    return ui::format::fixedNumber(amount, 2);
-}
 
 QCoro::Task<std::optional<catalogue::ProductRecord>> noProduct() {
     co_return std::nullopt;
@@ -50,7 +47,18 @@ PosController::PosController(QObject *parent)
             &PosController::scannerStatusChanged);
     connect(&m_scan, &catalogue::ScanLookup::found, this,
             [this](const catalogue::ProductRecord &product) {
-                addProduct(product);
+                // A look-up of the back end can answer while a sale is in flight: the cart being
+                // sold must not change, and the product must not ride along into the automatic
+                // checkout that follows. The cashier scans it again once the sale is done.
+                if (m_saving) {
+                    emit notify(QStringLiteral("\"%1\" was not added: a sale is being saved. "
+                                               "Scan it again.")
+                                    .arg(product.name),
+                                QStringLiteral("warning"));
+                    return;
+                }
+                if (!addToCart(product))
+                    return;
                 if (m_auto) {
                     m_autoWanted = true;
                     maybeAutoCheckout();
@@ -152,7 +160,7 @@ QVariantList PosController::tiles() const {
                                  {QStringLiteral("name"), p.name},
                                  {QStringLiteral("sku"), p.sku},
                                  {QStringLiteral("stock"), ui::format::quantity(p.stock())},
-                                 {QStringLiteral("price"), money(PosCart::startingPrice(p))},
+                                 {QStringLiteral("price"), PosCart::startingPrice(p).text()},
                                  {QStringLiteral("disabled"), p.stock() < 1}});
     }
     return tiles;
@@ -202,27 +210,56 @@ void PosController::addProduct(const QString &productId) {
 }
 
 void PosController::addProduct(const catalogue::ProductRecord &product) {
+    addToCart(product);
+}
+
+bool PosController::addToCart(const catalogue::ProductRecord &product) {
+    if (m_saving) {
+        emit notify(QStringLiteral("A sale is being saved: add \"%1\" once it is done")
+                        .arg(product.name),
+                    QStringLiteral("warning"));
+        return false;
+    }
+    // A cart that was sold stays on screen behind its receipt; what is added next starts the
+    // next sale, never joins the one that was sold.
+    if (m_sold)
+        reset();
     if (const auto refusal = m_cart.add(product)) {
         emit notify(refusal->message, refusal->kind);
-        return;
+        return false;
     }
+    // Whatever led to the addition (a result, a tile, a scan whose characters landed in the
+    // search field, the quick form), the search starts empty again.
     m_searchText.clear();
     m_results.clear();
     emit searchChanged();
     emit searchFocusRequested();
+    return true;
+}
+
+bool PosController::cartLocked() const {
+    return m_saving || m_sold;
 }
 
 void PosController::setLineQuantity(const QString &lineId, const QString &text) {
+    if (cartLocked())
+        return;
     if (const auto refusal = m_cart.setQuantity(lineId, text))
         emit notify(refusal->message, refusal->kind);
 }
 
 void PosController::setLinePrice(const QString &lineId, const QString &text) {
-    m_cart.setUnitPrice(lineId, text);
+    if (!cartLocked())
+        m_cart.setUnitPrice(lineId, text);
+}
+
+void PosController::finishLinePrice(const QString &lineId) {
+    m_cart.finishPriceEdit(lineId);
 }
 
 void PosController::removeLine(const QString &lineId) {
-    m_cart.remove(lineId);
+    if (!cartLocked())
+        m_cart.remove(lineId);
 }
 
 void PosController::onProductCreated(const catalogue::ProductRecord &product) {
@@ -236,11 +273,8 @@ void PosController::onProductCreated(const catalogue::ProductRecord &product) {
                     QStringLiteral("warning"));
         return;
     }
-    if (const auto refusal = m_cart.add(product)) {
-        emit notify(refusal->message, refusal->kind);
+    if (!addToCart(product))
         return;
-    }
-    emit searchFocusRequested();
     emit notify(QStringLiteral("\"%1\" created and added to cart").arg(product.name),
                 QStringLiteral("success"));
 }
@@ -318,19 +352,19 @@ void PosController::setDiscountText(const QString &text) {
 }
 
 CartTotals PosController::totals() const {
-    return m_cart.cart().totals(catalogue::productform::decimalValue(m_discountText));
+    return m_cart.cart().totals(core::Money::read(m_discountText));
 }
 
 QString PosController::subtotal() const {
-    return money(totals().subtotal);
+    return totals().subtotal.text();
 }
 
 QString PosController::gstTotal() const {
-    return money(totals().gst);
+    return totals().gst.text();
 }
 
 QString PosController::total() const {
-    return money(totals().total);
+    return totals().total.text();
 }
 
 // --- scanner -----------------------------------------------------------------------------------
@@ -359,7 +393,8 @@ void PosController::setAutoCheckout(bool on) {
 }
 
 bool PosController::anyDialogOpen() const {
-    return m_quickForm.isOpen() || m_receiptOpen || m_pickerOpen || m_checkoutOpen;
+    return m_quickForm.isOpen() || m_receiptOpen || m_pickerOpen || m_checkoutOpen ||
+           m_clearConfirmOpen;
 }
 
 void PosController::setReceiptOpen(bool open) {
@@ -372,7 +407,8 @@ void PosController::setReceiptOpen(bool open) {
 
 void PosController::updateScanner() {
     m_scan.setEnabled(!anyDialogOpen() && !m_saving);
-    m_checkoutGuard.setEnabled(m_checkoutOpen);
+    // The confirmation of a clear is answered with Enter too: a scan must not answer it.
+    m_checkoutGuard.setEnabled(m_checkoutOpen || m_clearConfirmOpen);
 }
 
 // --- checkout ----------------------------------------------------------------------------------
@@ -393,15 +429,17 @@ QVariantList PosController::quickAmounts() const {
 }
 
 QString PosController::change() const {
-    return money(figures().change);
+    return figures().change.text();
 }
 
 QString PosController::due() const {
-    return money(figures().due);
+    return figures().due.text();
 }
 
 void PosController::openCheckout() {
-    if (m_cart.cart().isEmpty()) {
+    if (m_saving)
+        return;
+    if (m_cart.cart().isEmpty() || m_sold) {
         emit notify(QStringLiteral("Add at least one item to complete sale"),
                     QStringLiteral("warning"));
         return;
@@ -412,14 +450,16 @@ void PosController::openCheckout() {
             return;
         }
     }
-    setReceivedText(money(totals().total));
+    setReceivedText(totals().total.text());
     m_checkoutOpen = true;
     updateScanner();
     emit dialogsChanged();
 }
 
 void PosController::closeCheckout() {
-    if (!m_checkoutOpen)
+    // The dialog is where the outcome of a sale in flight is shown (and where it is tried again
+    // after a failure): it stays until the sale is settled.
+    if (!m_checkoutOpen || m_saving)
         return;
     m_checkoutOpen = false;
     m_checkoutGuard.reset();
@@ -442,7 +482,7 @@ void PosController::setSaving(bool saving) {
 }
 
 void PosController::maybeAutoCheckout() {
-    if (!m_autoWanted || m_cart.cart().isEmpty() || m_saving)
+    if (!m_autoWanted || m_cart.cart().isEmpty() || m_saving || m_sold)
         return;
     m_autoWanted = false;
     closeCheckout();
@@ -459,9 +499,8 @@ void PosController::complete(const pos::CheckoutFigures &figures) {
     const CartTotals sums = totals();
     const QString method = m_paymentMethod;
     const QJsonObject customer = pos::saleCustomer(m_customer, m_walkIn);
-    const QJsonObject payload =
-        pos::salePayload(offline::newIdempotencyKey(), customer, m_cart.cart().lines(), method,
-                         figures.status, sums.discount);
+    const QJsonObject payload = pos::salePayload(offline::newIdempotencyKey(), customer,
+                                                 m_cart.cart().lines(), method, figures, sums.discount);
     core::runGuarded(
         offline->sender().submitSale(payload), this,
         [this, figures, sums, method, customer, chosen = m_customer,
@@ -486,12 +525,8 @@ void PosController::complete(const pos::CheckoutFigures &figures) {
             const QDateTime now = m_clock();
             const SaleRecord record = pos::counterSaleRecord(answer, customer, chosen, lines, sums,
                                                              method, figures.status, now);
-            // The first payment is not waited for, and its failure is not reported: the sale
-            // stands either way.
-            const auto payment = pos::firstPayment(record.saleId, figures, method, now);
-            if (payment && m_session)
-                core::runGuarded(PaymentsApi(m_session->api()).recordPayment(*payment), this,
-                                 [](core::Outcome<QJsonValue>) {});
+            // The money received went with the sale: nothing more to send.
+            m_sold = true;
             closeCheckout();
             emit receiptRequested(record.toJson().toVariantMap());
             const auto [message, kind] = pos::completedToast(figures);
@@ -505,6 +540,11 @@ void PosController::complete(const pos::CheckoutFigures &figures) {
 }
 
 void PosController::reset() {
+    // A cart being sold stays as it is until the back end or the queue has it.
+    if (m_saving)
+        return;
+    m_sold = false;
+    closeClearConfirm();
     m_cart.clear();
     m_customer.reset();
     m_walkIn = {};
@@ -514,6 +554,71 @@ void PosController::reset() {
     setReceivedText({});
     closeCheckout();
     emit searchFocusRequested();
+}
+
+// --- clearing ----------------------------------------------------------------------------------
+
+QString PosController::clearConfirmTitle() const {
+    return QStringLiteral("Clear the cart?");
+}
+
+QString PosController::clearConfirmText() const {
+    return QStringLiteral("All %1 lines and the customer will be removed. Enter clears the cart, "
+                          "Esc keeps it.")
+        .arg(m_cart.count());
+}
+
+QString PosController::clearConfirmButton() const {
+    return QStringLiteral("Clear cart");
+}
+
+QString PosController::keepCartButton() const {
+    return QStringLiteral("Keep cart");
+}
+
+void PosController::escapePressed() {
+    // Esc first undoes what is being typed in the search; only an empty search clears the sale.
+    if (!m_searchText.isEmpty()) {
+        m_searchText.clear();
+        m_results.clear();
+        emit searchChanged();
+        return;
+    }
+    requestClear();
+}
+
+void PosController::requestClear() {
+    if (m_saving)
+        return;
+    // One key must not throw away a cart that took a while to build.
+    if (m_cart.count() > 1 && !m_sold) {
+        if (!m_clearConfirmOpen) {
+            m_clearConfirmOpen = true;
+            updateScanner();
+            emit dialogsChanged();
+        }
+        return;
+    }
+    reset();
+}
+
+void PosController::confirmClear() {
+    if (m_clearConfirmOpen)
+        reset();
+}
+
+void PosController::keepCart() {
+    closeClearConfirm();
+    emit searchFocusRequested();
+}
+
+void PosController::closeClearConfirm() {
+    if (!m_clearConfirmOpen)
+        return;
+    m_clearConfirmOpen = false;
+    m_checkoutGuard.reset();
+    updateScanner();
+    emit dialogsChanged();
 }
 
 } // namespace tavel::selling

@@ -20,7 +20,7 @@
 namespace tavel::selling {
 
 /// The point of sale: products found by search, tile or scanner go into the cart; checkout sends
-/// the sale through queue-or-send, records the first payment and hands the sale to the receipt.
+/// the sale, with the money received, through queue-or-send and hands it to the receipt.
 ///
 /// The scanner is on only while none of the screen's dialogs is open and no sale is in flight.
 /// While the checkout dialog is open a guard listens for scanner bursts instead: the Enter that
@@ -87,6 +87,12 @@ class PosController : public QObject {
     /// Set by the view while its receipt dialog is open.
     Q_PROPERTY(bool receiptOpen READ receiptOpen WRITE setReceiptOpen NOTIFY dialogsChanged)
     Q_PROPERTY(bool anyDialogOpen READ anyDialogOpen NOTIFY dialogsChanged)
+    /// Clearing a cart of more than one line asks first.
+    Q_PROPERTY(bool clearConfirmOpen READ clearConfirmOpen NOTIFY dialogsChanged)
+    Q_PROPERTY(QString clearConfirmTitle READ clearConfirmTitle CONSTANT)
+    Q_PROPERTY(QString clearConfirmText READ clearConfirmText NOTIFY totalsChanged)
+    Q_PROPERTY(QString clearConfirmButton READ clearConfirmButton CONSTANT)
+    Q_PROPERTY(QString keepCartButton READ keepCartButton CONSTANT)
 public:
     static constexpr int tileCount = 12;
     static constexpr int resultCount = 10;
@@ -161,6 +167,11 @@ public:
     bool receiptOpen() const { return m_receiptOpen; }
     void setReceiptOpen(bool open);
     bool anyDialogOpen() const;
+    bool clearConfirmOpen() const { return m_clearConfirmOpen; }
+    QString clearConfirmTitle() const;
+    QString clearConfirmText() const;
+    QString clearConfirmButton() const;
+    QString keepCartButton() const;
 
     /// The clock of sale records and payment dates; tests replace it.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
@@ -175,14 +186,25 @@ public:
     void addProduct(const catalogue::ProductRecord &product);
     Q_INVOKABLE void setLineQuantity(const QString &lineId, const QString &text);
     Q_INVOKABLE void setLinePrice(const QString &lineId, const QString &text);
+    /// The line's price field was left.
+    Q_INVOKABLE void finishLinePrice(const QString &lineId);
     Q_INVOKABLE void removeLine(const QString &lineId);
     /// -1 for the walk-in customer, else an index into `customers`.
     Q_INVOKABLE void chooseCustomer(int index);
     Q_INVOKABLE void openCheckout();
     Q_INVOKABLE void closeCheckout();
     Q_INVOKABLE void confirm();
-    /// Empties the cart and the checkout, back to a walk-in paying cash.
+    /// Empties the cart and the checkout, back to a walk-in paying cash. Not while a sale is in
+    /// flight.
     Q_INVOKABLE void reset();
+    /// Esc on the screen: a search with text is cleared; otherwise as requestClear().
+    Q_INVOKABLE void escapePressed();
+    /// "Clear (Esc)": resets at once, or for a cart of more than one line opens the
+    /// confirmation.
+    Q_INVOKABLE void requestClear();
+    /// The confirmation's answers.
+    Q_INVOKABLE void confirmClear();
+    Q_INVOKABLE void keepCart();
 
 signals:
     void sessionChanged();
@@ -212,6 +234,12 @@ private:
     void setSaving(bool saving);
     void complete(const pos::CheckoutFigures &figures);
     void maybeAutoCheckout();
+    /// Adds one of `product` with its messages; whether it went in.
+    bool addToCart(const catalogue::ProductRecord &product);
+    /// While a sale is in flight, or after it went through until the reset, the cart is that
+    /// sale's and does not change.
+    bool cartLocked() const;
+    void closeClearConfirm();
     void onProductCreated(const catalogue::ProductRecord &product);
 
     QPointer<core::Session> m_session;
@@ -235,7 +263,10 @@ private:
     bool m_checkoutOpen = false;
     QString m_receivedText;
     bool m_saving = false;
+    /// The cart on screen was sold (it stays behind the receipt until the reset).
+    bool m_sold = false;
     bool m_receiptOpen = false;
+    bool m_clearConfirmOpen = false;
 
     catalogue::ScanLookup m_scan;
     catalogue::ScannerListener m_checkoutGuard;

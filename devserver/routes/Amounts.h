@@ -11,6 +11,26 @@ inline double roundMoney(double rupees) {
     return std::round(rupees * 100.0) / 100.0 + 0.0; // + 0.0 turns -0 into 0
 }
 
+/// `rate` percent of an amount held to the paisa, cut to the paisa with halves away from zero.
+/// Worked out in whole paise and ten-thousandths of a percent, so that a tie is seen as a tie:
+/// 18 % of 84.75 is 15.255 and becomes 15.26, whatever binary fractions would have made of it.
+/// Rates with more than four decimals fall back to rounding the product.
+inline double percentOf(double rupees, double rate) {
+    const long long paise = std::llround(std::abs(rupees) * 100.0);
+    const double scaled = std::abs(rate) * 10000.0;
+    const double units = std::round(scaled);
+    long long result = 0;
+    if (std::isfinite(scaled) && std::abs(scaled - units) < 1e-6 && units < 1e9) {
+        constexpr long long per = 1'000'000;
+        const auto u = static_cast<long long>(units);
+        result = (paise / per) * u + ((paise % per) * u + per / 2) / per;
+    } else {
+        return roundMoney(rupees * rate / 100.0);
+    }
+    const bool negative = (rupees < 0) != (rate < 0);
+    return static_cast<double>(negative ? -result : result) / 100.0 + 0.0;
+}
+
 /// Quantities are kept to three decimals (grams, millilitres).
 inline double roundQty(double quantity) {
     return std::round(quantity * 1000.0) / 1000.0 + 0.0;

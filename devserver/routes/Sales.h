@@ -38,6 +38,15 @@ struct NewSale {
     /// it); otherwise the bill stays unpaid until payments are recorded against it.
     bool paidInFull = true;
     double discount = 0; // rupees off the bill after GST
+    /// Money taken at the counter with the bill (`amount_received`). When present it, not
+    /// `paidInFull`, settles how much is paid: up to the total is recorded as the sale's payment
+    /// (the rest was change), and the bill is "paid", "partial" or "unpaid" accordingly.
+    std::optional<double> amountReceived;
+    /// How that money was paid (`payment_mode`); the payment method when absent, with "credit"
+    /// taken as cash.
+    std::optional<std::string> paymentMode;
+    /// The payment's note (`payment_notes`).
+    std::optional<std::string> paymentNotes;
 };
 
 /// Reads the body of POST /api/v1/sales. Checks shapes and types only (HttpError 400); the
@@ -45,8 +54,8 @@ struct NewSale {
 NewSale readSale(const nlohmann::json &body);
 
 /// Records a sale in one transaction (joining the caller's): prices its lines, decides the
-/// supply type, numbers the invoice, lowers stock with a "sale" movement per line and, for a
-/// bill paid in full, records the payment. `atUnixSeconds` dates it (now when absent).
+/// supply type, numbers the invoice, lowers stock with a "sale" movement per line and records
+/// the money received with it (the whole total for a bill paid in full) as its payment. `atUnixSeconds` dates it (now when absent).
 /// HttpError 400 naming the product for an unknown product, a quantity of 0 or less, a negative
 /// price, a rate outside 0 to 100 or a quantity above the stock on hand (unless the tenant
 /// allows negative stock); 400 for an unknown customer id. Answers the sale id.

@@ -8,6 +8,7 @@
 #include "devserver/routes/Amounts.h"
 #include "devserver/routes/Customers.h"
 #include "devserver/routes/Idempotency.h"
+#include "devserver/routes/Payments.h"
 #include "devserver/routes/Routes.h"
 
 #include <array>
@@ -99,7 +100,7 @@ Money splitGst(double taxable, double gst, bool interState) {
     if (interState) {
         m.igst = gst;
     } else {
-        m.cgst = roundMoney(gst / 2);
+        m.cgst = static_cast<double>(std::llround(gst * 100.0) / 2) / 100.0;
         m.sgst = roundMoney(gst - m.cgst);
     }
     return m;
@@ -174,8 +175,8 @@ NewSale readSale(const nlohmann::json &body) {
             throw HttpError::badRequest("payment_method must be one of " + methodList());
         sale.paymentMethod = *method;
     }
-    // "partial" and "pending" both mean that money is still owed; what was received arrives as
-    // payments, so the bill starts unpaid and the payments move it on.
+    // "partial" and "pending" both mean that money is still owed: unless the sale carries the
+    // `amount_received`, the bill starts unpaid and later payments move it on.
     if (const auto status = optionalText(body, "payment_status", "payment_status", 20)) {
         if (*status != "paid" && *status != "partial" && *status != "pending" &&
             *status != "unpaid")
@@ -190,6 +191,18 @@ NewSale readSale(const nlohmann::json &body) {
             throw HttpError::badRequest("discount_amount must not be negative");
         sale.discount = roundMoney(*discount);
     }
+    if (const auto received = optionalNumber(body, "amount_received", "amount_received")) {
+        if (*received < 0)
+            throw HttpError::badRequest("amount_received must not be negative");
+        sale.amountReceived = roundMoney(*received);
+    }
+    if (const auto mode = optionalText(body, "payment_mode", "payment_mode", 40)) {
+        if (!payments::isPaymentMode(*mode))
+            throw HttpError::badRequest(
+                "payment_mode must be one of cash, upi, card, bank_transfer, cheque, other");
+        sale.paymentMode = *mode;
+    }
+    sale.paymentNotes = optionalText(body, "payment_notes", "payment_notes", 1000);
     return sale;
 }
 
@@ -269,7 +282,7 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
             priced.stockAfter = after;
 
             const double taxable = roundMoney(priced.quantity * priced.unitPrice);
-            const double gst = roundMoney(taxable * priced.gstRate / 100);
+            const double gst = percentOf(taxable, priced.gstRate);
             priced.money = splitGst(taxable, gst, interState);
             bill.taxable += taxable;
             bill.gst += gst;
@@ -285,7 +298,13 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
         // is the part that applied, so that subtotal + GST - discount = total always holds.
         const double discount = std::min(sale.discount, gross);
         const double total = roundMoney(gross - discount);
-        const bool paid = sale.paidInFull || total == 0;
+        // What the counter took: the received amount up to the total (the rest went back as
+        // change), or for a sale that names none, the whole total when it is paid in full.
+        const double received = sale.amountReceived ? std::min(*sale.amountReceived, total)
+                                : sale.paidInFull   ? total
+                                                    : 0.0;
+        const bool paid = total == 0 || received >= total;
+        const std::string status = paid ? "paid" : received > 0 ? "partial" : "unpaid";
 
         const std::string year = businessday::financialYear(day);
         const std::int64_t sequence =
@@ -324,8 +343,8 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
              discount,
              total,
              sale.paymentMethod,
-             std::string(paid ? "paid" : "unpaid"),
-             paid ? total : 0.0,
+             status,
+             received,
              textOrNull(idempotencyKey),
              user,
              createdAt});
@@ -350,15 +369,22 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
                        "Sale " + number, user, createdAt});
         }
 
-        // A bill paid at the counter carries its payment, so that every rupee received is a
-        // payment row whichever way it came in.
-        if (paid && total > 0)
+        // Money taken at the counter is a payment row like any other, so that every rupee
+        // received is one whichever way it came in. Being written with the bill, it is applied
+        // exactly when the bill is: once per idempotency key, queued or not.
+        if (received > 0) {
+            const std::string mode = sale.paymentMode ? *sale.paymentMode
+                                     : sale.paymentMethod == "credit" ? std::string("cash")
+                                                                      : sale.paymentMethod;
+            const std::string notes = sale.paymentNotes ? *sale.paymentNotes
+                                      : paid            ? std::string("Paid at sale")
+                                                        : std::string("Received at sale");
             db.insert("INSERT INTO payments (tenant_id, reference_type, reference_id, amount, "
                       "payment_mode, notes, payment_date, created_by, created_at) "
-                      "VALUES (?, 'sale', ?, ?, ?, 'Paid at sale', ?, ?, ?)",
-                      {tenantId, saleId, total,
-                       sale.paymentMethod == "credit" ? std::string("cash") : sale.paymentMethod,
-                       businessday::text(day), user, createdAt});
+                      "VALUES (?, 'sale', ?, ?, ?, ?, ?, ?, ?)",
+                      {tenantId, saleId, received, mode, notes, businessday::text(day), user,
+                       createdAt});
+        }
         return saleId;
     });
 }

@@ -7,6 +7,7 @@
 #include "devserver/DemoAccounts.h"
 #include "devserver/Server.h"
 #include "devserver/Settings.h"
+#include "devserver/routes/Amounts.h"
 #include "devserver/routes/Customers.h"
 #include "devserver/routes/Purchases.h"
 #include "devserver/routes/Sales.h"
@@ -64,6 +65,10 @@ private slots:
     void gstType();
     void saleLowersStockWithAMovement();
     void repeatedKeyRecordsTheSaleOnce();
+    void moneyReceivedIsRecordedWithTheSale_data();
+    void moneyReceivedIsRecordedWithTheSale();
+    void gstTiesGoUpAndTheOddPaisaToTheState_data();
+    void gstTiesGoUpAndTheOddPaisaToTheState();
     void saleRefusals_data();
     void saleRefusals();
     void paymentsMoveTheStatus();
@@ -319,6 +324,95 @@ void TestDevServerSelling::repeatedKeyRecordsTheSaleOnce() {
                    {m_shop, payload["idempotency_key"].get<std::string>()}),
              std::int64_t{1});
     QCOMPARE(stockOf(p), 6.0);
+}
+
+void TestDevServerSelling::moneyReceivedIsRecordedWithTheSale_data() {
+    QTest::addColumn<QString>("extra"); // JSON merged into the payload
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<double>("paid");
+    QTest::addColumn<QString>("mode"); // of the one payment row; empty: no row
+    QTest::addColumn<QString>("notes");
+
+    QTest::newRow("part paid") << R"({"payment_status":"partial","amount_received":40,
+        "payment_mode":"upi","payment_notes":"Initial payment. Due: ₹65.00"})"
+                               << "partial" << 40.0 << "upi" << "Initial payment. Due: ₹65.00";
+    QTest::newRow("change is not recorded")
+        << R"({"payment_status":"paid","amount_received":500})" << "paid" << 105.0 << "cash"
+        << "Paid at sale";
+    QTest::newRow("credit part paid, no mode named")
+        << R"({"payment_method":"credit","payment_status":"partial","amount_received":"40.00"})"
+        << "partial" << 40.0 << "cash" << "Received at sale";
+    QTest::newRow("received decides over the status")
+        << R"({"payment_status":"paid","amount_received":100})" << "partial" << 100.0 << "cash"
+        << "Received at sale";
+    QTest::newRow("nothing received") << R"({"payment_method":"credit","payment_status":"pending",
+        "amount_received":0})" << "unpaid" << 0.0 << "" << "";
+    QTest::newRow("paid, no amount named")
+        << R"({"payment_status":"paid"})" << "paid" << 105.0 << "cash" << "Paid at sale";
+}
+
+void TestDevServerSelling::moneyReceivedIsRecordedWithTheSale() {
+    QFETCH(QString, extra);
+    QFETCH(QString, status);
+    QFETCH(double, paid);
+    QFETCH(QString, mode);
+    QFETCH(QString, notes);
+
+    const auto p = product(m_shop, 100, 5, 10);
+    const json payload = salePayload(json::array({{{"product_id", p}, {"quantity", 1}}}),
+                                     json::parse(extra.toStdString()));
+    const Answer first = sell(payload);
+    QCOMPARE(first.status, 201);
+    const json &sale = first.data()["sale"];
+    QCOMPARE(qs(sale["payment_status"]), status);
+    QCOMPARE(num(sale["amount_paid"]), paid);
+    QCOMPARE(num(sale["balance_due"]), 105.0 - paid);
+    // A replay of the same sale records no second payment.
+    QVERIFY(sell(payload).replayed);
+    const auto rows = m_server->db().query(
+        "SELECT amount, payment_mode, notes FROM payments WHERE tenant_id = ? AND "
+        "reference_type = 'sale' AND reference_id = ?",
+        {m_shop, std::stoll(sale["id"].get<std::string>())});
+    QCOMPARE(rows.size(), size_t(mode.isEmpty() ? 0 : 1));
+    if (!mode.isEmpty()) {
+        QCOMPARE(rows.front().real("amount"), paid);
+        QCOMPARE(qs(rows.front().text("payment_mode")), mode);
+        QCOMPARE(qs(rows.front().text("notes")), notes);
+    }
+}
+
+void TestDevServerSelling::gstTiesGoUpAndTheOddPaisaToTheState_data() {
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("gst");
+    QTest::addColumn<double>("cgst");
+    QTest::addColumn<double>("sgst");
+
+    QTest::newRow("84.75 at 18 %: 15.255") << 84.75 << 18.0 << 15.26 << 7.63 << 7.63;
+    QTest::newRow("101.50 at 15 %: 15.225") << 101.5 << 15.0 << 15.23 << 7.61 << 7.62;
+    QTest::newRow("0.50 at 5 %: 0.025") << 0.5 << 5.0 << 0.03 << 0.01 << 0.02;
+    // 2.90 × 5 / 100 falls just short of 0.145 in binary fractions; the tie still goes up.
+    QTest::newRow("2.90 at 5 %: 0.145") << 2.9 << 5.0 << 0.15 << 0.07 << 0.08;
+    QTest::newRow("99.99 at 12.5 %") << 99.99 << 12.5 << 12.5 << 6.25 << 6.25;
+}
+
+void TestDevServerSelling::gstTiesGoUpAndTheOddPaisaToTheState() {
+    QFETCH(double, price);
+    QFETCH(double, rate);
+    QFETCH(double, gst);
+    QFETCH(double, cgst);
+    QFETCH(double, sgst);
+
+    const auto p = product(m_shop, price, rate, 10);
+    const Answer answer = sell(salePayload(json::array(
+        {{{"product_id", p}, {"quantity", 1}, {"unit_price", price}, {"gst_rate", rate}}})));
+    QCOMPARE(answer.status, 201);
+    const json &sale = answer.data()["sale"];
+    QCOMPARE(num(sale["gst_total"]), gst);
+    QCOMPARE(num(sale["cgst"]), cgst);
+    QCOMPARE(num(sale["sgst"]), sgst);
+    QCOMPARE(num(sale["total"]), devserver::roundMoney(price + gst));
+    QCOMPARE(num(sale["amount_paid"]), num(sale["total"]));
 }
 
 void TestDevServerSelling::saleRefusals_data() {

@@ -1,11 +1,13 @@
-// The point of sale: totals and checkout figures, cart rules, the sale payload and first
-// payment, and whole sales against the in-process local back end (online, queued and replayed,
-// automatic), with the scanner guard of the checkout dialog driven through the real screen.
+// The point of sale: totals and checkout figures in paise, cart rules, the sale payload with the
+// money received, and whole sales against the in-process local back end (online, queued and
+// replayed, automatic, with the screen gone), with the keys and fields of the real screen.
 
 #include "catalogue/ProductRecord.h"
 #include "core/MemorySecretStore.h"
 #include "core/Session.h"
 #include "devserver/Db.h"
+#include "devserver/routes/Payments.h"
+#include "devserver/routes/Sales.h"
 #include "devserver/routes/Stock.h"
 #include "host/QmlConfinement.h"
 #include "offline/OfflineServices.h"
@@ -24,14 +26,19 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
+#include <algorithm>
+
 using namespace tavel;
 using catalogue::ProductRecord;
+using core::Money;
 using selling::PosCart;
 namespace pos = selling::pos;
 
@@ -42,6 +49,40 @@ ProductRecord product(const char *json) {
 }
 
 const char *const scannedBarcode = "8901111111112";
+
+Money paise(std::int64_t amount) {
+    return Money::fromPaise(amount);
+}
+
+/// A stored amount (rupees as a double) in paise.
+std::int64_t paiseOf(double rupees) {
+    return std::llround(rupees * 100);
+}
+
+/// The point of sale as the cashier has it: the real screen in a window.
+struct Screen {
+    QQmlEngine engine;
+    QScopedPointer<QObject> root;
+    QQuickWindow *window = nullptr;
+    selling::PosController *pos = nullptr;
+
+    /// The text field inside the first Input named `name`, list delegates included.
+    QQuickItem *field(const char *name) const {
+        QList<QQuickItem *> items{window->contentItem()};
+        while (!items.isEmpty()) {
+            QQuickItem *item = items.takeFirst();
+            if (item->objectName() == QLatin1String(name))
+                if (auto *inner = item->property("field").value<QQuickItem *>())
+                    return inner;
+            items += item->childItems();
+        }
+        return nullptr;
+    }
+    void keys(const QList<Qt::Key> &keys) const {
+        for (const Qt::Key key : keys)
+            QTest::keyClick(window, key);
+    }
+};
 
 } // namespace
 
@@ -89,6 +130,77 @@ class TestPos : public QObject {
         return *devserver::stock::stockOf(m_backEnd->server().db(), m_tenant, m_productId);
     }
 
+    std::int64_t lastSaleId() {
+        return m_backEnd->server()
+            .db()
+            .queryOne("SELECT COALESCE(MAX(id), 0) AS id FROM sales WHERE tenant_id = ?",
+                      {m_tenant})
+            ->integer("id");
+    }
+
+    /// The screen on `c`'s session, shown and active, with its products loaded.
+    std::unique_ptr<Screen> screenOf(Counter &c) {
+        auto screen = std::make_unique<Screen>();
+        host::confineEngine(screen->engine);
+        QQmlComponent component(&screen->engine);
+        component.setData("import QtQuick\nimport Tavel.Selling\nimport Tavel.Core\n"
+                          "Window { id: w; width: 1280; height: 800; visible: true\n"
+                          "  required property Session session\n"
+                          "  PosScreen { anchors.fill: parent; session: w.session } }",
+                          QUrl(QStringLiteral("qrc:/tavel/test-pos.qml")));
+        screen->root.reset(component.createWithInitialProperties(
+            {{QStringLiteral("session"), QVariant::fromValue(c.session.get())}}));
+        if (!screen->root) {
+            qWarning() << component.errorString();
+            return nullptr;
+        }
+        screen->window = qobject_cast<QQuickWindow *>(screen->root.data());
+        screen->window->requestActivate();
+        if (!QTest::qWaitForWindowActive(screen->window))
+            return nullptr;
+        screen->pos = screen->root->findChild<selling::PosController *>();
+        if (!screen->pos || !QTest::qWaitFor([&] { return screen->pos->productCount() > 0; }))
+            return nullptr;
+        return screen;
+    }
+
+    /// A product of the back end, as the screen has it.
+    ProductRecord productOnBackEnd(const char *sku) {
+        const auto row = m_backEnd->server().db().queryOne(
+            "SELECT id, name, sku, barcode, selling_price, gst_rate, current_stock FROM products "
+            "WHERE tenant_id = ? AND sku = ?",
+            {m_tenant, std::string(sku)});
+        QJsonObject json{{"id", QString::number(row->integer("id"))},
+                         {"name", QString::fromStdString(row->text("name"))},
+                         {"sku", QString::fromStdString(row->text("sku"))},
+                         {"selling_price", row->real("selling_price")},
+                         {"gst_rate", row->real("gst_rate")},
+                         {"current_stock", row->real("current_stock")}};
+        if (const auto barcode = row->optText("barcode"))
+            json.insert("barcode", QString::fromStdString(*barcode));
+        return ProductRecord::fromJson(json);
+    }
+
+    std::int64_t createProduct(const std::string &sku, double price, double rate,
+                               std::optional<std::string> barcode = std::nullopt) {
+        devserver::stock::NewProduct p;
+        p.sku = sku;
+        p.name = "Item " + sku;
+        p.barcode = std::move(barcode);
+        p.gstRate = rate;
+        p.sellingPrice = price;
+        p.openingStock = 100;
+        return devserver::stock::createProduct(m_backEnd->server().db(), m_tenant, p);
+    }
+
+    /// A walk-in buying one Tata Tea (₹105.00 with GST) at `pos`, with the checkout open.
+    void teaInCheckout(selling::PosController &pos) {
+        pos.addProduct(pos.products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
+        pos.setWalkInName(QStringLiteral("Ravi"));
+        pos.setWalkInPhone(QStringLiteral("9876543210"));
+        pos.openCheckout();
+    }
+
 private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
@@ -123,16 +235,16 @@ private slots:
     // --- figures -------------------------------------------------------------------------------
 
     void totalsKeepPaiseAndNeverGoNegative_data() {
-        QTest::addColumn<double>("discount");
+        QTest::addColumn<qint64>("discount");
         QTest::addColumn<QString>("total");
-        QTest::newRow("no discount") << 0.0 << "288.50";
-        QTest::newRow("discount after GST") << 8.5 << "280.00";
-        QTest::newRow("discount above the total") << 300.0 << "0.00";
-        QTest::newRow("negative discount ignored") << -10.0 << "288.50";
+        QTest::newRow("no discount") << qint64(0) << "288.50";
+        QTest::newRow("discount after GST") << qint64(850) << "280.00";
+        QTest::newRow("discount above the total") << qint64(30000) << "0.00";
+        QTest::newRow("negative discount ignored") << qint64(-1000) << "288.50";
     }
 
     void totalsKeepPaiseAndNeverGoNegative() {
-        QFETCH(double, discount);
+        QFETCH(qint64, discount);
         QFETCH(QString, total);
         PosCart cart;
         QVERIFY(!cart.add(
@@ -141,10 +253,10 @@ private slots:
             product(R"({"id":"a","selling_price":100,"gst_rate":18,"current_stock":9})")));
         QVERIFY(!cart.add(
             product(R"({"id":"b","selling_price":"50","gst_rate":"5","current_stock":3})")));
-        const selling::CartTotals t = cart.totals(discount);
-        QCOMPARE(ui::format::fixedNumber(t.subtotal, 2), QStringLiteral("250.00"));
-        QCOMPARE(ui::format::fixedNumber(t.gst, 2), QStringLiteral("38.50"));
-        QCOMPARE(ui::format::fixedNumber(t.total, 2), total);
+        const selling::CartTotals t = cart.totals(paise(discount));
+        QCOMPARE(t.subtotal.text(), QStringLiteral("250.00"));
+        QCOMPARE(t.gst.text(), QStringLiteral("38.50"));
+        QCOMPARE(t.total.text(), total);
     }
 
     void checkoutFiguresAndTexts_data() {
@@ -178,17 +290,17 @@ private slots:
         QFETCH(QString, confirm);
         QFETCH(double, due);
         QFETCH(double, change);
-        const pos::CheckoutFigures f = pos::checkoutFigures(total, received);
+        const pos::CheckoutFigures f = pos::checkoutFigures(Money::fromRupees(total), received);
         QCOMPARE(f.status, status);
         QCOMPARE(pos::confirmText(f), confirm);
-        QCOMPARE(f.due, due);
-        QCOMPARE(f.change, change);
+        QCOMPARE(f.due, Money::fromRupees(due));
+        QCOMPARE(f.change, Money::fromRupees(change));
     }
 
     void statusPanelFollowsTheFigures() {
         const auto panel = [](const char *received) {
             const auto p =
-                pos::statusPanel(pos::checkoutFigures(288.5, QString::fromLatin1(received)));
+                pos::statusPanel(pos::checkoutFigures(paise(28850), QString::fromLatin1(received)));
             return QStringList{p.headline, p.figure, p.tone, p.badge, p.badgeTone};
         };
         QCOMPARE(panel("500"),
@@ -211,7 +323,7 @@ private slots:
         QFETCH(double, total);
         QFETCH(QStringList, labels);
         QStringList got;
-        for (const QVariant &button : pos::quickAmounts(total))
+        for (const QVariant &button : pos::quickAmounts(Money::fromRupees(total)))
             got.append(button.toMap().value(QStringLiteral("label")).toString());
         QCOMPARE(got, labels);
     }
@@ -236,7 +348,7 @@ private slots:
         // A selling price of 0 enters at the cost.
         QVERIFY(!cart.add(
             product(R"({"id":"c","current_stock":5,"selling_price":0,"cost_price":"40"})")));
-        QCOMPARE(cart.cart().lines().last().unitPrice, 40.0);
+        QCOMPARE(cart.cart().lines().last().unitPrice, paise(4000));
         // Quantity beyond stock refused; emptied removes the line.
         const QString lineId = cart.cart().lines().first().id;
         refusal = cart.setQuantity(lineId, QStringLiteral("3"));
@@ -247,9 +359,9 @@ private slots:
         // A negative price is ignored, 0 is taken.
         const QString last = cart.cart().lines().first().id;
         cart.setUnitPrice(last, QStringLiteral("-3"));
-        QCOMPARE(cart.cart().lines().first().unitPrice, 40.0);
+        QCOMPARE(cart.cart().lines().first().unitPrice, paise(4000));
         cart.setUnitPrice(last, QStringLiteral("0"));
-        QCOMPARE(cart.cart().lines().first().unitPrice, 0.0);
+        QCOMPARE(cart.cart().lines().first().unitPrice, Money());
     }
 
     void searchNeedsTwoCharactersAndMatchesNameSkuBarcode() {
@@ -296,33 +408,138 @@ private slots:
         PosCart cart;
         QVERIFY(!cart.add(
             product(R"({"id":"a","selling_price":100,"gst_rate":18,"current_stock":9})")));
-        const QJsonObject payload =
-            pos::salePayload(QStringLiteral("k"), {}, cart.lines(), QStringLiteral("cash"),
-                             QStringLiteral("paid"), 0);
+        const auto paid = pos::paidInFull(paise(11800));
+        const QJsonObject payload = pos::salePayload(QStringLiteral("k"), {}, cart.lines(),
+                                                     QStringLiteral("cash"), paid, Money());
         QVERIFY(!payload.contains(QStringLiteral("discount_amount")));
         QCOMPARE(payload.value(QStringLiteral("items")).toArray().first().toObject(),
                  (QJsonObject{
                      {"product_id", "a"}, {"quantity", 1}, {"unit_price", 100}, {"gst_rate", 18}}));
         QCOMPARE(pos::salePayload(QStringLiteral("k"), {}, cart.lines(), QStringLiteral("cash"),
-                                  QStringLiteral("paid"), 12.5)
+                                  paid, paise(1250))
                      .value(QStringLiteral("discount_amount")),
                  QJsonValue(12.5));
     }
 
-    void creditPaidInPartRecordsCashWithTheDueNote() {
-        const auto figures = pos::checkoutFigures(288.5, QStringLiteral("100"));
-        const QDateTime now(QDate(2026, 12, 16), QTime(1, 30), QTimeZone("Asia/Kolkata"));
-        const auto payment =
-            pos::firstPayment(QStringLiteral("42"), figures, QStringLiteral("credit"), now);
-        QVERIFY(payment);
-        QCOMPARE(payment->toJson(), (QJsonObject{{"reference_type", "sale"},
-                                                 {"reference_id", "42"},
-                                                 {"amount", 100},
-                                                 {"payment_mode", "cash"},
-                                                 {"payment_date", "2026-12-15"},
-                                                 {"notes", "Initial payment. Due: ₹188.50"}}));
-        QVERIFY(!pos::firstPayment(QStringLiteral("42"), pos::checkoutFigures(288.5, "0"),
-                                   QStringLiteral("cash"), now));
+    void theMoneyReceivedTravelsInThePayload_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<QJsonObject>("payment");
+        QTest::newRow("credit part paid in cash")
+            << "credit" << "100"
+            << QJsonObject{{"payment_status", "partial"},
+                           {"amount_received", 100},
+                           {"payment_mode", "cash"},
+                           {"payment_notes", "Initial payment. Due: ₹188.50"}};
+        QTest::newRow("upi part paid")
+            << "upi" << "288.49"
+            << QJsonObject{{"payment_status", "partial"},
+                           {"amount_received", 288.49},
+                           {"payment_mode", "upi"},
+                           {"payment_notes", "Initial payment. Due: ₹0.01"}};
+        QTest::newRow("paid with change") << "cash" << "500"
+                                          << QJsonObject{{"payment_status", "paid"},
+                                                         {"amount_received", 500},
+                                                         {"payment_mode", "cash"}};
+        QTest::newRow("nothing received")
+            << "credit" << "0" << QJsonObject{{"payment_status", "pending"}};
+    }
+
+    void theMoneyReceivedTravelsInThePayload() {
+        QFETCH(QString, method);
+        QFETCH(QString, received);
+        QFETCH(QJsonObject, payment);
+        const QJsonObject payload =
+            pos::salePayload(QStringLiteral("k"), {}, {}, method,
+                             pos::checkoutFigures(paise(28850), received), Money());
+        QJsonObject got;
+        for (const char *key :
+             {"payment_status", "amount_received", "payment_mode", "payment_notes"})
+            if (payload.contains(QLatin1String(key)))
+                got.insert(QLatin1String(key), payload.value(QLatin1String(key)));
+        QCOMPARE(got, payment);
+    }
+
+    // Bills whose GST falls on half a paisa: what the counter shows, prefills and sends is what
+    // the back end stores.
+    void figuresAgreeWithTheBackEndToThePaisa_data() {
+        QTest::addColumn<QList<double>>("prices");
+        QTest::addColumn<QList<double>>("rates");
+        QTest::addColumn<QList<int>>("quantities");
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("84.75 at 18 %") << QList<double>{84.75} << QList<double>{18}
+                                       << QList<int>{1} << "" << "100.01";
+        QTest::newRow("ties on three lines")
+            << QList<double>{84.75, 12.25, 0.5} << QList<double>{18, 18, 5}
+            << QList<int>{1, 3, 1} << "" << "143.91";
+        QTest::newRow("a discount of a paisa")
+            << QList<double>{84.75} << QList<double>{18} << QList<int>{1} << "0.01" << "100.00";
+        QTest::newRow("a tie binary fractions miss") << QList<double>{2.9} << QList<double>{5}
+                                                     << QList<int>{1} << "" << "3.05";
+        QTest::newRow("12.5 %") << QList<double>{99.99} << QList<double>{12.5} << QList<int>{1}
+                                << "" << "112.49";
+    }
+
+    void figuresAgreeWithTheBackEndToThePaisa() {
+        QFETCH(QList<double>, prices);
+        QFETCH(QList<double>, rates);
+        QFETCH(QList<int>, quantities);
+        QFETCH(QString, discount);
+        QFETCH(QString, total);
+        PosCart cart;
+        for (qsizetype i = 0; i < prices.size(); ++i) {
+            const std::string sku =
+                "TIE-" + std::string(QTest::currentDataTag()) + "-" + std::to_string(i);
+            const std::int64_t id = createProduct(sku, prices[i], rates[i]);
+            const ProductRecord p = ProductRecord::fromJson(
+                QJsonObject{{"id", QString::number(id)},
+                            {"selling_price", prices[i]},
+                            {"gst_rate", rates[i]},
+                            {"current_stock", 100}});
+            for (int n = 0; n < quantities[i]; ++n)
+                QVERIFY(!cart.add(p));
+        }
+        const selling::CartTotals sums = cart.totals(Money::read(discount));
+        QCOMPARE(sums.total.text(), total);
+
+        // The amount prefilled at checkout pays the bill exactly, as does the automatic checkout.
+        const pos::CheckoutFigures exact = pos::checkoutFigures(sums.total, sums.total.text());
+        QCOMPARE(exact.status, QStringLiteral("paid"));
+        QCOMPARE(pos::confirmText(exact), QStringLiteral("Confirm Payment"));
+        QCOMPARE(pos::statusPanel(exact).headline, QStringLiteral("Fully paid"));
+        QCOMPARE(pos::paidInFull(sums.total).received, sums.total);
+
+        // Every amount on the wire is a number with at most two decimals.
+        const QJsonObject payload =
+            pos::salePayload(QStringLiteral("tie-%1").arg(QTest::currentDataTag()), {},
+                             cart.lines(), QStringLiteral("cash"), exact, sums.discount);
+        const QByteArray wire = QJsonDocument(payload).toJson(QJsonDocument::Compact);
+        QVERIFY2(!QRegularExpression(QStringLiteral(R"(\d\.\d{3})"))
+                      .match(QString::fromUtf8(wire))
+                      .hasMatch(),
+                 wire.constData());
+        QCOMPARE(payload.value(QStringLiteral("amount_received")).toDouble(),
+                 sums.total.rupees());
+
+        // The back end prices the same bill to the same paisa and takes it as paid in full.
+        auto &db = m_backEnd->server().db();
+        const std::int64_t saleId = devserver::sales::recordSale(
+            db, m_tenant, std::nullopt, devserver::sales::readSale(nlohmann::json::parse(wire.toStdString())),
+            payload.value(QStringLiteral("idempotency_key")).toString().toStdString());
+        const nlohmann::json stored = *devserver::sales::saleRecord(db, m_tenant, saleId);
+        QCOMPARE(paiseOf(stored["subtotal"].get<double>()), sums.subtotal.paise());
+        QCOMPARE(paiseOf(stored["gst_total"].get<double>()), sums.gst.paise());
+        QCOMPARE(paiseOf(stored["total"].get<double>()), sums.total.paise());
+        QCOMPARE(paiseOf(stored["amount_paid"].get<double>()), sums.total.paise());
+        QCOMPARE(QString::fromStdString(stored["payment_status"].get<std::string>()),
+                 QStringLiteral("paid"));
+        // The receipt's halves of the GST are the back end's halves.
+        const selling::SaleRecord receipt =
+            pos::counterSaleRecord({}, {}, std::nullopt, cart.lines(), sums, QStringLiteral("cash"),
+                                   exact.status, QDateTime::currentDateTime());
+        QCOMPARE(paiseOf(receipt.cgst.value_or(-1)), paiseOf(stored["cgst"].get<double>()));
+        QCOMPARE(paiseOf(receipt.sgst.value_or(-1)), paiseOf(stored["sgst"].get<double>()));
     }
 
     // --- whole sales ---------------------------------------------------------------------------
@@ -401,6 +618,310 @@ private slots:
         QCOMPARE(receipts.size(), 2);
     }
 
+    // The cash taken at the counter is on the back end exactly once, whichever way the sale went,
+    // and the counter sends no payment of its own after the sale.
+    void theMoneyReceivedIsRecordedExactlyOnce_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<qint64>("paid");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("online, part paid") << "online" << "40" << qint64(4000) << "partial"
+                                           << "Initial payment. Due: ₹65.00";
+        QTest::newRow("online, paid with change")
+            << "online" << "500" << qint64(10500) << "paid" << "Paid at sale";
+        QTest::newRow("queued offline, replayed") << "queued" << "40" << qint64(4000)
+                                                  << "partial" << "Initial payment. Due: ₹65.00";
+        QTest::newRow("answer lost, replayed") << "lost" << "40" << qint64(4000) << "partial"
+                                               << "Initial payment. Due: ₹65.00";
+        QTest::newRow("screen gone before the answer")
+            << "gone" << "40" << qint64(4000) << "partial" << "Initial payment. Due: ₹65.00";
+    }
+
+    void theMoneyReceivedIsRecordedExactlyOnce() {
+        QFETCH(QString, way);
+        QFETCH(QString, received);
+        QFETCH(qint64, paid);
+        QFETCH(QString, status);
+        QFETCH(QString, note);
+        auto c = counter(QStringLiteral("received-%1.sqlite").arg(QTest::currentDataTag()));
+        auto pos = std::make_unique<selling::PosController>();
+        pos->setSession(c->session.get());
+        QTRY_VERIFY(pos->productCount() > 0);
+        QTRY_VERIFY(c->session->store()->isOnline());
+        QSignalSpy finished(pos.get(), &selling::PosController::saleFinished);
+        const std::int64_t before = lastSaleId();
+
+        // Any payment call from the counter would meet this fault and use it up.
+        devserver::Fault watch;
+        watch.path = "/api/v1/payments";
+        watch.mode = devserver::FaultMode::Status;
+        watch.status = 500;
+        watch.remaining = 1;
+        m_backEnd->server().faults().set(watch);
+        devserver::Fault fault;
+        fault.path = "/api/v1/sales";
+        if (way == u"queued")
+            fault.mode = devserver::FaultMode::DropBefore;
+        else if (way == u"lost")
+            fault.mode = devserver::FaultMode::DropAfter;
+        else if (way == u"gone")
+            fault.mode = devserver::FaultMode::Delay, fault.delayMs = 300;
+        if (way != u"online")
+            m_backEnd->server().faults().set(fault);
+
+        teaInCheckout(*pos);
+        pos->setPaymentMethod(QStringLiteral("credit"));
+        pos->setReceivedText(received);
+        pos->confirm();
+        if (way == u"gone") {
+            pos.reset();
+        } else {
+            QVERIFY(finished.wait(10000));
+            QCOMPARE(finished.last().first().toBool(), way == u"queued" || way == u"lost");
+        }
+        m_backEnd->server().faults().remove("/api/v1/sales");
+        if (way == u"queued" || way == u"lost") {
+            QCOMPARE(c->offline->queue()
+                         .list()
+                         .first()
+                         .payload.value(QStringLiteral("amount_received"))
+                         .toDouble(),
+                     received.toDouble());
+            QTRY_COMPARE_WITH_TIMEOUT(c->offline->queue().countPending(), 0, 10000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(lastSaleId(), before + 1, 10000);
+
+        auto &db = m_backEnd->server().db();
+        const std::int64_t saleId = lastSaleId();
+        const auto sale = *devserver::sales::saleRecord(db, m_tenant, saleId);
+        QCOMPARE(QString::fromStdString(sale["payment_status"].get<std::string>()), status);
+        QCOMPARE(paiseOf(sale["amount_paid"].get<double>()), paid);
+        const auto payments = db.query(
+            "SELECT amount, payment_mode, notes FROM payments WHERE tenant_id = ? AND "
+            "reference_type = 'sale' AND reference_id = ?",
+            {m_tenant, saleId});
+        QCOMPARE(payments.size(), std::size_t(1));
+        QCOMPARE(paiseOf(payments.front().real("amount")), paid);
+        QCOMPARE(payments.front().text("payment_mode"), std::string("cash"));
+        QCOMPARE(QString::fromStdString(payments.front().text("notes")), note);
+
+        // What the payments screen reads: the receivable shows the amount received.
+        if (status != u"paid") {
+            const auto open = devserver::payments::receivables(db, m_tenant,
+                                                               devserver::businessday::today());
+            const auto row = std::find_if(open["data"].begin(), open["data"].end(),
+                                          [&](const nlohmann::json &r) {
+                                              return r["sale_id"] == std::to_string(saleId);
+                                          });
+            QVERIFY(row != open["data"].end());
+            QCOMPARE(paiseOf((*row)["amount_paid"].get<double>()), paid);
+            QCOMPARE(paiseOf((*row)["balance_due"].get<double>()), 10500 - paid);
+        }
+        const auto faults = m_backEnd->server().faults().list();
+        QVERIFY(std::any_of(faults.begin(), faults.end(),
+                            [](const devserver::Fault &f) { return f.path == "/api/v1/payments"; }));
+        m_backEnd->clearFaults();
+    }
+
+    void aSaleInFlightKeepsItsDialogAndItsCart() {
+        auto c = counter(QStringLiteral("inflight.sqlite"));
+        selling::PosController &pos = c->pos;
+        QTRY_VERIFY(pos.productCount() > 0);
+        QTRY_VERIFY(c->session->store()->isOnline());
+        QSignalSpy notes(&pos, &selling::PosController::notify);
+        // The session must outlive the sale, whatever the outcome of the checks.
+        const auto settle = qScopeGuard([&] {
+            (void)QTest::qWaitFor([&] { return !pos.saving(); }, 10000);
+            m_backEnd->clearFaults();
+        });
+        m_backEnd->setFault("/api/v1/sales", devserver::FaultMode::Status, 500,
+                            R"({"success":false,"message":"Database is busy"})");
+        pos.addProduct(pos.products().products().first().id);
+        teaInCheckout(pos);
+        pos.confirm();
+        QVERIFY(pos.saving());
+        const QString lineId = pos.cart().cart().lines().first().id;
+        // Everything a cashier could do to the dialog or the cart meanwhile.
+        pos.closeCheckout();
+        pos.reset();
+        pos.requestClear();
+        pos.escapePressed();
+        pos.setLineQuantity(lineId, QStringLiteral("0"));
+        pos.removeLine(lineId);
+        pos.addProduct(pos.products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
+        QVERIFY(pos.checkoutOpen());
+        QCOMPARE(pos.cart().count(), 2);
+        QCOMPARE(pos.cart().cart().lines().first().quantity, 1);
+        QTRY_VERIFY(!pos.saving());
+        // The failure is shown where the sale can be tried again.
+        QVERIFY(pos.checkoutOpen());
+        QCOMPARE(pos.cart().count(), 2);
+        QCOMPARE(notes.last().first().toString(), QStringLiteral("Database is busy"));
+    }
+
+    void aLateScanNeverJoinsASaleInFlight() {
+        auto c = counter(QStringLiteral("late-scan.sqlite"));
+        selling::PosController &pos = c->pos;
+        QTRY_VERIFY(pos.productCount() > 0);
+        QTRY_VERIFY(c->session->store()->isOnline());
+        // Not in the list the screen loaded: its look-up asks the back end.
+        createProduct("LATE-1", 20, 5, "8902222222229");
+        QSignalSpy finished(&pos, &selling::PosController::saleFinished);
+        QSignalSpy notes(&pos, &selling::PosController::notify);
+        devserver::Fault slow;
+        slow.path = "/api/v1/sales";
+        slow.mode = devserver::FaultMode::Delay;
+        slow.delayMs = 500;
+        m_backEnd->server().faults().set(slow);
+        const auto settle = qScopeGuard([&] {
+            (void)QTest::qWaitFor([&] { return !pos.saving(); }, 10000);
+            m_backEnd->clearFaults();
+        });
+        const qint64 salesBefore = salesOnBackEnd();
+
+        pos.setAutoCheckout(true);
+        pos.scanLookup().lookUp(QStringLiteral("8902222222229"));
+        pos.scanLookup().lookUp(QString::fromLatin1(scannedBarcode));
+        QVERIFY(pos.saving());
+        QVERIFY(finished.wait(10000));
+        QVERIFY(!pos.saving()); // no second automatic checkout
+        QCOMPARE(salesOnBackEnd(), salesBefore + 1);
+        const auto items = (*devserver::sales::saleRecord(m_backEnd->server().db(), m_tenant,
+                                                          lastSaleId()))["items"];
+        QCOMPARE(items.size(), std::size_t(1));
+        QCOMPARE(items[0]["product_sku"].get<std::string>(), std::string("TEA-1"));
+        QCOMPARE(notes.first().first().toString(),
+                 QStringLiteral("\"Item LATE-1\" was not added: a sale is being saved. Scan it "
+                                "again."));
+    }
+
+    void theSearchIsEmptyAfterEveryAddition_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a search result") << "result";
+        QTest::newRow("a tile") << "tile";
+        QTest::newRow("a scan") << "scan";
+        QTest::newRow("the quick form") << "quick";
+    }
+
+    void theSearchIsEmptyAfterEveryAddition() {
+        QFETCH(QString, how);
+        auto c = counter(QStringLiteral("search-%1.sqlite").arg(how));
+        selling::PosController &pos = c->pos;
+        QTRY_VERIFY(pos.productCount() > 0);
+        // A scanner types its code into the search field before its burst is recognised.
+        const QString code = QString::fromLatin1(scannedBarcode);
+        pos.setSearchText(code);
+        QCOMPARE(pos.searchResults().size(), 1);
+        const ProductRecord tea = *pos.products().findByBarcode(code);
+        if (how == u"result")
+            pos.addProduct(pos.searchResults().first().toMap().value("id").toString());
+        else if (how == u"tile")
+            pos.addProduct(tea.id);
+        else if (how == u"scan")
+            pos.scanLookup().lookUp(code);
+        else
+            emit pos.quickForm()->productCreated(productOnBackEnd("TEA-1"));
+        QCOMPARE(pos.cart().count(), 1);
+        QCOMPARE(pos.searchText(), QString());
+        QVERIFY(pos.searchResults().isEmpty());
+        // Products reload after the quick form and after every sale: still no drop-down, so an
+        // Enter has nothing to add again.
+        pos.setProducts(pos.products().products());
+        QVERIFY(pos.searchResults().isEmpty());
+    }
+
+    // --- the real screen -----------------------------------------------------------------------
+
+    void thePriceFieldKeepsWhatIsTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<qint64>("price");
+        QTest::addColumn<QString>("lineTotal");
+        QTest::newRow("45") << "45" << qint64(4500) << "47.25";
+        QTest::newRow("4.5") << "4.5" << qint64(450) << "4.73";
+        QTest::newRow("120.75") << "120.75" << qint64(12075) << "126.79";
+    }
+
+    void thePriceFieldKeepsWhatIsTyped() {
+        QFETCH(QString, typed);
+        QFETCH(qint64, price);
+        QFETCH(QString, lineTotal);
+        auto c = counter(QStringLiteral("price-%1.sqlite").arg(QTest::currentDataTag()));
+        const auto screen = screenOf(*c);
+        QVERIFY(screen);
+        selling::PosController &pos = *screen->pos;
+        pos.addProduct(pos.products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
+        QTRY_VERIFY(screen->field("linePrice"));
+        QQuickItem *field = screen->field("linePrice");
+        QCOMPARE(field->property("text").toString(), QStringLiteral("100.00"));
+        // The cashier selects the price and types over it.
+        field->forceActiveFocus();
+        QMetaObject::invokeMethod(field, "selectAll");
+        for (const QChar ch : typed)
+            QTest::keyClick(screen->window, ch.toLatin1());
+        QCOMPARE(field->property("text").toString(), typed);
+        const selling::CartLine line = pos.cart().cart().lines().first();
+        QCOMPARE(line.unitPrice, paise(price));
+        QCOMPARE(pos.cart().data(pos.cart().index(0), selling::PosCartModel::LineTotalRole),
+                 QVariant(lineTotal));
+        QCOMPARE(pos.total(), lineTotal);
+        QCOMPARE(pos::salePayload(QStringLiteral("k"), {}, pos.cart().cart().lines(),
+                                  QStringLiteral("cash"), pos::paidInFull(pos.totals().total),
+                                  Money())
+                     .value(QStringLiteral("items"))
+                     .toArray()
+                     .first()
+                     .toObject()
+                     .value(QStringLiteral("unit_price")),
+                 QJsonValue(paise(price).rupees()));
+        // Leaving the field shows the price the usual way.
+        screen->field("posSearch")->forceActiveFocus();
+        QCOMPARE(field->property("text").toString(), paise(price).text());
+    }
+
+    void escapeClearsTheSearchFirstAndAsksBeforeABigCart_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QList<Qt::Key>>("keys");
+        QTest::addColumn<int>("linesAfter");
+        QTest::addColumn<bool>("asking");
+        const Qt::Key esc = Qt::Key_Escape;
+        const Qt::Key enter = Qt::Key_Return;
+        QTest::newRow("typing in the search") << 2 << "ta" << QList{esc} << 2 << false;
+        QTest::newRow("one line clears at once") << 1 << "" << QList{esc} << 0 << false;
+        QTest::newRow("two lines ask") << 2 << "" << QList{esc} << 2 << true;
+        QTest::newRow("Esc keeps the cart") << 2 << "" << QList{esc, esc} << 2 << false;
+        QTest::newRow("Enter clears") << 2 << "" << QList{esc, enter} << 0 << false;
+        QTest::newRow("search, then the cart") << 2 << "ta" << QList{esc, esc, enter} << 0 << false;
+    }
+
+    void escapeClearsTheSearchFirstAndAsksBeforeABigCart() {
+        QFETCH(int, lines);
+        QFETCH(QString, search);
+        QFETCH(QList<Qt::Key>, keys);
+        QFETCH(int, linesAfter);
+        QFETCH(bool, asking);
+        auto c = counter(QStringLiteral("esc-%1.sqlite").arg(QTest::currentDataTag()));
+        const auto screen = screenOf(*c);
+        QVERIFY(screen);
+        selling::PosController &pos = *screen->pos;
+        for (int i = 0; i < lines; ++i)
+            pos.addProduct(pos.products().products().at(i).id);
+        pos.setWalkInName(QStringLiteral("Ravi"));
+        QQuickItem *searchField = screen->field("posSearch");
+        QVERIFY(searchField);
+        searchField->forceActiveFocus();
+        for (const QChar ch : search)
+            QTest::keyClick(screen->window, ch.toLatin1());
+        QCOMPARE(pos.searchText(), search);
+        screen->keys(keys);
+        QCOMPARE(pos.cart().count(), linesAfter);
+        QCOMPARE(pos.clearConfirmOpen(), asking);
+        QCOMPARE(pos.searchText(), QString());
+        QCOMPARE(searchField->property("text").toString(), QString());
+        QCOMPARE(pos.walkInName(), linesAfter == 0 ? QString() : QStringLiteral("Ravi"));
+    }
+
     void aScanNeverConfirmsTheCheckout() {
         auto c = counter(QStringLiteral("guard.sqlite"));
         QQmlEngine engine;
@@ -438,7 +959,9 @@ private slots:
                     pos->addProduct(p.id);
             pos->setDiscountText(QStringLiteral("10"));
             shot("pos-cart");
-            pos->reset();
+            pos->requestClear();
+            shot("pos-clear-confirm");
+            pos->confirmClear();
             pos->addProduct(pos->products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
             pos->setWalkInName(QStringLiteral("Ravi"));
             pos->setWalkInPhone(QStringLiteral("9876543210"));

@@ -11,7 +11,8 @@ import Tavel.Ui
 
 // The point of sale. The controller holds the cart, the rules, the messages and the sale; this
 // file lays them out and forwards what the cashier does. Keys: Ctrl+K search, F12 checkout,
-// Esc clear (inside a dialog Esc closes only the dialog), Enter in the checkout confirms.
+// Esc clears the search, else the sale (inside a dialog Esc closes only the dialog), Enter in
+// the checkout confirms.
 Item {
     id: screen
 
@@ -54,7 +55,7 @@ Item {
     Shortcut {
         sequence: "Esc"
         enabled: !pos.anyDialogOpen
-        onActivated: pos.reset()
+        onActivated: pos.escapePressed()
     }
 
     RowLayout {
@@ -264,6 +265,7 @@ Item {
                                     }
                                 }
                                 Input {
+                                    objectName: "linePrice"
                                     Layout.preferredWidth: 96
                                     accessibleName: qsTr("Price of %1").arg(line.name)
                                     text: line.unitPrice
@@ -273,6 +275,7 @@ Item {
                                     }
                                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                                     onTextEdited: pos.setLinePrice(line.lineId, text)
+                                    onEditingFinished: pos.finishLinePrice(line.lineId)
                                 }
                                 Text {
                                     Layout.preferredWidth: 90
@@ -320,6 +323,7 @@ Item {
 
                                 required property var modelData
 
+                                objectName: "posTile"
                                 Layout.preferredWidth: (tileGrid.width - 2 * tileGrid.columnSpacing) / 3
                                 implicitHeight: 100
                                 radius: Theme.radius
@@ -416,6 +420,7 @@ Item {
 
                         CardTitle { Layout.fillWidth: true; text: qsTr("Customer") }
                         Button {
+                            objectName: "posCustomerSelect"
                             visible: pos.customers.length > 0
                             size: "sm"
                             variant: "secondary"
@@ -623,6 +628,7 @@ Item {
             }
 
             Button {
+                objectName: "posCheckout"
                 Layout.fillWidth: true
                 size: "lg"
                 text: qsTr("Checkout (F12)")
@@ -633,7 +639,8 @@ Item {
                 Layout.fillWidth: true
                 variant: "secondary"
                 text: qsTr("Clear (Esc)")
-                onClicked: pos.reset()
+                disabled: pos.saving
+                onClicked: pos.requestClear()
             }
             Item {
                 Layout.fillHeight: true
@@ -663,6 +670,7 @@ Item {
                     required property var modelData
                     required property int index
 
+                    objectName: "posCustomer"
                     title: modelData.name
                     detail: modelData.phone ?? ""
                     onChosen: pos.chooseCustomer(index)
@@ -871,6 +879,42 @@ Item {
                     }
                 }
             }
+        }
+    }
+
+    // Asked before a cart of more than one line is thrown away: Enter clears, Esc keeps it.
+    Modal {
+        objectName: "clearConfirm"
+        open: pos.clearConfirmOpen
+        title: pos.clearConfirmTitle
+        size: "sm"
+        onCloseRequested: pos.keepCart()
+
+        footer: [
+            Button {
+                variant: "secondary"
+                text: pos.keepCartButton
+                onClicked: pos.keepCart()
+            },
+            Button {
+                variant: "danger-confirm"
+                text: pos.clearConfirmButton
+                onClicked: pos.confirmClear()
+            }
+        ]
+
+        Text {
+            width: parent.width
+            text: pos.clearConfirmText
+            color: Theme.textSecondary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontBase
+            wrapMode: Text.Wrap
+        }
+        Shortcut {
+            sequences: ["Return", "Enter"]
+            enabled: pos.clearConfirmOpen
+            onActivated: pos.confirmClear()
         }
     }
 
