@@ -11,8 +11,12 @@ int RowModelBase::rowCount(const QModelIndex &parent) const {
 }
 
 QVariant RowModelBase::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= size())
+        return {};
+    if (role == rowIndexRole)
+        return index.row();
     const int column = role - Qt::UserRole;
-    if (!index.isValid() || index.row() >= size() || column < 0 || column >= m_keys.size())
+    if (column < 0 || column >= m_keys.size())
         return {};
     return read(index.row(), column);
 }
@@ -21,6 +25,7 @@ QHash<int, QByteArray> RowModelBase::roleNames() const {
     QHash<int, QByteArray> roles;
     for (qsizetype i = 0; i < m_keys.size(); ++i)
         roles.insert(Qt::UserRole + int(i), m_keys.at(i));
+    roles.insert(rowIndexRole, "rowIndex");
     return roles;
 }
 

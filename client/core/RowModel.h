@@ -64,7 +64,8 @@ inline QString messageOr(const Failure &failure, const QString &fallback) {
 }
 
 /// The Qt side of a RowModel: rows, roles by column key, `count`, `loading` and the message a
-/// table shows when there are no rows. Views bind to it; controllers use RowModel<Record>.
+/// table shows when there are no rows. Views bind to it; controllers use RowModel<Record>. Besides
+/// the columns every row has the role `rowIndex`, its position, for row actions.
 class RowModelBase : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
@@ -72,6 +73,8 @@ class RowModelBase : public QAbstractListModel {
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY emptyMessageChanged)
 public:
+    static constexpr int rowIndexRole = Qt::UserRole - 1;
+
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;

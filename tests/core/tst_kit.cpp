@@ -73,7 +73,8 @@ private slots:
         QCOMPARE(model->get(0), (QVariantMap{{"id", "a"}, {"qty", 1}}));
         QVERIFY(!model->value(2, "id").isValid());
         QVERIFY(!model->value(0, "nope").isValid());
-        QCOMPARE(model->roleNames().values().size(), 2);
+        QCOMPARE(model->roleNames().size(), 3);
+        QCOMPARE(model->data(model->index(1), RowModelBase::rowIndexRole).toInt(), 1);
     }
 
     // A whole new list resets the views; a change to one row tells only that row, so a field
