@@ -1,6 +1,6 @@
 # Compiles through ccache when it is installed (tools/setup.sh installs it). Paths are hashed
 # relative to the source folder and the build folder is left out of the key, so a fresh clone in
-# another folder, or the sanitizer build of the same flags, reuses what an earlier build compiled.
+# another folder reuses what an earlier build with the same flags compiled.
 option(TAVEL_COMPILER_CACHE "Compile through ccache when it is installed" ON)
 find_program(TAVEL_CCACHE_PROGRAM ccache)
 if(TAVEL_COMPILER_CACHE AND TAVEL_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)

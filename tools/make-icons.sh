@@ -4,6 +4,7 @@
 set -euo pipefail
 build=${1:-build}
 out=$(cd "$(dirname "$0")/../src/icons" && pwd)
+cmake --build "$build" --target tavel-screenshot
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 for size in 16 32 48 128 256 512; do

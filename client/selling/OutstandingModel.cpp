@@ -52,85 +52,35 @@ OutstandingLine OutstandingLine::of(const PayableRow &row) {
             row.balanceDue};
 }
 
-int OutstandingModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_lines.size());
+OutstandingModel *makeOutstandingModel(std::function<bool()> recordingAllowed, QObject *parent) {
+    using L = OutstandingLine;
+    return new OutstandingModel(
+        {
+            {"id", [](const L &l) { return l.id; }},
+            {"number", [](const L &l) { return l.number; }},
+            {"party", [](const L &l) { return l.party; }},
+            {"date", [](const L &l) { return l.date; }},
+            {"total", [](const L &l) { return l.total; }},
+            {"paid", [](const L &l) { return l.paid; }},
+            {"due", [](const L &l) { return l.due; }},
+            {"age", [](const L &l) { return l.age; }},
+            {"status", [](const L &l) { return l.status; }},
+            {"statusTone", [](const L &l) { return l.statusTone; }},
+            {"canRecord",
+             [allowed = std::move(recordingAllowed)](const L &l) {
+                 return allowed() && canRecord(l);
+             }},
+        },
+        parent);
 }
 
-QVariant OutstandingModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_lines.size())
-        return {};
-    const OutstandingLine &line = m_lines.at(index.row());
-    switch (role) {
-    case IdRole:
-        return line.id;
-    case Qt::DisplayRole:
-    case NumberRole:
-        return line.number;
-    case PartyRole:
-        return line.party;
-    case DateRole:
-        return line.date;
-    case TotalRole:
-        return line.total;
-    case PaidRole:
-        return line.paid;
-    case DueRole:
-        return line.due;
-    case AgeRole:
-        return line.age;
-    case StatusRole:
-        return line.status;
-    case StatusToneRole:
-        return line.statusTone;
-    case CanRecordRole:
-        return canRecord(index.row());
-    case RowIndexRole:
-        return index.row();
-    default:
-        return {};
-    }
+bool canRecord(const OutstandingLine &line) {
+    return line.status != u"paid";
 }
 
-QHash<int, QByteArray> OutstandingModel::roleNames() const {
-    return {{IdRole, "id"},
-            {NumberRole, "number"},
-            {PartyRole, "party"},
-            {DateRole, "date"},
-            {TotalRole, "total"},
-            {PaidRole, "paid"},
-            {DueRole, "due"},
-            {AgeRole, "age"},
-            {StatusRole, "status"},
-            {StatusToneRole, "statusTone"},
-            {CanRecordRole, "canRecord"},
-            {RowIndexRole, "rowIndex"}};
-}
-
-void OutstandingModel::setLines(QList<OutstandingLine> lines) {
-    const bool countChanges = lines.size() != m_lines.size();
-    beginResetModel();
-    m_lines = std::move(lines);
-    endResetModel();
-    if (countChanges)
-        emit countChanged();
-}
-
-void OutstandingModel::setRecordingAllowed(bool allowed) {
-    if (m_recordingAllowed == allowed)
-        return;
-    m_recordingAllowed = allowed;
-    if (!m_lines.isEmpty())
-        emit dataChanged(index(0), index(static_cast<int>(m_lines.size()) - 1), {CanRecordRole});
-}
-
-bool OutstandingModel::canRecord(int row) const {
-    return m_recordingAllowed && row >= 0 && row < m_lines.size() &&
-           m_lines.at(row).status != u"paid";
-}
-
-double OutstandingModel::totalBalance() const {
+double totalBalance(const OutstandingModel &model) {
     double total = 0;
-    for (const OutstandingLine &line : m_lines)
+    for (const OutstandingLine &line : model.records())
         total += line.balance;
     return total;
 }

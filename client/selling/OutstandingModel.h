@@ -2,9 +2,9 @@
 
 #include "selling/records/OutstandingRows.h"
 
-#include <QAbstractListModel>
-#include <QList>
-#include <QtQml/qqmlregistration.h>
+#include "core/RowModel.h"
+
+#include <functional>
 
 namespace tavel::selling {
 
@@ -34,54 +34,18 @@ struct OutstandingLine {
     static OutstandingLine of(const PayableRow &row);
 };
 
-/// The rows of one tab of the payments screen. Roles (the table's column keys): `id`, `number`,
-/// `party`, `date`, `total`, `paid`, `due`, `age`, `status`, `statusTone`, `canRecord` (whether
-/// the row offers "Record Payment": the user may record payments and the row is not "paid") and
-/// `rowIndex`.
-class OutstandingModel : public QAbstractListModel {
-    Q_OBJECT
-    QML_ANONYMOUS
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
-public:
-    enum Role {
-        IdRole = Qt::UserRole + 1,
-        NumberRole,
-        PartyRole,
-        DateRole,
-        TotalRole,
-        PaidRole,
-        DueRole,
-        AgeRole,
-        StatusRole,
-        StatusToneRole,
-        CanRecordRole,
-        RowIndexRole,
-    };
+/// The rows of one tab of the payments screen. Columns (the table's keys): `id`, `number`,
+/// `party`, `date`, `total`, `paid`, `due`, `age`, `status`, `statusTone` and `canRecord`
+/// (whether the row offers "Record Payment": `recordingAllowed()` says the user may record
+/// payments, and the row is not "paid").
+using OutstandingModel = core::RowModel<OutstandingLine>;
 
-    using QAbstractListModel::QAbstractListModel;
+OutstandingModel *makeOutstandingModel(std::function<bool()> recordingAllowed, QObject *parent);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
+/// Whether the line offers "Record Payment" to a user who may record payments.
+bool canRecord(const OutstandingLine &line);
 
-    void setLines(QList<OutstandingLine> lines);
-    const QList<OutstandingLine> &lines() const { return m_lines; }
-
-    /// Whether the user may record payments ("sales:create"), for every row.
-    void setRecordingAllowed(bool allowed);
-    bool recordingAllowed() const { return m_recordingAllowed; }
-    /// Whether row `row` offers "Record Payment".
-    bool canRecord(int row) const;
-
-    /// The sum of the rows' balances.
-    double totalBalance() const;
-
-signals:
-    void countChanged();
-
-private:
-    QList<OutstandingLine> m_lines;
-    bool m_recordingAllowed = false;
-};
+/// The sum of the rows' balances.
+double totalBalance(const OutstandingModel &model);
 
 } // namespace tavel::selling

@@ -32,10 +32,15 @@ QVariantMap tabEntry(const QString &key) {
 PaymentsController::PaymentsController(QObject *parent)
     : QObject(parent)
     , m_clock([] { return QDateTime::currentDateTimeUtc(); })
-    , m_receivableModel(new OutstandingModel(this))
-    , m_payableModel(new OutstandingModel(this)) {
+    , m_receivableModel(makeOutstandingModel([this] { return m_recordingAllowed; }, this))
+    , m_payableModel(makeOutstandingModel([this] { return m_recordingAllowed; }, this)) {
     // The screen opens on receivables, loading.
-    m_receivables.loading = true;
+    m_receivableModel->setLoading(true);
+    for (OutstandingModel *model : {m_receivableModel, m_payableModel})
+        connect(model, &core::RowModelBase::loadingChanged, this, [this, model] {
+            if (model == rows())
+                emit loadingChanged();
+        });
 }
 
 PaymentsController::~PaymentsController() = default;
@@ -55,8 +60,11 @@ void PaymentsController::setSession(core::Session *session) {
 
 void PaymentsController::updateRecordingAllowed() {
     const bool allowed = m_session && m_session->permissions()->hasPermission(recordPermission);
-    m_receivableModel->setRecordingAllowed(allowed);
-    m_payableModel->setRecordingAllowed(allowed);
+    if (allowed == m_recordingAllowed)
+        return;
+    m_recordingAllowed = allowed;
+    m_receivableModel->refreshAll();
+    m_payableModel->refreshAll();
 }
 
 QVariantList PaymentsController::tabs() {
@@ -64,7 +72,7 @@ QVariantList PaymentsController::tabs() {
 }
 
 bool PaymentsController::loading() const {
-    return currentState().loading;
+    return rows()->loading();
 }
 
 OutstandingModel *PaymentsController::rows() const {
@@ -72,11 +80,11 @@ OutstandingModel *PaymentsController::rows() const {
 }
 
 QString PaymentsController::totalOutstanding() const {
-    return ui::format::money(rows()->totalBalance());
+    return ui::format::money(totalBalance(*rows()));
 }
 
 QVariantList PaymentsController::agingLines() const {
-    const std::optional<AgingSummary> &aging = currentState().aging;
+    const std::optional<AgingSummary> &aging = currentAging();
     if (!aging)
         return {};
     double sum = 0;
@@ -185,45 +193,30 @@ void PaymentsController::setTab(const QString &tab) {
     load();
 }
 
-void PaymentsController::setTabLoading(bool receivables, bool loading) {
-    TabState &tab = state(receivables);
-    if (tab.loading == loading)
-        return;
-    tab.loading = loading;
-    if (receivables == onReceivables())
-        emit loadingChanged();
-}
-
 void PaymentsController::loadTab(bool receivables) {
     if (!m_session)
         return;
-    const int generation = ++state(receivables).generation;
-    setTabLoading(receivables, true);
     const PaymentsApi api(m_session->api());
-
-    const auto finish = [this, receivables, generation](const auto &outcome) {
-        // A newer load of this tab is on its way and will have the last word.
-        if (generation != state(receivables).generation)
-            return false;
-        setTabLoading(receivables, false);
-        if (!outcome.ok()) {
-            emit notify(QStringLiteral("Failed to load data"), QStringLiteral("error"));
-            return false;
-        }
-        return true;
+    // Each tab keeps its rows when its load fails; a newer load of a tab drops an older answer.
+    const auto failed = [this](const core::Failure &) {
+        emit notify(QStringLiteral("Failed to load data"), QStringLiteral("error"));
     };
     if (receivables) {
-        core::runGuarded(api.receivables(), this,
-                         [this, finish](core::Outcome<ReceivablesAnswer> outcome) {
-                             if (finish(outcome))
-                                 applyReceivables(std::move(*outcome.value));
-                         });
+        m_receivableModel->loads().start(
+            api.receivables(), this, [this, failed](core::Outcome<ReceivablesAnswer> outcome) {
+                if (outcome.ok())
+                    applyReceivables(std::move(*outcome.value));
+                else
+                    failed(*outcome.failure);
+            });
     } else {
-        core::runGuarded(api.payables(), this,
-                         [this, finish](core::Outcome<PayablesAnswer> outcome) {
-                             if (finish(outcome))
-                                 applyPayables(std::move(*outcome.value));
-                         });
+        m_payableModel->loads().start(
+            api.payables(), this, [this, failed](core::Outcome<PayablesAnswer> outcome) {
+                if (outcome.ok())
+                    applyPayables(std::move(*outcome.value));
+                else
+                    failed(*outcome.failure);
+            });
     }
 }
 
@@ -233,8 +226,8 @@ void PaymentsController::applyReceivables(ReceivablesAnswer answer) {
     for (const ReceivableRow &row : answer.rows)
         lines.append(OutstandingLine::of(row));
     m_receivableRecords = std::move(answer.rows);
-    m_receivables.aging = std::move(answer.aging);
-    m_receivableModel->setLines(std::move(lines));
+    m_receivableAging = std::move(answer.aging);
+    m_receivableModel->reset(std::move(lines));
     if (onReceivables())
         emit totalsChanged();
 }
@@ -245,14 +238,14 @@ void PaymentsController::applyPayables(PayablesAnswer answer) {
     for (const PayableRow &row : answer.rows)
         lines.append(OutstandingLine::of(row));
     m_payableRecords = std::move(answer.rows);
-    m_payables.aging = std::move(answer.aging);
-    m_payableModel->setLines(std::move(lines));
+    m_payableAging = std::move(answer.aging);
+    m_payableModel->reset(std::move(lines));
     if (!onReceivables())
         emit totalsChanged();
 }
 
 void PaymentsController::openPayment(int row) {
-    if (!rows()->canRecord(row))
+    if (!m_recordingAllowed || row < 0 || row >= rows()->count() || !canRecord(rows()->at(row)))
         return;
     m_target = onReceivables() ? PaymentTarget::of(m_receivableRecords.at(row))
                                : PaymentTarget::of(m_payableRecords.at(row));

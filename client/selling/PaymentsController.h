@@ -134,18 +134,11 @@ signals:
     void notify(const QString &message, const QString &kind);
 
 private:
-    struct TabState {
-        /// Counts the loads started, so that an overtaken load is recognised and dropped.
-        int generation = 0;
-        bool loading = false;
-        std::optional<AgingSummary> aging;
-    };
-
     bool onReceivables() const { return m_tab == u"receivables"; }
-    TabState &state(bool receivables) { return receivables ? m_receivables : m_payables; }
-    const TabState &currentState() const { return onReceivables() ? m_receivables : m_payables; }
+    const std::optional<AgingSummary> &currentAging() const {
+        return onReceivables() ? m_receivableAging : m_payableAging;
+    }
     void loadTab(bool receivables);
-    void setTabLoading(bool receivables, bool loading);
     void applyReceivables(ReceivablesAnswer answer);
     void applyPayables(PayablesAnswer answer);
     void updateRecordingAllowed();
@@ -156,8 +149,9 @@ private:
     std::function<QDateTime()> m_clock;
 
     QString m_tab = QStringLiteral("receivables");
-    TabState m_receivables;
-    TabState m_payables;
+    bool m_recordingAllowed = false;
+    std::optional<AgingSummary> m_receivableAging;
+    std::optional<AgingSummary> m_payableAging;
     QList<ReceivableRow> m_receivableRecords;
     QList<PayableRow> m_payableRecords;
     OutstandingModel *m_receivableModel;

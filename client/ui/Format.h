@@ -9,6 +9,8 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "core/Numbers.h"
+
 /// How the interface writes numbers, money and dates.
 ///
 /// Amounts and quantities from the back end arrive as numbers or as numeric texts; they are
@@ -16,20 +18,10 @@
 /// written with two decimals here.
 namespace tavel::ui::format {
 
-/// Reads `value` as a number. Absent (invalid QVariant, undefined), null and the empty text give
-/// `fallback`. A text is read as a decimal number after trimming surrounding white space; a text
-/// of white space only reads as 0; any other character (letters, digit grouping, hex) makes it
-/// not a number, and so the fallback. Booleans read as 1 and 0. Non-finite numbers (NaN,
-/// infinities, "1e999") give the fallback.
-double toNumber(const QVariant &value, double fallback = 0);
-double toNumber(const QJsonValue &value, double fallback = 0);
-/// A field read as text: a text as it is, a number in its shortest plain form (ids may arrive as
-/// numbers: 42 -> "42", 1000000 -> "1000000", 2.5 -> "2.5"), anything else the empty text.
-QString jsonText(const QJsonValue &value);
-
-/// Reads a text as a decimal number; nullopt-like NaN when it is not one. An empty or white-space
-/// text reads as 0 (the empty text's fallback is the caller's business, see `toNumber`).
-double parseDecimal(QStringView text);
+// The one number reader of the program, used here under the names the views know.
+using core::jsonText;
+using core::parseDecimal;
+using core::toNumber;
 
 /// `number` with exactly `decimals` (0 to 100) decimals, rounded half away from zero on the
 /// number's exact binary value (so 1.005, stored as 1.00499…, gives "1.00"). A value that

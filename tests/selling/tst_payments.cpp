@@ -205,7 +205,7 @@ private slots:
     int creditSaleRow(const PaymentsController &controller) const {
         const OutstandingModel *rows = controller.receivableRows();
         for (int row = 0; row < rows->rowCount(); ++row)
-            if (rows->lines().at(row).id == QString::number(m_creditSale))
+            if (rows->at(row).id == QString::number(m_creditSale))
                 return row;
         return -1;
     }
@@ -569,8 +569,7 @@ private slots:
         OutstandingModel *rows = controller.rows();
         QCOMPARE(rows->rowCount(), offered.size());
         for (int row = 0; row < offered.size(); ++row) {
-            QCOMPARE(rows->data(rows->index(row), OutstandingModel::CanRecordRole).toBool(),
-                     offered[row]);
+            QCOMPARE(rows->value(row, "canRecord").toBool(), offered[row]);
             // Without the button the dialog cannot be opened either.
             controller.openPayment(row);
             QCOMPARE(controller.dialogOpen(), offered[row]);
@@ -582,18 +581,18 @@ private slots:
         auto screen = screenWithFixtures();
         QVERIFY(screen->loaded());
         const OutstandingModel *rows = screen->controller->rows();
-        const auto cell = [rows](int row, OutstandingModel::Role role) {
-            return rows->data(rows->index(row), role).toString();
+        const auto cell = [rows](int row, const char *key) {
+            return rows->value(row, QString::fromLatin1(key)).toString();
         };
-        QCOMPARE(cell(0, OutstandingModel::NumberRole), QStringLiteral("INV-0001"));
-        QCOMPARE(cell(0, OutstandingModel::TotalRole), QStringLiteral("₹2000.00"));
-        QCOMPARE(cell(0, OutstandingModel::PaidRole), QStringLiteral("₹749.50"));
-        QCOMPARE(cell(0, OutstandingModel::DueRole), QStringLiteral("₹1250.50"));
-        QCOMPARE(cell(0, OutstandingModel::AgeRole), QStringLiteral("4d"));
-        QCOMPARE(cell(1, OutstandingModel::PartyRole), QString());
-        QCOMPARE(cell(0, OutstandingModel::StatusToneRole), QStringLiteral("warning"));
-        QCOMPARE(cell(1, OutstandingModel::StatusToneRole), QStringLiteral("error"));
-        QCOMPARE(cell(2, OutstandingModel::StatusToneRole), QStringLiteral("success"));
+        QCOMPARE(cell(0, "number"), QStringLiteral("INV-0001"));
+        QCOMPARE(cell(0, "total"), QStringLiteral("₹2000.00"));
+        QCOMPARE(cell(0, "paid"), QStringLiteral("₹749.50"));
+        QCOMPARE(cell(0, "due"), QStringLiteral("₹1250.50"));
+        QCOMPARE(cell(0, "age"), QStringLiteral("4d"));
+        QCOMPARE(cell(1, "party"), QString());
+        QCOMPARE(cell(0, "statusTone"), QStringLiteral("warning"));
+        QCOMPARE(cell(1, "statusTone"), QStringLiteral("error"));
+        QCOMPARE(cell(2, "statusTone"), QStringLiteral("success"));
         QCOMPARE(screen->controller->numberHeader(), QStringLiteral("Invoice #"));
         QCOMPARE(screen->controller->dueTone(), QStringLiteral("error"));
     }
@@ -742,10 +741,10 @@ private slots:
         QVERIFY(screen.loaded());
         int row = creditSaleRow(controller);
         QVERIFY(row >= 0);
-        const OutstandingLine before = controller.rows()->lines().at(row);
+        const OutstandingLine before = controller.rows()->at(row);
         QCOMPARE(before.due, QStringLiteral("₹1050.00"));
         QCOMPARE(before.status, QStringLiteral("unpaid"));
-        const double outstandingBefore = controller.rows()->totalBalance();
+        const double outstandingBefore = totalBalance(*controller.rows());
 
         controller.openPayment(row);
         QCOMPARE(controller.dialogTitle(), QStringLiteral("Record Payment — Meera Joshi"));
@@ -761,13 +760,13 @@ private slots:
 
         row = creditSaleRow(controller);
         QVERIFY(row >= 0);
-        const OutstandingLine after = controller.rows()->lines().at(row);
+        const OutstandingLine after = controller.rows()->at(row);
         QCOMPARE(after.paid, QStringLiteral("₹300.00"));
         QCOMPARE(after.due, QStringLiteral("₹750.00"));
         QCOMPARE(after.status, QStringLiteral("partial"));
         QCOMPARE(after.statusTone, QStringLiteral("warning"));
-        QVERIFY(controller.rows()->canRecord(row));
-        QCOMPARE(controller.rows()->totalBalance(), outstandingBefore - 300);
+        QVERIFY(controller.rows()->value(row, "canRecord").toBool());
+        QCOMPARE(totalBalance(*controller.rows()), outstandingBefore - 300);
 
         // What reached the back end: the UTC day, and no empty reference or notes.
         const auto payment = m_backEnd->server().db().queryOne(
@@ -790,7 +789,7 @@ private slots:
         QVERIFY(screen.loaded());
         const int row = creditSaleRow(controller);
         QVERIFY(row >= 0);
-        const QString dueBefore = controller.rows()->lines().at(row).due;
+        const QString dueBefore = controller.rows()->at(row).due;
 
         controller.openPayment(row);
         controller.setAmountText(QStringLiteral("99999"));
@@ -804,7 +803,7 @@ private slots:
         QVERIFY(controller.dialogOpen());
         QCOMPARE(controller.amountText(), QStringLiteral("99999"));
         QCOMPARE(controller.notes(), QStringLiteral("Settled in full"));
-        QCOMPARE(controller.rows()->lines().at(row).due, dueBefore);
+        QCOMPARE(controller.rows()->at(row).due, dueBefore);
     }
 
     // --- the view ------------------------------------------------------------------------
