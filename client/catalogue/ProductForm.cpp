@@ -1,5 +1,7 @@
 #include "ProductForm.h"
 
+#include "core/Numbers.h"
+
 #include "ui/Format.h"
 
 #include <QRegularExpression>
@@ -20,36 +22,16 @@ namespace productform {
 
 namespace {
 
-double leadingNumber(const QString &text) {
-    static const QRegularExpression number(
-        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)"));
-    const QRegularExpressionMatch match = number.match(text);
-    if (!match.hasMatch())
-        return 0;
-    const double value = match.captured(0).trimmed().toDouble();
-    return std::isfinite(value) ? value : 0;
-}
-
 QVariantMap option(const QString &value, const QString &label) {
     return {{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
 }
 
 } // namespace
 
-double wholeValue(const QString &text) {
-    static const QRegularExpression whole(QStringLiteral(R"(^\s*[+-]?\d+)"));
-    const QRegularExpressionMatch match = whole.match(text);
-    return match.hasMatch() ? match.captured(0).trimmed().toDouble() : 0;
-}
-
-double decimalValue(const QString &text) {
-    return leadingNumber(text);
-}
-
 OpeningCredit openingCredit(const ProductFormRecord &record) {
-    const double stock = wholeValue(record.initialStock);
-    const double cost = decimalValue(record.costPrice);
-    const double rate = decimalValue(record.gstRate);
+    const double stock = core::typedWhole(record.initialStock);
+    const double cost = core::typedDecimal(record.costPrice);
+    const double rate = core::typedDecimal(record.gstRate);
     OpeningCredit credit;
     credit.shown = stock > 0 && cost > 0 && rate > 0;
     credit.amount = ui::format::fixedNumber(stock * cost * rate / 100, 2);
@@ -60,14 +42,14 @@ QJsonObject createBody(const ProductFormRecord &record, ProductFormMode mode) {
     QJsonObject body{
         {QStringLiteral("sku"), record.sku.trimmed()},
         {QStringLiteral("name"), record.name.trimmed()},
-        {QStringLiteral("gst_rate"), decimalValue(record.gstRate)},
+        {QStringLiteral("gst_rate"), core::typedDecimal(record.gstRate)},
         {QStringLiteral("initial_stock"),
-         record.initialStock.isEmpty() ? 0.0 : wholeValue(record.initialStock)},
+         record.initialStock.isEmpty() ? 0.0 : core::typedWhole(record.initialStock)},
     };
     if (const QString barcode = record.barcode.trimmed(); !barcode.isEmpty())
         body.insert(QStringLiteral("barcode"), barcode);
     if (!record.sellingPrice.isEmpty())
-        body.insert(QStringLiteral("selling_price"), decimalValue(record.sellingPrice));
+        body.insert(QStringLiteral("selling_price"), core::typedDecimal(record.sellingPrice));
     if (mode == ProductFormMode::Quick)
         return body;
 
@@ -75,7 +57,7 @@ QJsonObject createBody(const ProductFormRecord &record, ProductFormMode mode) {
     if (const QString hsn = record.hsnCode.trimmed(); !hsn.isEmpty())
         body.insert(QStringLiteral("hsn_code"), hsn);
     if (!record.costPrice.isEmpty())
-        body.insert(QStringLiteral("cost_price"), decimalValue(record.costPrice));
+        body.insert(QStringLiteral("cost_price"), core::typedDecimal(record.costPrice));
     body.insert(QStringLiteral("claim_itc"), record.claimItc);
     if (record.claimItc) {
         if (!record.openingStockDate.isEmpty())

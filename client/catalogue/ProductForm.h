@@ -43,12 +43,6 @@ struct OpeningCredit {
 
 namespace productform {
 
-/// The leading whole number of a text, as a person reads "12", " 7", "10.5" (10); 0 when the text
-/// does not start with one.
-double wholeValue(const QString &text);
-/// The leading decimal number of a text ("12.50", "3abc" -> 3); 0 when it does not start with one.
-double decimalValue(const QString &text);
-
 OpeningCredit openingCredit(const ProductFormRecord &record);
 
 /// The create call's body for this mode: see the form's fields. The quick form sends no unit,

@@ -118,7 +118,7 @@ bool ProductFormController::creditShown() const {
 }
 
 QString ProductFormController::creditAmount() const {
-    return productform::openingCredit(m_record).amount;
+    return QStringLiteral("₹") + productform::openingCredit(m_record).amount;
 }
 
 QString ProductFormController::maxDate() const {

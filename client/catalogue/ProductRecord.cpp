@@ -1,48 +1,28 @@
 #include "ProductRecord.h"
 
-#include "ui/Format.h"
+#include "core/JsonRead.h"
+#include "core/Numbers.h"
 
 namespace tavel::catalogue {
 
-namespace {
-
-bool falsy(const QJsonValue &value) {
-    switch (value.type()) {
-    case QJsonValue::Undefined:
-    case QJsonValue::Null:
-        return true;
-    case QJsonValue::Double:
-        return value.toDouble() == 0;
-    case QJsonValue::String:
-        return value.toString().isEmpty();
-    case QJsonValue::Bool:
-        return !value.toBool();
-    default:
-        return false;
-    }
-}
-
-QVariant orZero(const QJsonValue &value) {
-    return falsy(value) ? QVariant(QStringLiteral("0")) : value.toVariant();
-}
-
-} // namespace
+using core::json::falsy;
+using core::json::orZero;
 
 ProductRecord ProductRecord::fromJson(const QJsonObject &json) {
     ProductRecord p;
-    p.id = ui::format::jsonText(json.value(QLatin1String("id")));
-    p.tenantId = ui::format::jsonText(json.value(QLatin1String("tenant_id")));
-    p.sku = ui::format::jsonText(json.value(QLatin1String("sku")));
+    p.id = core::json::text(json.value(QLatin1String("id")));
+    p.tenantId = core::json::text(json.value(QLatin1String("tenant_id")));
+    p.sku = core::json::text(json.value(QLatin1String("sku")));
     if (const QJsonValue barcode = json.value(QLatin1String("barcode")); !falsy(barcode))
-        p.barcode = ui::format::jsonText(barcode);
-    p.name = ui::format::jsonText(json.value(QLatin1String("name")));
+        p.barcode = core::json::text(barcode);
+    p.name = core::json::text(json.value(QLatin1String("name")));
     p.description = json.value(QLatin1String("description")).toVariant();
-    p.unit = ui::format::jsonText(json.value(QLatin1String("unit")));
+    p.unit = core::json::text(json.value(QLatin1String("unit")));
     p.gstPercent = orZero(json.value(QLatin1String("gst_rate")));
     p.hsnCode = json.value(QLatin1String("hsn_code")).toVariant();
     p.isActive = json.value(QLatin1String("is_active")).toVariant();
-    p.createdAt = ui::format::jsonText(json.value(QLatin1String("created_at")));
-    p.updatedAt = ui::format::jsonText(json.value(QLatin1String("updated_at")));
+    p.createdAt = core::json::text(json.value(QLatin1String("created_at")));
+    p.updatedAt = core::json::text(json.value(QLatin1String("updated_at")));
     p.availableQty = orZero(json.value(QLatin1String("current_stock")));
     p.reservedQty = QStringLiteral("0");
     p.costBasis = orZero(json.value(QLatin1String("cost_price")));
@@ -52,19 +32,19 @@ ProductRecord ProductRecord::fromJson(const QJsonObject &json) {
 }
 
 double ProductRecord::gst() const {
-    return ui::format::toNumber(gstPercent);
+    return core::toNumber(gstPercent);
 }
 
 double ProductRecord::stock() const {
-    return ui::format::toNumber(availableQty);
+    return core::toNumber(availableQty);
 }
 
 double ProductRecord::cost() const {
-    return ui::format::toNumber(costBasis);
+    return core::toNumber(costBasis);
 }
 
 double ProductRecord::price() const {
-    return ui::format::toNumber(sellingPrice);
+    return core::toNumber(sellingPrice);
 }
 
 QVariantMap ProductRecord::toVariantMap() const {

@@ -1,19 +1,20 @@
 #include "StockHistoryEntry.h"
 
-#include "ui/Format.h"
+#include "core/JsonRead.h"
+
 
 namespace tavel::catalogue {
 
 StockHistoryEntry StockHistoryEntry::fromJson(const QJsonObject &json) {
     StockHistoryEntry e;
-    e.id = ui::format::jsonText(json.value(QLatin1String("id")));
-    e.productId = ui::format::jsonText(json.value(QLatin1String("product_id")));
-    e.eventType = ui::format::jsonText(json.value(QLatin1String("event_type")));
-    e.referenceId = ui::format::jsonText(json.value(QLatin1String("reference_id")));
+    e.id = core::json::text(json.value(QLatin1String("id")));
+    e.productId = core::json::text(json.value(QLatin1String("product_id")));
+    e.eventType = core::json::text(json.value(QLatin1String("event_type")));
+    e.referenceId = core::json::text(json.value(QLatin1String("reference_id")));
     e.deltaQty = json.value(QLatin1String("delta_qty"));
     e.newBalance = json.value(QLatin1String("stock_after"));
-    e.createdAt = ui::format::jsonText(json.value(QLatin1String("created_at")));
-    if (const QString notes = ui::format::jsonText(json.value(QLatin1String("notes")));
+    e.createdAt = core::json::text(json.value(QLatin1String("created_at")));
+    if (const QString notes = core::json::text(json.value(QLatin1String("notes")));
         !notes.isEmpty())
         e.reason = notes;
     return e;

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QByteArray>
 #include <QJsonValue>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -31,10 +29,5 @@ bool falsy(const QJsonValue &value);
 
 /// The value as it arrived, or the text "0" for a falsy one.
 QVariant orZero(const QJsonValue &value);
-
-/// The keys of the object under `member` of the top-level object in `body`, in the order the
-/// text lists them (a parsed QJsonObject sorts them). Empty when `body` is not a JSON object or
-/// has no such object member; a repeated member counts once, its last occurrence as parsed.
-QStringList memberKeyOrder(const QByteArray &body, const QString &member);
 
 } // namespace tavel::core::json

@@ -36,6 +36,8 @@ public:
     double rupees() const { return double(m_paise) / 100.0; }
     /// Two decimals, no grouping: "1234.50", "-3.00".
     QString text() const;
+    /// As the interface shows money: "₹" directly followed by text(): "₹1234.50", "₹-3.00".
+    QString shown() const { return QStringLiteral("₹") + text(); }
 
     /// This amount `quantity` times.
     constexpr Money times(std::int64_t quantity) const { return Money(m_paise * quantity); }

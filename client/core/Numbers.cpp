@@ -2,6 +2,7 @@
 
 #include <QJSValue>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <charconv>
 #include <cmath>
@@ -163,6 +164,19 @@ double toNumber(const QJsonValue &value, double fallback) {
     default:
         return fallback;
     }
+}
+
+double typedDecimal(QStringView text) {
+    static const QRegularExpression leading(
+        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)"));
+    const QRegularExpressionMatch match = leading.matchView(text);
+    return match.hasMatch() ? finiteOr(parseDecimal(match.capturedView(0)), 0) : 0;
+}
+
+double typedWhole(QStringView text) {
+    static const QRegularExpression leading(QStringLiteral(R"(^\s*[+-]?\d+)"));
+    const QRegularExpressionMatch match = leading.matchView(text);
+    return match.hasMatch() ? finiteOr(parseDecimal(match.capturedView(0)), 0) : 0;
 }
 
 } // namespace tavel::core

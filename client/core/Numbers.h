@@ -24,4 +24,10 @@ QString jsonText(const QJsonValue &value);
 /// text reads as 0 (the empty text's fallback is the caller's business, see `toNumber`).
 double parseDecimal(QStringView text);
 
+/// What a typed field holds: the decimal number at the start of the text (" 12.5kg" is 12.5), 0
+/// when there is none. The fields' rules (FieldRules.h) keep anything else from being typed.
+double typedDecimal(QStringView text);
+/// The same for a whole number: the digits at the start ("12.9" is 12), 0 when there are none.
+double typedWhole(QStringView text);
+
 } // namespace tavel::core

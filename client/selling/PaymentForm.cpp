@@ -25,7 +25,7 @@ PaymentForm PaymentForm::openedFor(const PaymentTarget &target) {
 std::optional<double> PaymentForm::amount() const {
     if (amountText.trimmed().isEmpty())
         return std::nullopt;
-    const double value = ui::format::parseDecimal(amountText);
+    const double value = core::parseDecimal(amountText);
     if (!std::isfinite(value) || value <= 0)
         return std::nullopt;
     return value;

@@ -56,6 +56,8 @@ class PaymentsController : public QObject {
     Q_PROPERTY(QString dialogTitle READ dialogTitle NOTIFY dialogChanged)
     /// "₹" and the target's balance with two decimals.
     Q_PROPERTY(QString balanceDue READ balanceDue NOTIFY dialogChanged)
+    /// "Balance Due: " and the balance, as the dialog shows it.
+    Q_PROPERTY(QString balanceDueText READ balanceDueText NOTIFY dialogChanged)
     Q_PROPERTY(QString amountText READ amountText WRITE setAmountText NOTIFY formChanged)
     Q_PROPERTY(QString paymentMode READ paymentMode WRITE setPaymentMode NOTIFY formChanged)
     Q_PROPERTY(
@@ -97,6 +99,7 @@ public:
     bool dialogOpen() const { return m_dialogOpen; }
     QString dialogTitle() const;
     QString balanceDue() const;
+    QString balanceDueText() const { return QStringLiteral("Balance Due: ") + balanceDue(); }
     const PaymentTarget &target() const { return m_target; }
     QString amountText() const { return m_form.amountText; }
     void setAmountText(const QString &text);

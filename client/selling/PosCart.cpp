@@ -1,6 +1,6 @@
 #include "PosCart.h"
 
-#include "catalogue/ProductForm.h"
+#include "core/Numbers.h"
 #include "ui/Format.h"
 
 #include <QUuid>
@@ -56,7 +56,7 @@ std::optional<PosCart::Refusal> PosCart::setQuantity(const QString &lineId, cons
     const qsizetype i = indexOf(lineId);
     if (i < 0)
         return std::nullopt;
-    const double quantity = catalogue::productform::wholeValue(text);
+    const double quantity = core::typedWhole(text);
     if (quantity <= 0) {
         m_lines.removeAt(i);
         return std::nullopt;

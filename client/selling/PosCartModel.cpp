@@ -1,6 +1,6 @@
 #include "PosCartModel.h"
 
-#include "catalogue/ProductForm.h"
+#include "core/Numbers.h"
 #include "ui/Format.h"
 
 namespace tavel::selling {
@@ -31,7 +31,7 @@ QVariant PosCartModel::data(const QModelIndex &index, int role) const {
     case UnitPriceRole:
         return m_typedPrice.value(line.id, line.unitPrice.text());
     case LineTotalRole:
-        return line.total().text();
+        return line.total().shown();
     case AvailableRole:
         return line.product.stock();
     default:
@@ -83,7 +83,7 @@ std::optional<PosCart::Refusal> PosCartModel::setQuantity(const QString &lineId,
     const int row = rowOf(lineId);
     if (row < 0)
         return std::nullopt;
-    if (catalogue::productform::wholeValue(text) <= 0) {
+    if (core::typedWhole(text) <= 0) {
         remove(lineId);
         return std::nullopt;
     }

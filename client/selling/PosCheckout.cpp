@@ -61,13 +61,13 @@ StatusPanel statusPanel(const CheckoutFigures &f) {
     StatusPanel panel;
     if (f.change.isPositive())
         panel = {QStringLiteral("Change to return"),
-                 QStringLiteral("₹") + f.change.text(),
+                 f.change.shown(),
                  QStringLiteral("success"),
                  {},
                  {}};
     else if (f.due.isPositive())
         panel = {QStringLiteral("Amount due"),
-                 QStringLiteral("₹") + f.due.text(),
+                 f.due.shown(),
                  QStringLiteral("warning"),
                  {},
                  {}};

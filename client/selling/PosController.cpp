@@ -160,7 +160,7 @@ QVariantList PosController::tiles() const {
                                  {QStringLiteral("name"), p.name},
                                  {QStringLiteral("sku"), p.sku},
                                  {QStringLiteral("stock"), ui::format::quantity(p.stock())},
-                                 {QStringLiteral("price"), PosCart::startingPrice(p).text()},
+                                 {QStringLiteral("price"), PosCart::startingPrice(p).shown()},
                                  {QStringLiteral("disabled"), p.stock() < 1}});
     }
     return tiles;
@@ -356,15 +356,15 @@ CartTotals PosController::totals() const {
 }
 
 QString PosController::subtotal() const {
-    return totals().subtotal.text();
+    return totals().subtotal.shown();
 }
 
 QString PosController::gstTotal() const {
-    return totals().gst.text();
+    return totals().gst.shown();
 }
 
 QString PosController::total() const {
-    return totals().total.text();
+    return totals().total.shown();
 }
 
 // --- scanner -----------------------------------------------------------------------------------

@@ -121,6 +121,28 @@ private:
 
 public:
     using QObject::QObject;
+
+    /// The colour of a tone ("success", "warning", "error", "info"), as controllers name them;
+    /// an unknown tone is "error", so a problem is never shown as fine.
+    Q_INVOKABLE static QColor toneColor(const QString &tone) {
+        if (tone == u"success")
+            return success();
+        if (tone == u"warning")
+            return warning();
+        if (tone == u"info")
+            return info();
+        return error();
+    }
+    /// The background of a badge or panel in that tone.
+    Q_INVOKABLE static QColor toneBackground(const QString &tone) {
+        if (tone == u"success")
+            return successBg();
+        if (tone == u"warning")
+            return warningBg();
+        if (tone == u"info")
+            return infoBg();
+        return errorBg();
+    }
 };
 
 } // namespace tavel::ui

@@ -254,7 +254,7 @@ private slots:
         form.setCostPrice(cost);
         form.setGstRate(rate);
         QCOMPARE(form.creditShown(), shown);
-        QCOMPARE(form.creditAmount(), amount);
+        QCOMPARE(form.creditAmount(), QStringLiteral("₹") + amount);
         // The quick form has no panel at all.
         form.setMode(QStringLiteral("quick"));
         QVERIFY(!form.creditShown());

@@ -863,8 +863,8 @@ private slots:
         const selling::CartLine line = pos.cart().cart().lines().first();
         QCOMPARE(line.unitPrice, paise(price));
         QCOMPARE(pos.cart().data(pos.cart().index(0), selling::PosCartModel::LineTotalRole),
-                 QVariant(lineTotal));
-        QCOMPARE(pos.total(), lineTotal);
+                 QVariant(QStringLiteral("₹") + lineTotal));
+        QCOMPARE(pos.total(), QStringLiteral("₹") + lineTotal);
         QCOMPARE(pos::salePayload(QStringLiteral("k"), {}, pos.cart().cart().lines(),
                                   QStringLiteral("cash"), pos::paidInFull(pos.totals().total),
                                   Money())

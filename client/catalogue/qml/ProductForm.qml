@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls.Basic as QQC
 import QtQuick.Layouts
 import Tavel.Catalogue
+import Tavel.Core
 import Tavel.Ui
 
 // The product form dialog. Its controller holds the record, the rules and the call; the caller
@@ -155,7 +156,7 @@ Modal {
                 label: qsTr("Cost Price (excl. GST)")
                 placeholderText: "0.00"
                 validator: RegularExpressionValidator {
-                    regularExpression: /^\d{0,9}(\.\d{0,2})?$/
+                    regularExpression: Fields.money
                 }
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
                 text: root.controller.costPrice
@@ -167,7 +168,7 @@ Modal {
                 label: qsTr("Selling Price")
                 placeholderText: "0.00"
                 validator: RegularExpressionValidator {
-                    regularExpression: /^\d{0,9}(\.\d{0,2})?$/
+                    regularExpression: Fields.money
                 }
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
                 text: root.controller.sellingPrice
@@ -198,7 +199,7 @@ Modal {
             label: root.controller.initialStockLabel
             placeholderText: root.controller.initialStockPlaceholder
             validator: RegularExpressionValidator {
-                regularExpression: /^\d{0,9}$/
+                regularExpression: Fields.wholeNumber
             }
             inputMethodHints: Qt.ImhDigitsOnly
             text: root.controller.initialStock
@@ -303,7 +304,7 @@ Modal {
                             font.pixelSize: Theme.fontSmall
                         }
                         Text {
-                            text: "₹" + root.controller.creditAmount
+                            text: root.controller.creditAmount
                             color: Theme.accentHover
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.fontBase
@@ -327,7 +328,7 @@ Modal {
                         placeholderText: "YYYY-MM-DD"
                         hint: qsTr("Latest: %1").arg(root.controller.maxDate)
                         validator: RegularExpressionValidator {
-                            regularExpression: /^\d{0,4}(-\d{0,2}(-\d{0,2})?)?$/
+                            regularExpression: Fields.date
                         }
                         text: root.controller.openingStockDate
                         onTextEdited: root.controller.openingStockDate = text

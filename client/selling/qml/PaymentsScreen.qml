@@ -333,7 +333,7 @@ Item {
             width: parent ? parent.width : implicitWidth
             horizontalAlignment: Text.AlignRight
             text: row.due
-            color: controller.dueTone === "warning" ? Theme.warning : Theme.error
+            color: Theme.toneColor(controller.dueTone)
             font.family: Theme.fontFamily
             font.pixelSize: Theme.fontBase
             font.weight: Font.DemiBold
@@ -349,7 +349,7 @@ Item {
 
             required property var row
 
-            readonly property color tone: row.statusTone === "success" ? Theme.success : (row.statusTone === "warning" ? Theme.warning : Theme.error)
+            readonly property color tone: Theme.toneColor(row.statusTone)
 
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             visible: row.status !== ""
@@ -358,7 +358,7 @@ Item {
             width: implicitWidth
             height: implicitHeight
             radius: height / 2
-            color: row.statusTone === "success" ? Theme.successBg : (row.statusTone === "warning" ? Theme.warningBg : Theme.errorBg)
+            color: Theme.toneBackground(row.statusTone)
             border.width: 1
             border.color: tone
 
@@ -421,7 +421,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     x: 12
                     width: parent.width - 24
-                    text: qsTr("Balance Due: ") + controller.balanceDue
+                    text: controller.balanceDueText
                     color: Theme.text
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.fontBase

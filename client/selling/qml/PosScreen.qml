@@ -35,13 +35,6 @@ Item {
 
     Component.onCompleted: searchInput.focusField()
 
-    function toneColor(tone: string): color {
-        return tone === "error" ? Theme.error : (tone === "warning" ? Theme.warning : Theme.success);
-    }
-    function toneBackground(tone: string): color {
-        return tone === "error" ? Theme.errorBg : (tone === "warning" ? Theme.warningBg : Theme.successBg);
-    }
-
     Shortcut {
         sequence: "Ctrl+K"
         enabled: !pos.anyDialogOpen
@@ -254,7 +247,7 @@ Item {
                                     text: line.quantity
                                     horizontalAlignment: TextInput.AlignHCenter
                                     validator: RegularExpressionValidator {
-                                        regularExpression: /^\d{0,6}$/
+                                        regularExpression: Fields.quantity
                                     }
                                     inputMethodHints: Qt.ImhDigitsOnly
                                     // A refused quantity shows the line's own quantity again.
@@ -271,7 +264,7 @@ Item {
                                     text: line.unitPrice
                                     horizontalAlignment: TextInput.AlignRight
                                     validator: RegularExpressionValidator {
-                                        regularExpression: /^\d{0,9}(\.\d{0,2})?$/
+                                        regularExpression: Fields.money
                                     }
                                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                                     onTextEdited: pos.setLinePrice(line.lineId, text)
@@ -280,7 +273,7 @@ Item {
                                 Text {
                                     Layout.preferredWidth: 90
                                     horizontalAlignment: Text.AlignRight
-                                    text: "₹" + line.lineTotal
+                                    text: line.lineTotal
                                     color: Theme.text
                                     font.family: Theme.fontFamily
                                     font.pixelSize: Theme.fontBase
@@ -366,7 +359,7 @@ Item {
                                         font.pixelSize: Theme.fontSmall
                                     }
                                     Text {
-                                        text: "₹" + tile.modelData.price
+                                        text: tile.modelData.price
                                         color: Theme.accentHover
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontBase
@@ -479,9 +472,8 @@ Item {
                         Layout.fillWidth: true
                         visible: !pos.hasCustomer
                         label: qsTr("Age (optional)")
-                        validator: IntValidator {
-                            bottom: 1
-                            top: 120
+                        validator: RegularExpressionValidator {
+                            regularExpression: Fields.age
                         }
                         inputMethodHints: Qt.ImhDigitsOnly
                         text: pos.walkInAge
@@ -517,7 +509,7 @@ Item {
                         CardTitle { text: qsTr("Scanner") }
                         Text {
                             text: pos.scannerStatus
-                            color: screen.toneColor(pos.scannerTone)
+                            color: Theme.toneColor(pos.scannerTone)
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.fontSmall
                         }
@@ -568,8 +560,8 @@ Item {
                     width: parent.width
                     spacing: 6
 
-                    AmountRow { label: qsTr("Subtotal"); amount: "₹" + pos.subtotal }
-                    AmountRow { label: qsTr("GST"); amount: "₹" + pos.gstTotal }
+                    AmountRow { label: qsTr("Subtotal"); amount: pos.subtotal }
+                    AmountRow { label: qsTr("GST"); amount: pos.gstTotal }
                     RowLayout {
                         Layout.fillWidth: true
 
@@ -592,7 +584,7 @@ Item {
                             placeholderText: "0"
                             horizontalAlignment: TextInput.AlignRight
                             validator: RegularExpressionValidator {
-                                regularExpression: /^\d{0,9}(\.\d{0,2})?$/
+                                regularExpression: Fields.money
                             }
                             inputMethodHints: Qt.ImhFormattedNumbersOnly
                             text: pos.discountText
@@ -617,7 +609,7 @@ Item {
                         }
                         Text {
                             objectName: "posTotal"
-                            text: "₹" + pos.total
+                            text: pos.total
                             color: Theme.text
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.fontStat
@@ -710,7 +702,7 @@ Item {
 
             Text {
                 Layout.alignment: Qt.AlignHCenter
-                text: "₹" + pos.total
+                text: pos.total
                 color: Theme.text
                 font.family: Theme.fontFamily
                 font.pixelSize: 32
@@ -724,7 +716,7 @@ Item {
                 Layout.fillWidth: true
                 label: qsTr("Amount Received")
                 validator: RegularExpressionValidator {
-                    regularExpression: /^\d{0,9}(\.\d{0,2})?$/
+                    regularExpression: Fields.money
                 }
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
                 text: pos.receivedText
@@ -785,7 +777,7 @@ Item {
                         }
                         Text {
                             text: pos.statusFigure
-                            color: screen.toneColor(pos.statusTone)
+                            color: Theme.toneColor(pos.statusTone)
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.fontLarge
                             font.weight: Font.Bold
@@ -805,14 +797,14 @@ Item {
                             implicitWidth: badgeText.implicitWidth + 16
                             implicitHeight: badgeText.implicitHeight + 6
                             radius: height / 2
-                            color: screen.toneBackground(pos.statusBadgeTone)
+                            color: Theme.toneBackground(pos.statusBadgeTone)
 
                             Text {
                                 id: badgeText
 
                                 anchors.centerIn: parent
                                 text: pos.statusBadge
-                                color: screen.toneColor(pos.statusBadgeTone)
+                                color: Theme.toneColor(pos.statusBadgeTone)
                                 font.family: Theme.fontFamily
                                 font.pixelSize: Theme.fontSmall
                                 font.weight: Font.DemiBold

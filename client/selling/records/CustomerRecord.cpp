@@ -1,8 +1,10 @@
 #include "CustomerRecord.h"
 
-#include "JsonRead.h"
+#include "core/JsonRead.h"
 
 namespace tavel::selling {
+
+namespace json = core::json;
 
 CustomerRecord CustomerRecord::fromJson(const QJsonObject &json) {
     CustomerRecord record;

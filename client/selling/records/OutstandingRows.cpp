@@ -1,7 +1,7 @@
 #include "OutstandingRows.h"
 
-#include "JsonRead.h"
-#include "ui/Format.h"
+#include "core/JsonRead.h"
+#include "core/Numbers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,14 +12,16 @@
 
 namespace tavel::selling {
 
+namespace json = core::json;
+
 namespace {
 
 double amount(const QJsonObject &json, const char *key) {
-    return ui::format::toNumber(json.value(QLatin1String(key)));
+    return core::toNumber(json.value(QLatin1String(key)));
 }
 
 std::optional<int> days(const QJsonValue &value) {
-    const double number = ui::format::toNumber(value, std::numeric_limits<double>::quiet_NaN());
+    const double number = core::toNumber(value, std::numeric_limits<double>::quiet_NaN());
     if (!std::isfinite(number) || std::abs(number) > std::numeric_limits<int>::max())
         return std::nullopt;
     return static_cast<int>(std::trunc(number));
@@ -141,7 +143,7 @@ template <typename Row> std::optional<OutstandingAnswer<Row>> readAnswer(const Q
         const QJsonObject ranges = aging.toObject();
         AgingSummary summary;
         for (const QString &key : memberKeyOrder(body, QStringLiteral("aging")))
-            summary.append({key, ui::format::toNumber(ranges.value(key))});
+            summary.append({key, core::toNumber(ranges.value(key))});
         read.aging = summary;
     }
     return read;

@@ -1,8 +1,8 @@
 #include "SaleRecord.h"
 
-#include "JsonRead.h"
+#include "core/JsonRead.h"
 
-#include "ui/Format.h"
+#include "core/Numbers.h"
 
 #include <QJsonArray>
 #include <QLocale>
@@ -10,6 +10,8 @@
 #include <cmath>
 
 namespace tavel::selling {
+
+namespace json = core::json;
 
 namespace {
 
@@ -22,7 +24,7 @@ bool isAbsent(const QJsonValue &value) {
 std::optional<double> optionalNumber(const QJsonValue &value) {
     if (isAbsent(value))
         return std::nullopt;
-    return ui::format::toNumber(value);
+    return core::toNumber(value);
 }
 
 void putText(QJsonObject &json, const char *key, const QString &text) {
@@ -81,17 +83,17 @@ SaleLine SaleLine::fromJson(const QJsonObject &json) {
     line.productName = json::text(json.value(QLatin1String("product_name")));
     line.hsnCode = json::text(json.value(QLatin1String("hsn_code")));
     const QJsonValue quantity = json.value(QLatin1String("quantity"));
-    line.quantity = ui::format::toNumber(quantity);
+    line.quantity = core::toNumber(quantity);
     if (quantity.isString())
         line.quantityText = quantity.toString();
-    line.unitPrice = ui::format::toNumber(json.value(QLatin1String("unit_price")));
-    line.gstRate = ui::format::toNumber(json.value(QLatin1String("gst_rate")));
-    line.subtotal = ui::format::toNumber(json.value(QLatin1String("subtotal")));
-    line.gstAmount = ui::format::toNumber(json.value(QLatin1String("gst_amount")));
+    line.unitPrice = core::toNumber(json.value(QLatin1String("unit_price")));
+    line.gstRate = core::toNumber(json.value(QLatin1String("gst_rate")));
+    line.subtotal = core::toNumber(json.value(QLatin1String("subtotal")));
+    line.gstAmount = core::toNumber(json.value(QLatin1String("gst_amount")));
     line.cgstAmount = optionalNumber(json.value(QLatin1String("cgst_amount")));
     line.sgstAmount = optionalNumber(json.value(QLatin1String("sgst_amount")));
     line.igstAmount = optionalNumber(json.value(QLatin1String("igst_amount")));
-    line.total = ui::format::toNumber(json.value(QLatin1String("total")));
+    line.total = core::toNumber(json.value(QLatin1String("total")));
     return line;
 }
 
@@ -161,13 +163,13 @@ SaleRecord SaleRecord::fromJson(const QJsonObject &json) {
             record.items.append(SaleLine::fromJson(item.toObject()));
     }
 
-    record.subtotal = ui::format::toNumber(json.value(QLatin1String("subtotal")));
-    record.gstTotal = ui::format::toNumber(json.value(QLatin1String("gst_total")));
+    record.subtotal = core::toNumber(json.value(QLatin1String("subtotal")));
+    record.gstTotal = core::toNumber(json.value(QLatin1String("gst_total")));
     record.cgst = optionalNumber(json.value(QLatin1String("cgst")));
     record.sgst = optionalNumber(json.value(QLatin1String("sgst")));
     record.igst = optionalNumber(json.value(QLatin1String("igst")));
-    record.discount = ui::format::toNumber(json.value(QLatin1String("discount")));
-    record.total = ui::format::toNumber(json.value(QLatin1String("total")));
+    record.discount = core::toNumber(json.value(QLatin1String("discount")));
+    record.total = core::toNumber(json.value(QLatin1String("total")));
     record.paymentMethod = json::text(json.value(QLatin1String("payment_method")));
     record.paymentStatus = json::text(json.value(QLatin1String("payment_status")));
     return record;

@@ -47,7 +47,7 @@ Item {
                     required property string message
                     required property string kind
 
-                    readonly property color kindColor: kind === "success" ? Theme.success : (kind === "error" ? Theme.error : (kind === "warning" ? Theme.warning : Theme.info))
+                    readonly property color kindColor: Theme.toneColor(kind)
 
                     anchors.right: parent ? parent.right : undefined
                     width: Math.min(420, Math.max(320, text.implicitWidth + 4 + 12 + 20 + 12 + 12 + 28 + 8))
