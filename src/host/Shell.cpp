@@ -9,6 +9,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QThread>
 
 Q_LOGGING_CATEGORY(lcShell, "tavel.host")
 
@@ -23,6 +24,12 @@ Shell::Shell(QQmlEngine &engine, QObject *parent)
     , m_commands(m_handOver, m_links) {}
 
 Shell::~Shell() {
+    {
+        // A hand-over thread waiting for the GUI thread would wait forever from here on.
+        std::lock_guard lock(m_opsMutex);
+        m_closing = true;
+    }
+    m_opsDone.notify_all();
     delete m_main.data();
     delete m_splash.data();
 }
@@ -60,21 +67,44 @@ bool Shell::createWindows(const QUrl &mainScene, const QVariantMap &properties) 
 }
 
 // The two window operations may be called from any thread; the windows are touched only on this
-// object's (the GUI) thread, and a window that is gone by then is skipped.
+// object's (the GUI) thread, and a window that is gone by then is skipped. Both post under the
+// lock, so nothing is posted once the destructor has begun.
 void Shell::showAndFocusMain() {
+    const auto show = [this] {
+        if (!m_main)
+            return;
+        m_main->show();
+        m_main->raise();
+        m_main->requestActivate();
+    };
+    if (QThread::currentThread() == thread()) {
+        show();
+        return;
+    }
+    // The caller pauses after this returns, and that pause must run from when the window is on
+    // screen: a busy GUI thread would otherwise show it and close the splash back to back.
+    auto shown = std::make_shared<bool>(false);
+    std::unique_lock lock(m_opsMutex);
+    if (m_closing)
+        return;
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            if (!m_main)
-                return;
-            m_main->show();
-            m_main->raise();
-            m_main->requestActivate();
+        [this, show, shown] {
+            show();
+            {
+                std::lock_guard done(m_opsMutex);
+                *shown = true;
+            }
+            m_opsDone.notify_all();
         },
         Qt::QueuedConnection);
+    m_opsDone.wait(lock, [&] { return *shown || m_closing; });
 }
 
 void Shell::closeSplash() {
+    std::lock_guard lock(m_opsMutex);
+    if (m_closing)
+        return;
     QMetaObject::invokeMethod(
         this,
         [this] {

@@ -8,8 +8,10 @@
 #include <QPointer>
 #include <QQuickWindow>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QQmlEngine;
 
@@ -42,6 +44,11 @@ private:
     QQuickWindow *createWindow(const QUrl &scene, const QVariantMap &properties);
 
     QQmlEngine &m_engine;
+    // Lets a hand-over thread wait until the GUI thread has shown the main window; declared
+    // before the hand-over and the commands, whose threads may still wait while they go.
+    std::mutex m_opsMutex;
+    std::condition_variable m_opsDone;
+    bool m_closing = false;
     LinkOpener m_links;
     HandOver m_handOver;
     HostCommands m_commands;
