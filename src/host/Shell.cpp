@@ -16,6 +16,7 @@ Q_LOGGING_CATEGORY(lcShell, "tavel.host")
 namespace tavel::host {
 
 const QUrl Shell::splashSceneUrl(QStringLiteral("qrc:/qt/qml/Tavel/Host/Splash.qml"));
+const QUrl Shell::startupErrorSceneUrl(QStringLiteral("qrc:/qt/qml/Tavel/Host/StartupError.qml"));
 
 Shell::Shell(QQmlEngine &engine, QObject *parent)
     : QObject(parent)
@@ -34,15 +35,19 @@ Shell::~Shell() {
     delete m_splash.data();
 }
 
-QQuickWindow *Shell::createWindow(const QUrl &scene, const QVariantMap &properties) {
+QQuickWindow *Shell::createWindow(const QUrl &scene, const QVariantMap &properties,
+                                  QString &error) {
     QQmlComponent component(&m_engine, scene);
     // Creating from a component in error crashes Qt 6.4, so the state is checked first.
     std::unique_ptr<QObject> root(
         component.isReady() ? component.createWithInitialProperties(properties) : nullptr);
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     if (!window) {
+        error = component.errorString().trimmed();
+        if (error.isEmpty() && root)
+            error = QStringLiteral("%1: the scene is not a window").arg(scene.toString());
         qCCritical(lcShell).noquote()
-            << "[fatal] cannot create" << scene.toString() << ":" << component.errorString();
+            << "[fatal] cannot create" << scene.toString() << ":" << error;
         return nullptr;
     }
     root.release();
@@ -50,20 +55,63 @@ QQuickWindow *Shell::createWindow(const QUrl &scene, const QVariantMap &properti
 }
 
 bool Shell::createWindows(const QUrl &mainScene, const QVariantMap &properties) {
-    m_splash = createWindow(splashSceneUrl, {});
+    QString error;
+    m_splash = createWindow(splashSceneUrl, {}, error);
     if (!m_splash)
         return false;
     applyWindowSpec(*m_splash, splashWindowSpec);
     m_splash->show();
     m_splash->requestActivate();
 
-    QVariantMap mainProperties = properties;
-    mainProperties.insert(QStringLiteral("host"), QVariant::fromValue(&m_commands));
-    m_main = createWindow(mainScene, mainProperties);
-    if (!m_main)
-        return false;
-    applyWindowSpec(*m_main, mainWindowSpec);
-    return true;
+    m_mainScene = mainScene;
+    m_mainProperties = properties;
+    m_mainProperties.insert(QStringLiteral("host"), QVariant::fromValue(&m_commands));
+    return createMain();
+}
+
+bool Shell::createMain() {
+    QString error;
+    if (QQuickWindow *main = createWindow(m_mainScene, m_mainProperties, error)) {
+        setMain(main);
+        return true;
+    }
+    showStartupError(error);
+    return false;
+}
+
+void Shell::showStartupError(QString message) {
+    if (message.isEmpty())
+        message = QStringLiteral("An unexpected error occurred on startup.");
+    QString error;
+    QQuickWindow *page =
+        createWindow(startupErrorSceneUrl, {{QStringLiteral("message"), message}}, error);
+    if (!page)
+        return;
+    connect(page, SIGNAL(restart()), this, SLOT(restartMain()));
+    setMain(page);
+    // The interface that would ask for the hand-over never started.
+    m_commands.closeSplashscreen();
+}
+
+void Shell::setMain(QQuickWindow *window) {
+    applyWindowSpec(*window, mainWindowSpec);
+    QPointer<QQuickWindow> previous = m_main;
+    m_main = window;
+    // After the hand-over nobody else will show it.
+    if (m_handOver.done())
+        showAndFocusMain();
+    // Goes once the new one is up, so the program never has no window. Later: the page being
+    // replaced may be the one whose button asked for this.
+    if (previous)
+        previous->deleteLater();
+}
+
+void Shell::restartMain() {
+    if (m_clearData)
+        m_clearData(m_mainProperties);
+    // Loads the scene afresh instead of repeating the failure the engine remembers.
+    m_engine.trimComponentCache();
+    createMain();
 }
 
 // The two window operations may be called from any thread; the windows are touched only on this
@@ -115,7 +163,7 @@ void Shell::closeSplash() {
 }
 
 int runApplication(int argc, char *argv[], const QUrl &mainScene,
-                   const SceneProperties &properties) {
+                   const SceneProperties &properties, const Shell::ClearData &clearData) {
     // A widgets application: the system print dialog is a widget.
     QApplication app(argc, argv);
     applyAppIdentity(app);
@@ -125,8 +173,11 @@ int runApplication(int argc, char *argv[], const QUrl &mainScene,
     confineEngine(engine);
     QObject::connect(&engine, &QQmlEngine::quit, &app, &QApplication::quit);
     Shell shell(engine);
+    shell.setClearData(clearData);
     shell.handOver().startFallback();
-    if (!shell.createWindows(mainScene, properties ? properties(&shell) : QVariantMap{}))
+    // A main scene that cannot be created leaves the start-up error page in its place.
+    if (!shell.createWindows(mainScene, properties ? properties(&shell) : QVariantMap{}) &&
+        !shell.mainWindow())
         return EXIT_FAILURE;
     return app.exec();
 }

@@ -30,6 +30,11 @@ void collectFatalLogs(QtMsgType type, const QMessageLogContext &context, const Q
     g_previous(type, context, message);
 }
 
+QString textOf(QQuickWindow *window, const char *name) {
+    QObject *item = window->findChild<QObject *>(QString::fromLatin1(name));
+    return item ? item->property("text").toString() : QString();
+}
+
 } // namespace
 
 class TestShell : public QObject {
@@ -70,6 +75,50 @@ private slots:
                  qPrintable(QStringLiteral("shown at %1 ms, splash closed at %2 ms")
                                 .arg(shownAt)
                                 .arg(closedAt)));
+    }
+
+    void failingMainSceneShowsTheStartupErrorPage() {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("Main.qml"));
+        QQmlEngine engine;
+        Shell shell(engine);
+        QVariantMap clearedWith;
+        int clears = 0;
+        shell.setClearData([&](const QVariantMap &properties) {
+            ++clears;
+            clearedWith = properties;
+        });
+
+        QVERIFY(!shell.createWindows(QUrl::fromLocalFile(file),
+                                     {{QStringLiteral("color"), QStringLiteral("#0C1015")}}));
+        QQuickWindow *page = shell.mainWindow();
+        QVERIFY(page);
+        QCOMPARE(textOf(page, "errorHeading"), QStringLiteral("Startup Error"));
+        const QString message = textOf(page, "errorMessage");
+        QVERIFY2(message.contains(file) && message.contains(u"No such file or directory"),
+                 qPrintable(message));
+        QCOMPARE(g_fatalLogs.size(), 1);
+        QVERIFY2(g_fatalLogs.first().contains(u"No such file or directory"),
+                 qPrintable(g_fatalLogs.first()));
+
+        // Nobody is left to ask for the hand-over: the host does it at once.
+        QTRY_VERIFY(page->isVisible());
+        QTRY_VERIFY(!shell.splashWindow()->isVisible());
+
+        // "Clear data & restart" empties the store and builds the main scene again, which now
+        // works.
+        QFile scene(file);
+        QVERIFY(scene.open(QIODevice::WriteOnly));
+        scene.write("import QtQuick\nWindow { required property QtObject host; color: 'black' }\n");
+        scene.close();
+        QObject *restart = page->findChild<QObject *>(QStringLiteral("restart"));
+        QVERIFY(restart);
+        QMetaObject::invokeMethod(restart, "clicked");
+        QCOMPARE(clears, 1);
+        QCOMPARE(clearedWith.value(QStringLiteral("color")), QVariant(QStringLiteral("#0C1015")));
+        QVERIFY(shell.mainWindow() != page);
+        QVERIFY(shell.mainWindow()->property("host").isValid());
+        QTRY_VERIFY(shell.mainWindow()->isVisible());
     }
 };
 
