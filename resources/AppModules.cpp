@@ -9,6 +9,16 @@
 #include <tavel/BuildSettings.h>
 
 namespace tavel::app {
+namespace {
+
+/// "Clear data & restart" on the start-up error page: the session the main scene was given
+/// empties the persistent store.
+void clearData(const QVariantMap &sceneProperties) {
+    if (auto *session = sceneProperties.value(QStringLiteral("session")).value<core::Session *>())
+        session->restart(true);
+}
+
+} // namespace
 
 QUrl mainSceneUrl() {
     return QUrl(QStringLiteral("qrc:/qt/qml/Tavel/App/Main.qml"));
@@ -45,7 +55,7 @@ QVariantMap sceneProperties(QObject *owner) {
 }
 
 int run(int argc, char *argv[]) {
-    return host::runApplication(argc, argv, mainSceneUrl(), sceneProperties);
+    return host::runApplication(argc, argv, mainSceneUrl(), sceneProperties, clearData);
 }
 
 } // namespace tavel::app

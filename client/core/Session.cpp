@@ -96,10 +96,17 @@ void Session::signOut() {
 
 void Session::restart(bool clearData) {
     if (clearData)
-        detached(m_tokens.setToken(std::nullopt), "clearing data");
+        detached(m_tokens.dropCredentials(), "clearing data");
     m_store.logout();
     m_router.replace(QStringLiteral("/"));
     emit rebuildRequested();
+}
+
+QString Session::reportable(const QString &message) const {
+    QString text = message.trimmed();
+    if (const std::optional<QString> &token = m_tokens.heldToken(); token && !token->isEmpty())
+        text.replace(*token, QStringLiteral("[token]"));
+    return text;
 }
 
 } // namespace tavel::core

@@ -89,8 +89,13 @@ public:
     Q_INVOKABLE void signOut();
 
     /// Rebuilds the interface afresh: the in-memory session is gone (so the login screen shows);
-    /// with `clearData` the stored token is removed too. The offline queue is never touched.
+    /// with `clearData` the persistent store (the token) is emptied too. The offline queue is never
+    /// touched.
     Q_INVOKABLE void restart(bool clearData);
+
+    /// A failure's message as it may be shown and logged: trimmed, and without the bearer token
+    /// should the text ever quote it.
+    Q_INVOKABLE QString reportable(const QString &message) const;
 
 signals:
     /// The views should be built again from scratch.

@@ -255,8 +255,12 @@ private slots:
                                << "₹12,34,56,789.50";
         QTest::newRow("rounding carries into a group") << QVariant(99999.999) << "₹100000.00"
                                                        << "₹1,00,000.00";
-        QTest::newRow("negative") << QVariant(-1234) << "-₹1234.00"
-                                  << "-₹1,234.00";
+        QTest::newRow("negative") << QVariant(-1234) << "₹-1234.00"
+                                  << "₹-1,234.00";
+        QTest::newRow("negative text") << QVariant("-12") << "₹-12.00"
+                                       << "₹-12.00";
+        QTest::newRow("negative rounding to zero") << QVariant(-0.004) << "₹0.00"
+                                                   << "₹0.00";
         QTest::newRow("numeric text") << QVariant("2500.5") << "₹2500.50"
                                       << "₹2,500.50";
         QTest::newRow("letters") << QVariant("abc") << "₹0.00"
