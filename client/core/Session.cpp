@@ -58,14 +58,16 @@ void Session::setUpdateService(std::unique_ptr<UpdateService> service) {
     m_updates = std::move(service);
 }
 
-void Session::interfaceReady(bool systemOnline) {
+void Session::interfaceReady() {
     if (m_started)
         return;
     m_started = true;
     // The periodic check counts from start, not from the first check.
     m_firstUpdateCheck.start();
     m_updateChecks.start();
-    m_store.setOnline(systemOnline);
+    // The view cannot know the connection state; the offline layer that follows it does.
+    if (m_hooks.online)
+        m_store.setOnline(m_hooks.online());
     if (m_hooks.startSync)
         m_hooks.startSync();
     if (m_hooks.pendingCount)

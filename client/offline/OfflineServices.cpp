@@ -24,6 +24,9 @@ OfflineServices::OfflineServices(core::Session &session, std::unique_ptr<Network
                       },
                       [self] {
                           return self ? self->m_queue.countPending() : 0;
+                      },
+                      [self] {
+                          return self ? self->m_connectivity->isOnline() : true;
                       }});
 }
 

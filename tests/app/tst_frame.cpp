@@ -105,8 +105,8 @@ private slots:
                            [] {
                                return 3;
                            }});
-        session->interfaceReady(true);
-        session->interfaceReady(true);
+        session->interfaceReady();
+        session->interfaceReady();
         QCOMPARE(syncStarts, 1);
         QCOMPARE(session->store()->pendingSyncCount(), 3);
         QVERIFY(session->store()->lastSyncTime().isEmpty());

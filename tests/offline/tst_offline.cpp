@@ -4,6 +4,7 @@
 #include "offline/Connectivity.h"
 #include "offline/NetworkFlag.h"
 #include "offline/OfflineQueued.h"
+#include "offline/OfflineServices.h"
 #include "offline/QueueOrSend.h"
 #include "offline/QueueStore.h"
 #include "offline/SyncEngine.h"
@@ -11,7 +12,9 @@
 
 #include "core/ApiClient.h"
 #include "core/MemorySecretStore.h"
+#include "core/Session.h"
 #include "host/ScopedNetworkAccessManager.h"
+#include "support/LocalBackEnd.h"
 
 #include "devserver/Accounts.h"
 #include "devserver/Db.h"
@@ -25,6 +28,7 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -1082,6 +1086,135 @@ private slots:
     }
 };
 
+// ---------------------------------------------------------------------------------------------
+
+/// The system's credential store, which outlives each run of the program.
+class LastingSecrets : public tavel::core::SecretStore {
+public:
+    explicit LastingSecrets(tavel::core::MemorySecretStore &store)
+        : m_store(store) {}
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        return m_store.read(std::move(key));
+    }
+    QCoro::Task<bool> write(QString key, QString value) override {
+        return m_store.write(std::move(key), std::move(value));
+    }
+    QCoro::Task<> remove(QString key) override { return m_store.remove(std::move(key)); }
+
+private:
+    tavel::core::MemorySecretStore &m_store;
+};
+
+/// One run of the program as it is put together for the user: a session with its offline
+/// services, the queue in a file that survives the run, and a hand-set system flag.
+struct ProgramRun {
+    ProgramRun(const QString &baseUrl, tavel::core::MemorySecretStore &keychain,
+               const QString &queuePath, bool networkUp) {
+        // The program builds its session before it knows the connection state.
+        session = std::make_unique<tavel::core::Session>(std::make_unique<LastingSecrets>(keychain),
+                                                         baseUrl, true);
+        session->api().setHealthLimit(2s);
+        auto ownFlag = std::make_unique<ManualNetworkFlag>(networkUp);
+        flag = ownFlag.get();
+        SyncTiming timing;
+        timing.period = 10min; // runs are started by the tests, sign-in and the online event
+        timing.secondAttemptPause = 10ms;
+        timing.thirdAttemptPause = 10ms;
+        timing.attemptLimit = 5s;
+        auto services = std::make_unique<OfflineServices>(
+            *session, std::move(ownFlag), queuePath, ProbeTiming{20ms, 200ms}, timing);
+        offline = services.get();
+        session->addService(std::move(services));
+    }
+    tavel::core::AppStore &store() { return *session->store(); }
+    SyncResult run() { return finish(offline->sync().run()); }
+
+    std::unique_ptr<tavel::core::Session> session;
+    OfflineServices *offline = nullptr;
+    ManualNetworkFlag *flag = nullptr;
+};
+
+class TestOfflineSession : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<tavel::testing::LocalBackEnd> m_backEnd;
+    std::int64_t m_tenant = 0;
+    std::int64_t m_user = 0;
+    std::int64_t m_product = 0;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<tavel::core::MemorySecretStore> m_keychain;
+
+    static inline const QString kEmail = QStringLiteral("counter@offline.test");
+    static inline const QString kPassword = QStringLiteral("Counter@1");
+    static inline const QString kStorageMessage =
+        QStringLiteral("Offline storage is unavailable: sales made without a connection cannot "
+                       "be saved for later");
+
+    QString queuePath() const { return m_dir->filePath("orvin-tavel-offline.sqlite"); }
+
+    std::unique_ptr<ProgramRun> startProgram(bool networkUp, const QString &path = {}) {
+        return std::make_unique<ProgramRun>(m_backEnd->baseUrl(), *m_keychain,
+                                            path.isEmpty() ? queuePath() : path, networkUp);
+    }
+
+    void signIn(ProgramRun &run) { finish(run.session->api().login(kEmail, kPassword)); }
+
+    QJsonObject salePayload() const {
+        return {{"idempotency_key", newIdempotencyKey()},
+                {"items", QJsonArray{QJsonObject{{"product_id", QString::number(m_product)},
+                                                 {"quantity", 1}}}},
+                {"payment_method", "cash"}};
+    }
+
+    std::int64_t salesWithKey(const QJsonObject &payload) {
+        return m_backEnd->server()
+            .db()
+            .queryOne("SELECT COUNT(*) AS n FROM sales WHERE tenant_id = ? AND idempotency_key = ?",
+                      {m_tenant, payload.value("idempotency_key").toString().toStdString()})
+            ->integer("n");
+    }
+
+    static SyncResult waitForRun(QSignalSpy &spy) {
+        if (spy.isEmpty() && !spy.wait(10'000))
+            return {-1, -1};
+        return spy.takeFirst().first().value<SyncResult>();
+    }
+
+private slots:
+    void initTestCase() {
+        qRegisterMetaType<SyncResult>();
+        m_backEnd = std::make_unique<tavel::testing::LocalBackEnd>();
+        auto &server = m_backEnd->server();
+        m_tenant = server.createTenant("Offline Counter Shop");
+        m_user = server.createUser(m_tenant, kEmail.toStdString(), kPassword.toStdString(),
+                                   "staff");
+        devserver::stock::NewProduct product;
+        product.sku = "OFF-1";
+        product.name = "Basmati Rice 5 kg";
+        product.sellingPrice = 450;
+        product.openingStock = 1000;
+        m_product = devserver::stock::createProduct(server.db(), m_tenant, product);
+    }
+
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_keychain = std::make_unique<tavel::core::MemorySecretStore>();
+    }
+
+    void cleanup() { m_backEnd->clearFaults(); }
+
+    void startShowsTheRealConnectionStateAndFollowsIt() {
+        auto program = startProgram(false);
+        program->session->interfaceReady();
+        QVERIFY(!program->store().isOnline());
+        program->flag->setUp(true);
+        QVERIFY(program->store().isOnline());
+        program->flag->setUp(false);
+        QVERIFY(!program->store().isOnline());
+    }
+
+};
+
 /// Runs one test class. Test functions may be picked as "Class::function"; the other classes
 /// are then left out.
 int runClass(QObject &test, const QStringList &args) {
@@ -1119,6 +1252,10 @@ int main(int argc, char **argv) {
     {
         TestSync sync;
         failures += runClass(sync, args);
+    }
+    {
+        TestOfflineSession session;
+        failures += runClass(session, args);
     }
     {
         TestAdjustments adjustments;
