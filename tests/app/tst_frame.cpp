@@ -104,11 +104,15 @@ private slots:
         session->setHooks({[&] { ++syncStarts; },
                            [] {
                                return 3;
+                           },
+                           [] {
+                               return false;
                            }});
         session->interfaceReady();
         session->interfaceReady();
         QCOMPARE(syncStarts, 1);
         QCOMPARE(session->store()->pendingSyncCount(), 3);
+        QVERIFY(!session->store()->isOnline());
         QVERIFY(session->store()->lastSyncTime().isEmpty());
     }
 
