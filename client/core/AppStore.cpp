@@ -52,6 +52,8 @@ void AppStore::notify(Fields fields) {
         emit updateInfoChanged();
     if (fields & ShowUpdateModal)
         emit showUpdateModalChanged();
+    if (fields & OfflineStorageMessage)
+        emit offlineStorageMessageChanged();
     emit changed(fields);
 }
 
@@ -65,6 +67,10 @@ void AppStore::setPendingSyncCount(int count) {
 
 void AppStore::setLastSyncTime(const QString &isoTime) {
     notify(assign(m_lastSyncTime, isoTime) ? LastSyncTime : Fields{});
+}
+
+void AppStore::setOfflineStorageMessage(const QString &message) {
+    notify(assign(m_offlineStorageMessage, message) ? OfflineStorageMessage : Fields{});
 }
 
 void AppStore::setCurrentUser(std::optional<SignedInUser> user) {

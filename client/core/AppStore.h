@@ -11,8 +11,9 @@
 
 namespace tavel::core {
 
-/// The session state every screen reads: connection, offline queue figures, the signed-in user,
-/// the tenant's context and settings, and the update offer. Lives only in memory.
+/// The session state every screen reads: connection, offline queue figures and whether the queue
+/// can be written, the signed-in user, the tenant's context and settings, and the update offer.
+/// Lives only in memory.
 ///
 /// Each field has its own change signal, emitted only when that field's value changed, so a
 /// subscriber to one field is never woken by another. Every action also emits `changed` once
@@ -23,6 +24,9 @@ class AppStore : public QObject {
     QML_UNCREATABLE("Provided by the session")
     Q_PROPERTY(bool isOnline READ isOnline NOTIFY isOnlineChanged)
     Q_PROPERTY(int pendingSyncCount READ pendingSyncCount NOTIFY pendingSyncCountChanged)
+    /// Empty while the offline queue works; otherwise what the user should know about it.
+    Q_PROPERTY(QString offlineStorageMessage READ offlineStorageMessage NOTIFY
+                   offlineStorageMessageChanged)
     Q_PROPERTY(QString lastSyncTime READ lastSyncTime NOTIFY lastSyncTimeChanged)
     Q_PROPERTY(QString lastSyncClock READ lastSyncClock NOTIFY lastSyncTimeChanged)
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY currentUserChanged)
@@ -43,6 +47,7 @@ public:
         TenantSettings = 0x20,
         UpdateInfo = 0x40,
         ShowUpdateModal = 0x80,
+        OfflineStorageMessage = 0x100,
     };
     Q_DECLARE_FLAGS(Fields, Field)
     Q_FLAG(Fields)
@@ -51,6 +56,7 @@ public:
 
     bool isOnline() const { return m_isOnline; }
     int pendingSyncCount() const { return m_pendingSyncCount; }
+    const QString &offlineStorageMessage() const { return m_offlineStorageMessage; }
     /// ISO 8601 date-time of the last run that sent something; empty when none.
     QString lastSyncTime() const { return m_lastSyncTime; }
     /// The last sync's local time as two-digit hours and minutes in the system's locale; empty
@@ -69,6 +75,7 @@ public:
     Q_INVOKABLE void setOnline(bool online);
     Q_INVOKABLE void setPendingSyncCount(int count);
     Q_INVOKABLE void setLastSyncTime(const QString &isoTime);
+    void setOfflineStorageMessage(const QString &message);
     void setCurrentUser(std::optional<SignedInUser> user);
     void setTenantContext(std::optional<QJsonObject> context);
     void setTenantSettings(std::optional<QJsonObject> settings);
@@ -87,6 +94,7 @@ signals:
     void tenantSettingsChanged();
     void updateInfoChanged();
     void showUpdateModalChanged();
+    void offlineStorageMessageChanged();
 
 private:
     QJsonObject tenantContextOrEmpty() const { return m_tenantContext.value_or(QJsonObject{}); }
@@ -101,6 +109,7 @@ private:
     std::optional<QJsonObject> m_tenantSettings;
     QVariant m_updateInfo;
     bool m_showUpdateModal = false;
+    QString m_offlineStorageMessage;
 };
 
 } // namespace tavel::core

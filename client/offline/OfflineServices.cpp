@@ -23,7 +23,7 @@ OfflineServices::OfflineServices(core::Session &session, std::unique_ptr<Network
                               self->m_sync->start();
                       },
                       [self] {
-                          return self ? self->m_queue.countPending() : 0;
+                          return self ? self->m_sync->pendingCount().value_or(0) : 0;
                       },
                       [self] {
                           return self ? self->m_connectivity->isOnline() : true;
@@ -50,6 +50,10 @@ void OfflineServices::setLastSyncTime(const QString &isoTime) {
 
 void OfflineServices::setFailedSyncCount(int) {
     // The store keeps no failed count; the sync screen reads the queue itself.
+}
+
+void OfflineServices::setOfflineStorageMessage(const QString &message) {
+    m_session.store()->setOfflineStorageMessage(message);
 }
 
 } // namespace tavel::offline

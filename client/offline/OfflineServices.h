@@ -46,6 +46,7 @@ private:
     void setPendingSyncCount(int count) override;
     void setLastSyncTime(const QString &isoTime) override;
     void setFailedSyncCount(int count) override;
+    void setOfflineStorageMessage(const QString &message) override;
 
     core::Session &m_session;
     std::unique_ptr<NetworkFlag> m_flag;

@@ -77,6 +77,15 @@ SyncEngine::SyncEngine(QueueStore &queue, QueueOrSend &sender, Connectivity &con
         if (m_connectivity.isOnline())
             startRunInBackground();
     });
+    m_sender.setQueueListener([this](bool stored) { noteQueueWorks(stored); });
+}
+
+SyncEngine::~SyncEngine() {
+    m_sender.setQueueListener({});
+}
+
+void SyncEngine::noteQueueWorks(bool works) {
+    m_status.setOfflineStorageMessage(works ? QString() : offlineStorageUnavailable);
 }
 
 void SyncEngine::start(std::optional<std::chrono::milliseconds> period) {
@@ -123,6 +132,8 @@ QCoro::Task<> SyncEngine::runInBackground(QPointer<SyncEngine> self) {
         co_await self->run();
     } catch (const QueueError &error) {
         qCWarning(lcSync) << "Sync run failed:" << error.message();
+        if (self)
+            self->noteQueueWorks(false);
     } catch (const std::exception &error) {
         qCWarning(lcSync) << "Sync run failed:" << error.what();
     } catch (...) {
@@ -258,10 +269,30 @@ int SyncEngine::retryFailed(const QString &id) {
 }
 
 void SyncEngine::refreshCounts() {
-    const int pending = m_queue.countPending();
-    const int failed = m_queue.countFailed();
+    int pending = 0;
+    int failed = 0;
+    try {
+        pending = m_queue.countPending();
+        failed = m_queue.countFailed();
+    } catch (const QueueError &) {
+        noteQueueWorks(false);
+        throw;
+    }
+    noteQueueWorks(true);
     m_status.setPendingSyncCount(pending);
     m_status.setFailedSyncCount(failed);
+}
+
+std::optional<int> SyncEngine::pendingCount() {
+    try {
+        const int pending = m_queue.countPending();
+        noteQueueWorks(true);
+        return pending;
+    } catch (const QueueError &error) {
+        qCWarning(lcSync) << "Failed to count the offline queue:" << error.message();
+        noteQueueWorks(false);
+        return std::nullopt;
+    }
 }
 
 } // namespace tavel::offline

@@ -48,6 +48,9 @@ struct SyncTiming {
 /// Runs start on every period tick while online and on Connectivity's "online" event; nothing
 /// else starts them. "failed" records are never resent on their own: they are shown
 /// (failedRecords(), the failed count) until the user retries (retryFailed()) or discards them.
+///
+/// Whether the queue can be used is shown as well: a storage failure met by the engine or by
+/// queue-or-send sets the status's offline storage message, and the next success clears it.
 class SyncEngine : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -58,6 +61,7 @@ public:
 
     SyncEngine(QueueStore &queue, QueueOrSend &sender, Connectivity &connectivity,
                SyncStatus &status, SyncTiming timing = {}, QObject *parent = nullptr);
+    ~SyncEngine() override;
 
     /// Starts the engine once; later calls do nothing. `period` replaces the timing's period.
     /// Puts records left "syncing" by an earlier program back to "pending" and writes the
@@ -87,6 +91,9 @@ public:
 
     /// Reads the pending and failed counts into the status. Throws QueueError.
     void refreshCounts();
+    /// The number of "pending" records; nothing when the queue cannot be read, which the status
+    /// then shows. Never throws.
+    std::optional<int> pendingCount();
 
 signals:
     void runningChanged();
@@ -103,6 +110,7 @@ private:
     QCoro::Task<std::optional<QString>> attempt(QueueRecord record);
     void setRunning(bool running);
     bool recoverInterrupted();
+    void noteQueueWorks(bool works);
 
     QueueStore &m_queue;
     QueueOrSend &m_sender;

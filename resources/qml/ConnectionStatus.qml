@@ -4,7 +4,8 @@ import QtQuick
 import Tavel.Core
 import Tavel.Ui
 
-// Pending records, the connection, and the time of the last sync.
+// The offline queue when it cannot be used, pending records, the connection, and the time of the
+// last sync.
 Row {
     id: status
 
@@ -30,6 +31,32 @@ Row {
 
             anchors.centerIn: parent
             spacing: 6
+        }
+    }
+
+    Pill {
+        visible: status.store.offlineStorageMessage.length > 0
+        tint: Theme.error
+        fill: Theme.errorBg
+        Accessible.name: storageText.text
+
+        NavIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            width: 12
+            height: 12
+            name: "warning"
+            color: Theme.error
+        }
+
+        Text {
+            id: storageText
+
+            anchors.verticalCenter: parent.verticalCenter
+            text: status.store.offlineStorageMessage
+            textFormat: Text.PlainText
+            color: Theme.error
+            font.pixelSize: 12
+            font.weight: Font.Medium
         }
     }
 

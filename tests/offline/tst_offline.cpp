@@ -32,6 +32,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -1213,6 +1214,80 @@ private slots:
         QVERIFY(!program->store().isOnline());
     }
 
+    void unusableQueueKeepsTheProgramSelling_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("folder cannot be made") << "blocked folder";
+        QTest::newRow("read-only folder") << "read-only folder";
+        QTest::newRow("not a database") << "not a database";
+        QTest::newRow("damaged pages") << "damaged pages";
+    }
+
+    void unusableQueueKeepsTheProgramSelling() {
+        QFETCH(QString, damage);
+        QString path = queuePath();
+        const QString folder = m_dir->filePath("profile");
+        const auto writable = qScopeGuard([folder] {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        const QByteArray garbage = QByteArray("not a database, just a damaged file\n").repeated(200);
+        if (damage == "blocked folder") {
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            path = folder + "/orvin-tavel-offline.sqlite";
+        } else if (damage == "read-only folder") {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            if (QFile probe(folder + "/probe"); probe.open(QIODevice::WriteOnly))
+                QSKIP("this user may write into read-only folders");
+            path = folder + "/orvin-tavel-offline.sqlite";
+        } else if (damage == "damaged pages") {
+            {
+                QueueStore store(path);
+                for (int i = 0; i < 20; ++i)
+                    store.enqueue("sale", salePayload());
+            }
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.seek(4096);
+            file.write(garbage.left(8192));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(garbage);
+        }
+        const auto contents = [path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray before = contents();
+
+        auto program = startProgram(false, path);
+        try {
+            program->session->interfaceReady();
+        } catch (const std::exception &error) {
+            QFAIL(qPrintable(QString("the start failed: ") + error.what()));
+        }
+        QCOMPARE(program->store().offlineStorageMessage(), kStorageMessage);
+        QCOMPARE(program->store().pendingSyncCount(), 0);
+
+        // Offline: the sale cannot be stored, and it is not reported as queued.
+        const auto refused =
+            failureOf<QueueError>(program->offline->sender().submitSale(salePayload()));
+        QVERIFY(refused);
+        QCOMPARE(refused->message(),
+                 "Offline storage is unavailable: this sale cannot be saved for later");
+        QCOMPARE(program->store().pendingSyncCount(), 0);
+
+        // Online, sales go through as ever (the run started by the online event fails quietly).
+        signIn(*program);
+        program->flag->setUp(true);
+        const QJsonObject sale = salePayload();
+        finish(program->offline->sender().submitSale(sale));
+        QCOMPARE(salesWithKey(sale), 1);
+        QCOMPARE(program->store().offlineStorageMessage(), kStorageMessage);
+        // A damaged file is left as it was, for whoever can mend it.
+        QCOMPARE(contents(), before);
+    }
 };
 
 /// Runs one test class. Test functions may be picked as "Class::function"; the other classes
