@@ -16,6 +16,11 @@ OfflineServices::OfflineServices(core::Session &session, std::unique_ptr<Network
     , m_sender(session.api(), m_queue, *m_connectivity)
     , m_sync(
           std::make_unique<SyncEngine>(m_queue, m_sender, *m_connectivity, *status(), syncTiming)) {
+    // Records that waited for a valid token go out once someone signs in.
+    connect(session.store(), &core::AppStore::currentUserChanged, this, [this] {
+        if (m_session.store()->signedIn())
+            m_sync->signedIn();
+    });
     // The hooks may outlive these services, so they check that the services are still there.
     QPointer<OfflineServices> self(this);
     session.setHooks({[self] {

@@ -88,6 +88,11 @@ QCoro::Task<QJsonValue> QueueOrSend::submit(Operation operation, QJsonObject pay
     co_return operation.answerData ? answer.toObject().value(u"data") : answer;
 }
 
+QCoro::Task<bool> QueueOrSend::hasToken() {
+    const std::optional<QString> token = co_await m_api.tokens().token();
+    co_return token.has_value();
+}
+
 QCoro::Task<QJsonValue> QueueOrSend::submitSale(QJsonObject payload, SubmitOptions options) {
     return submit(*Operation::forAction(QStringLiteral("sale")), std::move(payload), options);
 }

@@ -68,6 +68,9 @@ public:
     QCoro::Task<QJsonValue> submit(Operation operation, QJsonObject payload,
                                    SubmitOptions options = {});
 
+    /// Whether a token is at hand for the posts (after a sign-out, or a 401, there is none).
+    QCoro::Task<bool> hasToken();
+
 private:
     /// Writes the operation to the queue and answers the record's id; throws QueueError.
     QString enqueue(const Operation &operation, const QJsonObject &payload);

@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 
 #include <memory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcSync, "tavel.sync")
 
@@ -30,6 +31,7 @@ class SendOutcome : public QObject {
 public:
     bool done = false;
     bool unanswered = false;
+    bool unauthorized = false;
     std::optional<QString> failure;
 
 signals:
@@ -46,6 +48,7 @@ QCoro::Task<> watch(std::shared_ptr<SendOutcome> outcome, QCoro::Task<QJsonValue
     } catch (const core::ApiError &error) {
         outcome->failure = messageOr(error.message());
         outcome->unanswered = error.status() == 0;
+        outcome->unauthorized = error.isAuthError();
     } catch (const core::ClientError &error) {
         outcome->failure = messageOr(error.message());
     } catch (const QueueError &error) {
@@ -141,15 +144,35 @@ QCoro::Task<> SyncEngine::runInBackground(QPointer<SyncEngine> self) {
     }
 }
 
+void SyncEngine::signedIn() {
+    m_waitingForSignIn = false;
+    ++m_signIns;
+    if (!m_started)
+        return;
+    if (m_running)
+        m_runAgain = true;
+    else if (m_connectivity.isOnline())
+        startRunInBackground();
+}
+
+void SyncEngine::waitForSignIn() {
+    if (!m_waitingForSignIn)
+        qCWarning(lcSync) << "Sending the offline queue waits for a sign-in";
+    m_waitingForSignIn = true;
+}
+
 QCoro::Task<SyncResult> SyncEngine::run() {
-    if (m_running || !m_connectivity.isOnline())
+    if (m_running || m_waitingForSignIn || !m_connectivity.isOnline())
         co_return SyncResult{};
     const QPointer<SyncEngine> self(this);
     setRunning(true);
     // The mark is cleared on every way out: success, a storage failure, the engine gone.
     const auto clearMark = qScopeGuard([self] {
-        if (self)
-            self->setRunning(false);
+        if (!self)
+            return;
+        self->setRunning(false);
+        if (std::exchange(self->m_runAgain, false))
+            QTimer::singleShot(0, self, &SyncEngine::startRunInBackground);
     });
     bool failed = true;
     const auto markRecovery = qScopeGuard([self, &failed] {
@@ -170,6 +193,17 @@ QCoro::Task<SyncResult> SyncEngine::runRecords() {
     // Records queued from now on wait for the next run.
     QList<QueueRecord> records = m_queue.list();
     records.removeIf([](const QueueRecord &r) { return r.status != queueStatus::pending; });
+    if (!records.isEmpty()) {
+        const int signIns = m_signIns;
+        const bool hasToken = co_await m_sender.hasToken();
+        if (!self)
+            co_return SyncResult{};
+        // Without a token every post would be refused; nothing is sent until someone signs in.
+        if (!hasToken && signIns == m_signIns) {
+            waitForSignIn();
+            records.clear();
+        }
+    }
 
     SyncResult result;
     for (const QueueRecord &record : std::as_const(records)) {
@@ -192,6 +226,8 @@ QCoro::Task<SyncResult> SyncEngine::runRecords() {
             ++result.synced;
         else if (outcome == Outcome::Failed)
             ++result.failed;
+        else if (outcome == Outcome::NeedsSignIn)
+            break;
     }
 
     refreshCounts();
@@ -207,13 +243,22 @@ QCoro::Task<SyncEngine::Outcome> SyncEngine::replay(QueueRecord record) {
     if (!m_queue.setStatus(record.id, queueStatus::syncing))
         co_return Outcome::Skipped;
 
-    const std::optional<QString> failure = co_await attempt(record);
+    const int signIns = m_signIns;
+    const Attempt attempted = co_await attempt(record);
     if (!self)
         co_return Outcome::Skipped;
-    if (!failure) {
+    if (!attempted.failure) {
         m_queue.remove(record.id);
         co_return Outcome::Synced;
     }
+    if (attempted.unauthorized) {
+        // Not the record's fault: it waits as it was, its attempts untouched.
+        m_queue.setStatus(record.id, queueStatus::pending);
+        if (signIns == m_signIns)
+            waitForSignIn();
+        co_return Outcome::NeedsSignIn;
+    }
+    const std::optional<QString> &failure = attempted.failure;
     const bool last = record.retries >= maxAttempts - 1;
     qCWarning(lcSync) << "Sending queued" << record.action << record.id
                       << (last ? "failed for good:" : "failed:") << *failure;
@@ -221,10 +266,10 @@ QCoro::Task<SyncEngine::Outcome> SyncEngine::replay(QueueRecord record) {
     co_return Outcome::Failed;
 }
 
-QCoro::Task<std::optional<QString>> SyncEngine::attempt(QueueRecord record) {
+QCoro::Task<SyncEngine::Attempt> SyncEngine::attempt(QueueRecord record) {
     const std::optional<Operation> operation = Operation::forAction(record.action);
     if (!operation)
-        co_return QStringLiteral("Unknown action: ") + record.action;
+        co_return Attempt{QStringLiteral("Unknown action: ") + record.action};
 
     const QPointer<SyncEngine> self(this);
     const auto limit = m_timing.attemptLimit;
@@ -234,12 +279,11 @@ QCoro::Task<std::optional<QString>> SyncEngine::attempt(QueueRecord record) {
     if (!outcome->done) {
         const auto finished = co_await qCoro(outcome.get(), &SendOutcome::finished, limit);
         if (!finished)
-            co_return kTimedOut;
+            co_return Attempt{kTimedOut};
     }
     if (outcome->unanswered && self)
         m_connectivity.reportUnreachable();
-    // A copy: QCoro 0.8 moves from an lvalue given to co_return.
-    co_return std::optional<QString>(outcome->failure);
+    co_return Attempt{outcome->failure, outcome->unauthorized};
 }
 
 void SyncEngine::discardQueue() {

@@ -1288,6 +1288,56 @@ private slots:
         // A damaged file is left as it was, for whoever can mend it.
         QCOMPARE(contents(), before);
     }
+
+    void authorisationFailureWaitsForSignIn_data() {
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("expired stored token") << false;
+        QTest::newRow("signed out") << true;
+    }
+
+    void authorisationFailureWaitsForSignIn() {
+        QFETCH(bool, signOut);
+        const QJsonObject sale = salePayload();
+        QString id;
+        {
+            // The back end stops answering while the cashier sells: the sale is queued.
+            auto first = startProgram(true);
+            first->session->interfaceReady();
+            signIn(*first);
+            m_backEnd->setFault("/api/v1/sales", devserver::FaultMode::DropBefore);
+            m_backEnd->setFault("/health", devserver::FaultMode::Status, 503);
+            const auto queued = failureOf<OfflineQueued>(first->offline->sender().submitSale(sale));
+            QVERIFY(queued);
+            id = queued->recordId();
+            if (signOut)
+                first->session->signOut();
+        }
+        m_backEnd->clearFaults();
+        if (!signOut) // the token kept from that sign-in has expired since
+            QCoro::waitFor(m_keychain->write(tavel::core::TokenStore::tokenKey,
+                                             QString::fromStdString(m_backEnd->server().issueToken(
+                                                 m_user, std::chrono::seconds(0)))));
+
+        // Started again; nobody signs in while the engine's runs come and go.
+        auto second = startProgram(true);
+        second->session->interfaceReady();
+        QCOMPARE(second->store().pendingSyncCount(), 1);
+        for (int i = 0; i < 4; ++i)
+            second->run();
+        const QueueRecord waiting = recordOf(second->offline->queue(), id);
+        QCOMPARE(waiting.status, queueStatus::pending);
+        QCOMPARE(waiting.retries, 0);
+        QCOMPARE(second->store().pendingSyncCount(), 1);
+        QCOMPARE(salesWithKey(sale), 0);
+
+        // The cashier signs in: the queue goes out at once.
+        QSignalSpy runs(&second->offline->sync(), &SyncEngine::runFinished);
+        signIn(*second);
+        QCOMPARE(waitForRun(runs), (SyncResult{1, 0}));
+        QCOMPARE(salesWithKey(sale), 1);
+        QVERIFY(second->offline->queue().list().isEmpty());
+        QCOMPARE(second->store().pendingSyncCount(), 0);
+    }
 };
 
 /// Runs one test class. Test functions may be picked as "Class::function"; the other classes
