@@ -28,6 +28,16 @@ QString AppStore::lastSyncClock() const {
     return QLocale::system().toString(time.toLocalTime().time(), format);
 }
 
+QString AppStore::pendingSyncText() const {
+    return m_pendingSyncCount > 0 ? QStringLiteral("%1 pending").arg(m_pendingSyncCount)
+                                  : QString();
+}
+
+QString AppStore::failedSyncText() const {
+    return m_failedSyncCount > 0 ? QStringLiteral("%1 failed to sync").arg(m_failedSyncCount)
+                                 : QString();
+}
+
 AppStore::AppStore(bool systemOnline, QObject *parent)
     : QObject(parent)
     , m_isOnline(systemOnline) {}
@@ -40,6 +50,8 @@ void AppStore::notify(Fields fields) {
         emit isOnlineChanged();
     if (fields & PendingSyncCount)
         emit pendingSyncCountChanged();
+    if (fields & FailedSyncCount)
+        emit failedSyncCountChanged();
     if (fields & LastSyncTime)
         emit lastSyncTimeChanged();
     if (fields & CurrentUser)
@@ -63,6 +75,10 @@ void AppStore::setOnline(bool online) {
 
 void AppStore::setPendingSyncCount(int count) {
     notify(assign(m_pendingSyncCount, count) ? PendingSyncCount : Fields{});
+}
+
+void AppStore::setFailedSyncCount(int count) {
+    notify(assign(m_failedSyncCount, count) ? FailedSyncCount : Fields{});
 }
 
 void AppStore::setLastSyncTime(const QString &isoTime) {

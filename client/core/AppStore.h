@@ -24,6 +24,12 @@ class AppStore : public QObject {
     QML_UNCREATABLE("Provided by the session")
     Q_PROPERTY(bool isOnline READ isOnline NOTIFY isOnlineChanged)
     Q_PROPERTY(int pendingSyncCount READ pendingSyncCount NOTIFY pendingSyncCountChanged)
+    /// "<n> pending"; empty when nothing waits.
+    Q_PROPERTY(QString pendingSyncText READ pendingSyncText NOTIFY pendingSyncCountChanged)
+    /// Queued operations that gave up after their last attempt and wait for a retry or discard.
+    Q_PROPERTY(int failedSyncCount READ failedSyncCount NOTIFY failedSyncCountChanged)
+    /// "<n> failed to sync"; empty when none failed.
+    Q_PROPERTY(QString failedSyncText READ failedSyncText NOTIFY failedSyncCountChanged)
     /// Empty while the offline queue works; otherwise what the user should know about it.
     Q_PROPERTY(QString offlineStorageMessage READ offlineStorageMessage NOTIFY
                    offlineStorageMessageChanged)
@@ -48,6 +54,7 @@ public:
         UpdateInfo = 0x40,
         ShowUpdateModal = 0x80,
         OfflineStorageMessage = 0x100,
+        FailedSyncCount = 0x200,
     };
     Q_DECLARE_FLAGS(Fields, Field)
     Q_FLAG(Fields)
@@ -56,6 +63,9 @@ public:
 
     bool isOnline() const { return m_isOnline; }
     int pendingSyncCount() const { return m_pendingSyncCount; }
+    QString pendingSyncText() const;
+    int failedSyncCount() const { return m_failedSyncCount; }
+    QString failedSyncText() const;
     const QString &offlineStorageMessage() const { return m_offlineStorageMessage; }
     /// ISO 8601 date-time of the last run that sent something; empty when none.
     QString lastSyncTime() const { return m_lastSyncTime; }
@@ -74,6 +84,7 @@ public:
 
     Q_INVOKABLE void setOnline(bool online);
     Q_INVOKABLE void setPendingSyncCount(int count);
+    Q_INVOKABLE void setFailedSyncCount(int count);
     Q_INVOKABLE void setLastSyncTime(const QString &isoTime);
     void setOfflineStorageMessage(const QString &message);
     void setCurrentUser(std::optional<SignedInUser> user);
@@ -88,6 +99,7 @@ signals:
     void changed(tavel::core::AppStore::Fields fields);
     void isOnlineChanged();
     void pendingSyncCountChanged();
+    void failedSyncCountChanged();
     void lastSyncTimeChanged();
     void currentUserChanged();
     void tenantContextChanged();
@@ -103,6 +115,7 @@ private:
 
     bool m_isOnline;
     int m_pendingSyncCount = 0;
+    int m_failedSyncCount = 0;
     QString m_lastSyncTime;
     std::optional<SignedInUser> m_currentUser;
     std::optional<QJsonObject> m_tenantContext;

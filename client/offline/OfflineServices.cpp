@@ -53,8 +53,8 @@ void OfflineServices::setLastSyncTime(const QString &isoTime) {
     m_session.store()->setLastSyncTime(isoTime);
 }
 
-void OfflineServices::setFailedSyncCount(int) {
-    // The store keeps no failed count; the sync screen reads the queue itself.
+void OfflineServices::setFailedSyncCount(int count) {
+    m_session.store()->setFailedSyncCount(count);
 }
 
 void OfflineServices::setOfflineStorageMessage(const QString &message) {

@@ -80,7 +80,17 @@ SyncEngine::SyncEngine(QueueStore &queue, QueueOrSend &sender, Connectivity &con
         if (m_connectivity.isOnline())
             startRunInBackground();
     });
-    m_sender.setQueueListener([this](bool stored) { noteQueueWorks(stored); });
+    m_sender.setQueueListener([this](bool stored) {
+        if (!stored) {
+            noteQueueWorks(false);
+            return;
+        }
+        try {
+            refreshCounts();
+        } catch (const QueueError &error) {
+            qCWarning(lcSync) << "Failed to count the offline queue:" << error.message();
+        }
+    });
 }
 
 SyncEngine::~SyncEngine() {
@@ -228,6 +238,7 @@ QCoro::Task<SyncResult> SyncEngine::runRecords() {
             ++result.failed;
         else if (outcome == Outcome::NeedsSignIn)
             break;
+        refreshCounts();
     }
 
     refreshCounts();

@@ -582,7 +582,7 @@ private slots:
         QCOMPARE(queued[0].payload, sale);
         QCOMPARE(queued[1].action, "adjustment");
         QCOMPARE(queued[1].status, queueStatus::pending);
-        QCOMPARE(client().status.pendingSyncCount(), 0); // caught up only by the next run
+        QCOMPARE(client().status.pendingSyncCount(), 2); // counted at once, while offline
         QCOMPARE(stock(), 100.0);
 
         setFault("/api/v1/sales", devserver::FaultMode::Status, 201,
@@ -1328,6 +1328,7 @@ private slots:
         QCOMPARE(waiting.status, queueStatus::pending);
         QCOMPARE(waiting.retries, 0);
         QCOMPARE(second->store().pendingSyncCount(), 1);
+        QCOMPARE(second->store().failedSyncCount(), 0);
         QCOMPARE(salesWithKey(sale), 0);
 
         // The cashier signs in: the queue goes out at once.
@@ -1337,6 +1338,45 @@ private slots:
         QCOMPARE(salesWithKey(sale), 1);
         QVERIFY(second->offline->queue().list().isEmpty());
         QCOMPARE(second->store().pendingSyncCount(), 0);
+    }
+
+    void countsFollowTheQueueAtOnce() {
+        auto program = startProgram(false);
+        program->session->interfaceReady();
+        signIn(*program);
+        QCOMPARE(program->store().pendingSyncText(), QString());
+
+        // Queued while offline: counted at once, without waiting for a run.
+        QVERIFY(failureOf<OfflineQueued>(program->offline->sender().submitSale(salePayload())));
+        QCOMPARE(program->store().pendingSyncCount(), 1);
+        QCOMPARE(program->store().pendingSyncText(), "1 pending");
+        QVERIFY(failureOf<OfflineQueued>(program->offline->sender().submitSale(salePayload())));
+        QCOMPARE(program->store().pendingSyncCount(), 2);
+
+        // Back online, the back end refuses the sales three times each.
+        m_backEnd->setFault("/api/v1/sales", devserver::FaultMode::Status, 503,
+                            R"({"message":"Billing is down"})");
+        QSignalSpy runs(&program->offline->sync(), &SyncEngine::runFinished);
+        program->flag->setUp(true);
+        QCOMPARE(waitForRun(runs), (SyncResult{0, 2}));
+        QCOMPARE(program->store().pendingSyncCount(), 2);
+        QCOMPARE(program->run(), (SyncResult{0, 2}));
+        QCOMPARE(program->run(), (SyncResult{0, 2}));
+        QCOMPARE(program->store().pendingSyncCount(), 0);
+        QCOMPARE(program->store().failedSyncCount(), 2);
+        QCOMPARE(program->store().pendingSyncText(), QString());
+        QCOMPARE(program->store().failedSyncText(), "2 failed to sync");
+
+        // Retried while offline: pending again at once.
+        program->flag->setUp(false);
+        QCOMPARE(program->offline->sync().retryFailed(), 2);
+        QCOMPARE(program->store().pendingSyncCount(), 2);
+        QCOMPARE(program->store().failedSyncCount(), 0);
+        QCOMPARE(program->store().failedSyncText(), QString());
+
+        program->offline->sync().discardQueue();
+        QCOMPARE(program->store().pendingSyncCount(), 0);
+        QCOMPARE(program->store().failedSyncCount(), 0);
     }
 };
 
