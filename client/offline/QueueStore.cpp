@@ -49,7 +49,11 @@ QueueRecord readRecord(const QSqlQuery &query) {
     QueueRecord record;
     record.id = query.value(0).toString();
     record.action = query.value(1).toString();
-    record.payload = QJsonDocument::fromJson(query.value(2).toString().toUtf8()).object();
+    QJsonParseError error;
+    const QJsonDocument payload =
+        QJsonDocument::fromJson(query.value(2).toString().toUtf8(), &error);
+    record.payload = payload.object();
+    record.payloadUnreadable = error.error != QJsonParseError::NoError || !payload.isObject();
     record.createdAt = query.value(3).toString();
     record.retries = query.value(4).toInt();
     record.status = query.value(5).toString();

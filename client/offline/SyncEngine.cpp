@@ -23,6 +23,7 @@ namespace {
 
 const QString kUnknownError = QStringLiteral("Unknown error");
 const QString kTimedOut = QStringLiteral("Sync operation timed out");
+const QString kUnreadable = QStringLiteral("Stored payload is unreadable");
 
 /// The outcome of one send, kept apart from the attempt that waits for it: an attempt that
 /// timed out stops listening, and the late outcome lands here unread.
@@ -250,6 +251,14 @@ QCoro::Task<SyncResult> SyncEngine::runRecords() {
 
 QCoro::Task<SyncEngine::Outcome> SyncEngine::replay(QueueRecord record) {
     const QPointer<SyncEngine> self(this);
+    if (record.payloadUnreadable) {
+        // Posting what is left of it would send a different operation; no later attempt can do
+        // better, so it fails for good and its stored text waits for someone to look at it.
+        qCWarning(lcSync) << "Queued" << record.action << record.id
+                          << "failed for good:" << kUnreadable;
+        co_return m_queue.setStatus(record.id, queueStatus::failed, kUnreadable) ? Outcome::Failed
+                                                                                 : Outcome::Skipped;
+    }
     // A record discarded since the run listed the queue is not sent.
     if (!m_queue.setStatus(record.id, queueStatus::syncing))
         co_return Outcome::Skipped;

@@ -41,10 +41,12 @@ struct SyncTiming {
 /// A run sends the records that are "pending" when it starts, oldest first and one after
 /// another, each through queue-or-send with queuing off; a record is deleted when its send
 /// succeeds, and otherwise goes back to "pending" with one more retry, or to "failed" after its
-/// third attempt. Only one run goes at a time, and none while Connectivity says offline; going
-/// offline during a run stops it before the next record. The pending and failed counts go to the
-/// SyncStatus whenever the queue changes (an operation queued, each record a run has dealt with,
-/// a retry, a discard), and at the end of a run the time when something was sent.
+/// third attempt. A record whose stored payload cannot be read is never sent: it fails at once
+/// ("Stored payload is unreadable"). Only one run goes at a time, and none while Connectivity
+/// says offline; going offline during a run stops it before the next record. The pending and
+/// failed counts go to the SyncStatus whenever the queue changes (an operation queued, each
+/// record a run has dealt with, a retry, a discard), and at the end of a run the time when
+/// something was sent.
 ///
 /// Runs start on every period tick while online, on Connectivity's "online" event and when a user
 /// signs in (signedIn()). "failed" records are never resent on their own: they are shown

@@ -793,6 +793,36 @@ private slots:
         QCOMPARE(client().status.pendingSyncCount(), 0);
     }
 
+    void unreadablePayloadFailsWithoutBeingSent_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("not JSON") << R"({"idempotency_key":"k-1","quantity":)";
+        QTest::newRow("not an object") << R"(["k-1", 5])";
+    }
+
+    void unreadablePayloadFailsWithoutBeingSent() {
+        QFETCH(QString, stored);
+        const QString id = client().queue.enqueue("adjustment", adjustmentPayload(m_product, 5));
+        RawQueue raw(m_dir->filePath("queue.sqlite"));
+        raw.value(QString(R"(UPDATE "sync-queue" SET payload = '%1' WHERE id = ?)").arg(stored),
+                  id);
+
+        QCOMPARE(runOnce(), (SyncResult{0, 1}));
+        QueueRecord r = recordOf(client().queue, id);
+        QCOMPARE(r.status, queueStatus::failed);
+        QCOMPARE(r.lastError, std::optional<QString>("Stored payload is unreadable"));
+        QCOMPARE(client().status.failedSyncCount(), 1);
+        QCOMPARE(stock(), 100.0);
+
+        // Put back by hand, it fails the same way; the stored text is never replaced.
+        QSignalSpy runs(&client().engine, &SyncEngine::runFinished);
+        QCOMPARE(client().engine.retryFailed(id), 1);
+        QCOMPARE(waitForRun(runs), (SyncResult{0, 1}));
+        QCOMPARE(recordOf(client().queue, id).status, queueStatus::failed);
+        QCOMPARE(raw.value(R"(SELECT payload FROM "sync-queue" WHERE id = ?)", id).toString(),
+                 stored);
+        QCOMPARE(stock(), 100.0);
+    }
+
     void lostAnswerIsQueuedAndAppliedExactlyOnce() {
         client().engine.start();
         QSignalSpy runs(&client().engine, &SyncEngine::runFinished);
@@ -1122,8 +1152,8 @@ struct ProgramRun {
         timing.secondAttemptPause = 10ms;
         timing.thirdAttemptPause = 10ms;
         timing.attemptLimit = 5s;
-        auto services = std::make_unique<OfflineServices>(
-            *session, std::move(ownFlag), queuePath, ProbeTiming{20ms, 200ms}, timing);
+        auto services = std::make_unique<OfflineServices>(*session, std::move(ownFlag), queuePath,
+                                                          ProbeTiming{20ms, 200ms}, timing);
         offline = services.get();
         session->addService(std::move(services));
     }
@@ -1187,8 +1217,8 @@ private slots:
         m_backEnd = std::make_unique<tavel::testing::LocalBackEnd>();
         auto &server = m_backEnd->server();
         m_tenant = server.createTenant("Offline Counter Shop");
-        m_user = server.createUser(m_tenant, kEmail.toStdString(), kPassword.toStdString(),
-                                   "staff");
+        m_user =
+            server.createUser(m_tenant, kEmail.toStdString(), kPassword.toStdString(), "staff");
         devserver::stock::NewProduct product;
         product.sku = "OFF-1";
         product.name = "Basmati Rice 5 kg";
@@ -1229,7 +1259,8 @@ private slots:
         const auto writable = qScopeGuard([folder] {
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         });
-        const QByteArray garbage = QByteArray("not a database, just a damaged file\n").repeated(200);
+        const QByteArray garbage =
+            QByteArray("not a database, just a damaged file\n").repeated(200);
         if (damage == "blocked folder") {
             QFile blocker(folder);
             QVERIFY(blocker.open(QIODevice::WriteOnly));
