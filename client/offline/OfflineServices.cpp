@@ -27,9 +27,7 @@ OfflineServices::OfflineServices(core::Session &session, std::unique_ptr<Network
                           if (self)
                               self->m_sync->start();
                       },
-                      [self] {
-                          return self ? self->m_sync->pendingCount().value_or(0) : 0;
-                      },
+                      [self] { return self ? self->m_sync->pendingCount().value_or(0) : 0; },
                       [self] {
                           return self ? self->m_connectivity->isOnline() : true;
                       }});

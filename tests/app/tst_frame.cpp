@@ -101,10 +101,7 @@ private slots:
     void startUpStartsSyncOnceAndReadsPendingCount() {
         auto session = newSession();
         int syncStarts = 0;
-        session->setHooks({[&] { ++syncStarts; },
-                           [] {
-                               return 3;
-                           },
+        session->setHooks({[&] { ++syncStarts; }, [] { return 3; },
                            [] {
                                return false;
                            }});
