@@ -45,10 +45,12 @@ public:
     static constexpr std::chrono::milliseconds updateCheckPeriod{6 * 60 * 60 * 1000};
 
     /// What starting the interface also starts: the sync engine and the reading of the offline
-    /// queue's pending count. Filled in by the offline layer; empty hooks do nothing.
+    /// queue's pending count; and where the connection state comes from. Filled in by the offline
+    /// layer; empty hooks do nothing. Hooks must not throw: they are called from the interface.
     struct Hooks {
         std::function<void()> startSync;
         std::function<int()> pendingCount;
+        std::function<bool()> online;
     };
 
     /// Back-end requests go through the host's back-end scope.
@@ -81,9 +83,9 @@ public:
     void setScreenSources(const QVariantMap &sources);
     void setUpdateService(std::unique_ptr<UpdateService> service);
 
-    /// Called once the interface is drawn: update checks (3 s, then every 6 h), the sync engine,
-    /// the pending count.
-    Q_INVOKABLE void interfaceReady(bool systemOnline);
+    /// Called once the interface is drawn: update checks (3 s, then every 6 h), the connection
+    /// state read again, the sync engine, the pending count.
+    Q_INVOKABLE void interfaceReady();
 
     /// Clears the stored token, signs out and shows the login screen.
     Q_INVOKABLE void signOut();

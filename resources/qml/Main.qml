@@ -56,7 +56,7 @@ ApplicationWindow {
         enabled: app.status === Loader.Ready
 
         function onFrameSwapped() {
-            window.session.interfaceReady(true)
+            window.session.interfaceReady()
         }
     }
 

@@ -22,6 +22,8 @@ Rectangle {
     }
 
     Text {
+        id: tenant
+
         anchors { left: parent.left; leftMargin: 24; verticalCenter: parent.verticalCenter }
         text: bar.store.tenantName
         color: Theme.text
@@ -30,12 +32,19 @@ Rectangle {
     }
 
     Row {
+        id: right
+
         anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
         spacing: 16
 
         ConnectionStatus {
             anchors.verticalCenter: parent.verticalCenter
             store: bar.store
+            // What the business name and the other items on the right leave free.
+            maximumWidth: bar.width - tenant.x - tenant.implicitWidth - 24 - right.anchors.rightMargin
+                - (updatePill.visible ? updatePill.implicitWidth + right.spacing : 0)
+                - (email.visible ? email.implicitWidth + right.spacing : 0)
+                - (signOut.visible ? signOut.implicitWidth + right.spacing : 0)
         }
 
         // An update on offer: "v<version>", which opens the update dialog again.
@@ -72,6 +81,8 @@ Rectangle {
         }
 
         Text {
+            id: email
+
             anchors.verticalCenter: parent.verticalCenter
             visible: bar.store.signedIn
             text: bar.store.userEmail

@@ -148,14 +148,15 @@ private slots:
     void startUpStartsSyncOnceAndReadsPendingCount() {
         auto session = newSession();
         int syncStarts = 0;
-        session->setHooks({[&] { ++syncStarts; },
+        session->setHooks({[&] { ++syncStarts; }, [] { return 3; },
                            [] {
-                               return 3;
+                               return false;
                            }});
-        session->interfaceReady(true);
-        session->interfaceReady(true);
+        session->interfaceReady();
+        session->interfaceReady();
         QCOMPARE(syncStarts, 1);
         QCOMPARE(session->store()->pendingSyncCount(), 3);
+        QVERIFY(!session->store()->isOnline());
         QVERIFY(session->store()->lastSyncTime().isEmpty());
     }
 
