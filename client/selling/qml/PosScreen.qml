@@ -146,6 +146,7 @@ Item {
                                     Text {
                                         width: parent.width
                                         text: result.modelData.name
+                                        textFormat: Text.PlainText
                                         color: Theme.text
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontBase
@@ -153,6 +154,7 @@ Item {
                                     }
                                     Text {
                                         text: qsTr("SKU: %1").arg(result.modelData.sku) + "   " + qsTr("Stock: %1").arg(result.modelData.stock)
+                                        textFormat: Text.PlainText
                                         color: Theme.textMuted
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontSmall
@@ -233,6 +235,7 @@ Item {
                                     Text {
                                         width: parent.width
                                         text: line.name
+                                        textFormat: Text.PlainText
                                         color: Theme.text
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontBase
@@ -241,6 +244,7 @@ Item {
                                     Text {
                                         width: parent.width
                                         text: qsTr("%1 | GST: %2%").arg(line.sku).arg(line.gstRate)
+                                        textFormat: Text.PlainText
                                         color: Theme.textMuted
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontSmall
@@ -343,6 +347,7 @@ Item {
                                     Text {
                                         width: parent.width
                                         text: tile.modelData.name
+                                        textFormat: Text.PlainText
                                         color: Theme.text
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontBase
@@ -351,18 +356,21 @@ Item {
                                     }
                                     Text {
                                         text: tile.modelData.sku
+                                        textFormat: Text.PlainText
                                         color: Theme.textMuted
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontSmall
                                     }
                                     Text {
                                         text: qsTr("Stock: %1").arg(tile.modelData.stock)
+                                        textFormat: Text.PlainText
                                         color: Theme.textSecondary
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontSmall
                                     }
                                     Text {
                                         text: "₹" + tile.modelData.price
+                                        textFormat: Text.PlainText
                                         color: Theme.accentHover
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontBase
@@ -434,6 +442,7 @@ Item {
                             Text {
                                 width: parent.width
                                 text: pos.customerName
+                                textFormat: Text.PlainText
                                 color: Theme.text
                                 font.family: Theme.fontFamily
                                 font.pixelSize: Theme.fontBase
@@ -443,6 +452,7 @@ Item {
                             Text {
                                 visible: pos.customerPhone !== ""
                                 text: pos.customerPhone
+                                textFormat: Text.PlainText
                                 color: Theme.textMuted
                                 font.family: Theme.fontFamily
                                 font.pixelSize: Theme.fontSmall
@@ -956,6 +966,7 @@ Item {
             Text {
                 width: parent.width
                 text: pickerRow.title
+                textFormat: Text.PlainText
                 color: Theme.text
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontBase
@@ -964,6 +975,7 @@ Item {
             Text {
                 visible: pickerRow.detail !== ""
                 text: pickerRow.detail
+                textFormat: Text.PlainText
                 color: Theme.textMuted
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontSmall
