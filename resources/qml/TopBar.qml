@@ -26,6 +26,7 @@ Rectangle {
 
         anchors { left: parent.left; leftMargin: 24; verticalCenter: parent.verticalCenter }
         text: bar.store.tenantName
+        textFormat: Text.PlainText
         color: Theme.text
         font.pixelSize: 14
         font.weight: Font.Medium
@@ -63,6 +64,7 @@ Rectangle {
             onClicked: bar.store.showUpdateModal = true
             contentItem: Text {
                 text: updatePill.text
+                textFormat: Text.PlainText
                 color: Theme.info
                 font.pixelSize: 12
                 font.weight: Font.Medium
@@ -86,6 +88,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             visible: bar.store.signedIn
             text: bar.store.userEmail
+            textFormat: Text.PlainText
             color: Theme.textSecondary
             font.pixelSize: 13
         }

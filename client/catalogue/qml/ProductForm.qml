@@ -326,6 +326,7 @@ Modal {
                         accessibleName: qsTr("Purchase Date")
                         placeholderText: "YYYY-MM-DD"
                         hint: qsTr("Latest: %1").arg(root.controller.maxDate)
+                        error: root.controller.openingStockDateError
                         validator: RegularExpressionValidator {
                             regularExpression: /^\d{0,4}(-\d{0,2}(-\d{0,2})?)?$/
                         }

@@ -147,6 +147,7 @@ Item {
                                     Text {
                                         width: parent.width
                                         text: result.modelData.name
+                                        textFormat: Text.PlainText
                                         color: Theme.text
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontBase
@@ -154,6 +155,7 @@ Item {
                                     }
                                     Text {
                                         text: qsTr("SKU: %1").arg(result.modelData.sku) + "   " + qsTr("Stock: %1").arg(result.modelData.stock)
+                                        textFormat: Text.PlainText
                                         color: Theme.textMuted
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontSmall
@@ -234,6 +236,7 @@ Item {
                                     Text {
                                         width: parent.width
                                         text: line.name
+                                        textFormat: Text.PlainText
                                         color: Theme.text
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontBase
@@ -242,6 +245,7 @@ Item {
                                     Text {
                                         width: parent.width
                                         text: qsTr("%1 | GST: %2%").arg(line.sku).arg(line.gstRate)
+                                        textFormat: Text.PlainText
                                         color: Theme.textMuted
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontSmall
@@ -347,6 +351,7 @@ Item {
                                     Text {
                                         width: parent.width
                                         text: tile.modelData.name
+                                        textFormat: Text.PlainText
                                         color: Theme.text
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontBase
@@ -355,18 +360,21 @@ Item {
                                     }
                                     Text {
                                         text: tile.modelData.sku
+                                        textFormat: Text.PlainText
                                         color: Theme.textMuted
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontSmall
                                     }
                                     Text {
                                         text: qsTr("Stock: %1").arg(tile.modelData.stock)
+                                        textFormat: Text.PlainText
                                         color: Theme.textSecondary
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontSmall
                                     }
                                     Text {
                                         text: "₹" + tile.modelData.price
+                                        textFormat: Text.PlainText
                                         color: Theme.accentHover
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontBase
@@ -439,6 +447,7 @@ Item {
                             Text {
                                 width: parent.width
                                 text: pos.customerName
+                                textFormat: Text.PlainText
                                 color: Theme.text
                                 font.family: Theme.fontFamily
                                 font.pixelSize: Theme.fontBase
@@ -448,6 +457,7 @@ Item {
                             Text {
                                 visible: pos.customerPhone !== ""
                                 text: pos.customerPhone
+                                textFormat: Text.PlainText
                                 color: Theme.textMuted
                                 font.family: Theme.fontFamily
                                 font.pixelSize: Theme.fontSmall
@@ -1000,6 +1010,7 @@ Item {
             Text {
                 width: parent.width
                 text: pickerRow.title
+                textFormat: Text.PlainText
                 color: Theme.text
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontBase
@@ -1008,6 +1019,7 @@ Item {
             Text {
                 visible: pickerRow.detail !== ""
                 text: pickerRow.detail
+                textFormat: Text.PlainText
                 color: Theme.textMuted
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontSmall
