@@ -9,6 +9,16 @@
 #include <tavel/BuildSettings.h>
 
 namespace tavel::app {
+namespace {
+
+/// "Clear data & restart" on the start-up error page: the session the main scene was given
+/// empties the persistent store.
+void clearData(const QVariantMap &sceneProperties) {
+    if (auto *session = sceneProperties.value(QStringLiteral("session")).value<core::Session *>())
+        session->restart(true);
+}
+
+} // namespace
 
 QUrl mainSceneUrl() {
     return QUrl(QStringLiteral("qrc:/qt/qml/Tavel/App/Main.qml"));
@@ -29,13 +39,14 @@ QVariantMap screenSources() {
 }
 
 core::Session *makeSession(QObject *owner) {
+    auto flag = std::make_unique<offline::SystemNetworkFlag>();
     auto *session = new core::Session(
         std::make_unique<core::KeychainSecretStore>(QString::fromUtf8(build::appId)),
-        QString::fromUtf8(build::apiBaseUrl), true, owner);
+        QString::fromUtf8(build::apiBaseUrl), flag->isUp(), owner);
     session->setScreenSources(screenSources());
-    // Kept by the session: screens that sell or change stock find it there.
-    session->addService(std::make_unique<offline::OfflineServices>(
-        *session, std::make_unique<offline::SystemNetworkFlag>()));
+    // Kept by the session: screens that sell or change stock find it there. From here on the
+    // store's connection state follows the services' (the system flag and the back end's health).
+    session->addService(std::make_unique<offline::OfflineServices>(*session, std::move(flag)));
     return session;
 }
 
@@ -45,7 +56,7 @@ QVariantMap sceneProperties(QObject *owner) {
 }
 
 int run(int argc, char *argv[]) {
-    return host::runApplication(argc, argv, mainSceneUrl(), sceneProperties);
+    return host::runApplication(argc, argv, mainSceneUrl(), sceneProperties, clearData);
 }
 
 } // namespace tavel::app

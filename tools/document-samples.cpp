@@ -1,7 +1,8 @@
 // tavel-document-samples: writes a sample report PDF, an A4 document PDF and an 80 mm receipt PDF
 // into a folder, and a sale as receipts and tax invoices (receipt-80mm.pdf, receipt-58mm.pdf,
-// invoice-a4-intra.pdf with a discount and the UPI code, invoice-a4-inter.pdf without), so the
-// document output can be looked at (pdftoppm -png -r 100 ...).
+// invoice-a4-intra.pdf with a discount and the UPI code, invoice-a4-inter.pdf without, and
+// invoice-a4-long.pdf over several pages), so the document output can be looked at (pdftoppm -png
+// -r 100 ...).
 //   QT_QPA_PLATFORM=offscreen build/tools/tavel-document-samples /tmp/samples
 
 #include "documents/DocumentPdf.h"
@@ -131,13 +132,24 @@ QJsonObject saleLine(const char *name, const char *sku, const char *hsn, double 
             {"total", subtotal + gst}};
 }
 
-/// A sale at the counter of a Pune shop to a customer with a Hindi name.
-SaleDocumentInput sampleSale(bool interState) {
-    const QJsonArray lines{
+/// A sale at the counter of a Pune shop to a customer with a Hindi name; `extraLines` more
+/// lines (some with long names that wrap) make an invoice longer than a page.
+SaleDocumentInput sampleSale(bool interState, int extraLines = 0) {
+    QJsonArray lines{
         saleLine("Basmati Rice Premium Long Grain 5 kg", "RICE-BAS-5", "1006", 2, 450, 5),
         saleLine("Toor Dal 1 kg", "DAL-TOOR-1", "0713", 3, 142, 5),
         saleLine("Sunflower Oil 1 L", "OIL-SUN-1", "1512", 1, 165, 18),
         saleLine("Tata Tea Gold 250 g", "TEA-TATA-250", "0902", 2, 95, 18)};
+    for (int i = 0; i < extraLines; ++i) {
+        const QByteArray name =
+            i % 7 == 3 ? QByteArrayLiteral("Assorted Dry Fruit Gift Box with Almonds, Cashews, "
+                                           "Raisins and Pistachios, Festive Pack ") +
+                             QByteArray::number(i + 1)
+                       : QByteArrayLiteral("Whole Spices Pack ") + QByteArray::number(i + 1);
+        const QByteArray sku = QByteArrayLiteral("SPC-") + QByteArray::number(i + 1);
+        lines.append(
+            saleLine(name.constData(), sku.constData(), "0910", i % 4 + 1, 35 + i, i % 3 ? 5 : 12));
+    }
     double subtotal = 0;
     double gst = 0;
     for (const QJsonValue &line : lines) {
@@ -206,12 +218,15 @@ int main(int argc, char **argv) {
     const SaleDocument receipt58(DocumentKind::Thermal58, sampleSale(false));
     const SaleDocument intra(DocumentKind::A4, sampleSale(false));
     const SaleDocument inter(DocumentKind::A4, sampleSale(true));
-    const bool ok = write(dir, QStringLiteral("report-sample.pdf"), sampleReport()) &&
-                    write(dir, QStringLiteral("a4-document-sample.pdf"), DocumentPdf::write(a4)) &&
-                    write(dir, QStringLiteral("thermal-sample.pdf"), DocumentPdf::write(receipt)) &&
-                    write(dir, QStringLiteral("receipt-80mm.pdf"), DocumentPdf::write(receipt80)) &&
-                    write(dir, QStringLiteral("receipt-58mm.pdf"), DocumentPdf::write(receipt58)) &&
-                    write(dir, QStringLiteral("invoice-a4-intra.pdf"), DocumentPdf::write(intra)) &&
-                    write(dir, QStringLiteral("invoice-a4-inter.pdf"), DocumentPdf::write(inter));
+    const SaleDocument longInvoice(DocumentKind::A4, sampleSale(false, 56));
+    const bool ok =
+        write(dir, QStringLiteral("report-sample.pdf"), sampleReport()) &&
+        write(dir, QStringLiteral("a4-document-sample.pdf"), DocumentPdf::write(a4)) &&
+        write(dir, QStringLiteral("thermal-sample.pdf"), DocumentPdf::write(receipt)) &&
+        write(dir, QStringLiteral("receipt-80mm.pdf"), DocumentPdf::write(receipt80)) &&
+        write(dir, QStringLiteral("receipt-58mm.pdf"), DocumentPdf::write(receipt58)) &&
+        write(dir, QStringLiteral("invoice-a4-intra.pdf"), DocumentPdf::write(intra)) &&
+        write(dir, QStringLiteral("invoice-a4-inter.pdf"), DocumentPdf::write(inter)) &&
+        write(dir, QStringLiteral("invoice-a4-long.pdf"), DocumentPdf::write(longInvoice));
     return ok ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 // Renders a window of the program offscreen to PNG.
 //
-//   tavel-screenshot --window splash|main [--at MS] --out FILE.png
+//   tavel-screenshot --window splash|main [--at MS] [--main-scene URL] --out FILE.png
 //   tavel-screenshot --logo SIZE --out FILE.png      (the logo mark, still)
 //
 // For the main window: --route PATH opens that screen, --signed-in fills the session with a
@@ -10,6 +10,9 @@
 // screens show that back end's data. --click NAME (repeatable) clicks the item with that
 // objectName once the window is up, in order and 800 ms apart, before the picture is taken (a tab,
 // a button that opens a dialog).
+//
+// --main-scene URL creates the main window from another scene: one that cannot be created (say
+// qrc:/no-such-scene.qml) shows the start-up error page in its place.
 //
 // Run with QT_QPA_PLATFORM=offscreen. The program's windows are created exactly as at start-up;
 // the picture is taken `--at` milliseconds later (the main window is shown by then when MS is
@@ -101,7 +104,9 @@ int main(int argc, char *argv[]) {
          {QStringLiteral("sign-in"), QStringLiteral("sign in at the back end first"),
           QStringLiteral("email:password")},
          {QStringLiteral("click"), QStringLiteral("click the item with this objectName"),
-          QStringLiteral("name")}});
+          QStringLiteral("name")},
+         {QStringLiteral("main-scene"), QStringLiteral("main window's scene"),
+          QStringLiteral("url")}});
     parser.addHelpOption();
     parser.process(app);
     const QString out = parser.value(QStringLiteral("out"));
@@ -170,10 +175,15 @@ int main(int argc, char *argv[]) {
     for (const QString &override : parser.values(QStringLiteral("screen")))
         sources.insert(override.section(u'=', 0, 0), override.section(u'=', 1));
     session->setScreenSources(sources);
+    const QUrl mainScene = parser.isSet(QStringLiteral("main-scene"))
+                               ? QUrl(parser.value(QStringLiteral("main-scene")))
+                               : tavel::app::mainSceneUrl();
+    // A main scene that fails leaves the start-up error page in the main window's place.
     if (!shell.createWindows(
-            tavel::app::mainSceneUrl(),
+            mainScene,
             {{QStringLiteral("session"), QVariant::fromValue(session)},
-             {QStringLiteral("toasts"), QVariant::fromValue(new tavel::ui::ToastCenter(&shell))}}))
+             {QStringLiteral("toasts"), QVariant::fromValue(new tavel::ui::ToastCenter(&shell))}}) &&
+        !shell.mainWindow())
         return fail(QStringLiteral("the windows could not be created"));
     const bool wantMain = parser.value(QStringLiteral("window")) == u"main";
     QTimer::singleShot(parser.value(QStringLiteral("at")).toInt(), &app, [&] {

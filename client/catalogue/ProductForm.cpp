@@ -38,6 +38,17 @@ OpeningCredit openingCredit(const ProductFormRecord &record) {
     return credit;
 }
 
+QString openingDateProblem(const QString &date, QDate today) {
+    if (date.isEmpty())
+        return {};
+    // The pattern first: Qt's own ISO reading lets other separators and a tail through.
+    static const QRegularExpression whole(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}$)"));
+    const QDate day = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
+    if (!whole.match(date).hasMatch() || !day.isValid() || day > today)
+        return QStringLiteral("Enter the purchase date as YYYY-MM-DD, not later than today");
+    return {};
+}
+
 QJsonObject createBody(const ProductFormRecord &record, ProductFormMode mode) {
     QJsonObject body{
         {QStringLiteral("sku"), record.sku.trimmed()},

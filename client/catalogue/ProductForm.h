@@ -45,6 +45,11 @@ namespace productform {
 
 OpeningCredit openingCredit(const ProductFormRecord &record);
 
+/// The warning for a purchase date that may not be sent: anything but a whole calendar date
+/// written YYYY-MM-DD ("2025-1" half typed, "2025-02-30" no such day) or a date after `today`.
+/// Empty for such a date, and for no date at all (none is sent then).
+QString openingDateProblem(const QString &date, QDate today);
+
 /// The create call's body for this mode: see the form's fields. The quick form sends no unit,
 /// HSN code, cost or credit claim; the claim's date and invoice go only with a claim.
 QJsonObject createBody(const ProductFormRecord &record, ProductFormMode mode);

@@ -97,6 +97,11 @@ void ProductFormController::setOpeningStockDate(const QString &date) {
     update(&ProductFormRecord::openingStockDate, kept);
 }
 
+QString ProductFormController::openingStockDateError() const {
+    return m_record.claimItc ? productform::openingDateProblem(m_record.openingStockDate, m_today())
+                             : QString();
+}
+
 QString ProductFormController::title() const {
     return quick() ? QStringLiteral("Quick Add Product") : QStringLiteral("Add New Product");
 }
@@ -148,15 +153,21 @@ void ProductFormController::submit() {
         emit notify(QStringLiteral("Selling price is required"), QStringLiteral("warning"));
         return;
     }
+    // The claim panel is only on screen while it applies; a claim left on behind a hidden panel
+    // is not sent.
+    ProductFormRecord record = m_record;
+    record.claimItc = record.claimItc && creditShown();
+    if (record.claimItc) {
+        if (const QString problem = openingStockDateError(); !problem.isEmpty()) {
+            emit notify(problem, QStringLiteral("warning"));
+            return;
+        }
+    }
     if (!m_session) {
         emit notify(QStringLiteral("Failed to create product"), QStringLiteral("error"));
         return;
     }
     setSaving(true);
-    // The claim panel is only on screen while it applies; a claim left on behind a hidden panel
-    // is not sent.
-    ProductFormRecord record = m_record;
-    record.claimItc = record.claimItc && creditShown();
     core::runGuarded(
         productapi::createProduct(&m_session->api(), productform::createBody(record, m_mode)), this,
         [this](core::Outcome<ProductRecord> outcome) {

@@ -46,6 +46,9 @@ class ProductFormController : public QObject {
     Q_PROPERTY(bool claimItc READ claimItc WRITE setClaimItc NOTIFY recordChanged)
     Q_PROPERTY(QString openingStockDate READ openingStockDate WRITE setOpeningStockDate NOTIFY
                    recordChanged)
+    /// The purchase date field's warning while the claim is on and its text is not a whole date
+    /// (YYYY-MM-DD) up to today; empty otherwise.
+    Q_PROPERTY(QString openingStockDateError READ openingStockDateError NOTIFY recordChanged)
     Q_PROPERTY(QString openingInvoiceNo READ openingInvoiceNo WRITE setOpeningInvoiceNo NOTIFY
                    recordChanged)
 
@@ -100,6 +103,7 @@ public:
     void setClaimItc(bool claim);
     QString openingStockDate() const { return m_record.openingStockDate; }
     void setOpeningStockDate(const QString &date);
+    QString openingStockDateError() const;
     QString openingInvoiceNo() const { return m_record.openingInvoiceNo; }
     void setOpeningInvoiceNo(const QString &text) {
         update(&ProductFormRecord::openingInvoiceNo, text);

@@ -28,6 +28,16 @@ QString AppStore::lastSyncClock() const {
     return QLocale::system().toString(time.toLocalTime().time(), format);
 }
 
+QString AppStore::pendingSyncText() const {
+    return m_pendingSyncCount > 0 ? QStringLiteral("%1 pending").arg(m_pendingSyncCount)
+                                  : QString();
+}
+
+QString AppStore::failedSyncText() const {
+    return m_failedSyncCount > 0 ? QStringLiteral("%1 failed to sync").arg(m_failedSyncCount)
+                                 : QString();
+}
+
 AppStore::AppStore(bool systemOnline, QObject *parent)
     : QObject(parent)
     , m_isOnline(systemOnline) {}
@@ -40,6 +50,8 @@ void AppStore::notify(Fields fields) {
         emit isOnlineChanged();
     if (fields & PendingSyncCount)
         emit pendingSyncCountChanged();
+    if (fields & FailedSyncCount)
+        emit failedSyncCountChanged();
     if (fields & LastSyncTime)
         emit lastSyncTimeChanged();
     if (fields & CurrentUser)
@@ -52,6 +64,8 @@ void AppStore::notify(Fields fields) {
         emit updateInfoChanged();
     if (fields & ShowUpdateModal)
         emit showUpdateModalChanged();
+    if (fields & OfflineStorageMessage)
+        emit offlineStorageMessageChanged();
     emit changed(fields);
 }
 
@@ -63,8 +77,16 @@ void AppStore::setPendingSyncCount(int count) {
     notify(assign(m_pendingSyncCount, count) ? PendingSyncCount : Fields{});
 }
 
+void AppStore::setFailedSyncCount(int count) {
+    notify(assign(m_failedSyncCount, count) ? FailedSyncCount : Fields{});
+}
+
 void AppStore::setLastSyncTime(const QString &isoTime) {
     notify(assign(m_lastSyncTime, isoTime) ? LastSyncTime : Fields{});
+}
+
+void AppStore::setOfflineStorageMessage(const QString &message) {
+    notify(assign(m_offlineStorageMessage, message) ? OfflineStorageMessage : Fields{});
 }
 
 void AppStore::setCurrentUser(std::optional<SignedInUser> user) {

@@ -11,8 +11,9 @@
 
 namespace tavel::core {
 
-/// The session state every screen reads: connection, offline queue figures, the signed-in user,
-/// the tenant's context and settings, and the update offer. Lives only in memory.
+/// The session state every screen reads: connection, offline queue figures and whether the queue
+/// can be written, the signed-in user, the tenant's context and settings, and the update offer.
+/// Lives only in memory.
 ///
 /// Each field has its own change signal, emitted only when that field's value changed, so a
 /// subscriber to one field is never woken by another. Every action also emits `changed` once
@@ -23,6 +24,15 @@ class AppStore : public QObject {
     QML_UNCREATABLE("Provided by the session")
     Q_PROPERTY(bool isOnline READ isOnline NOTIFY isOnlineChanged)
     Q_PROPERTY(int pendingSyncCount READ pendingSyncCount NOTIFY pendingSyncCountChanged)
+    /// "<n> pending"; empty when nothing waits.
+    Q_PROPERTY(QString pendingSyncText READ pendingSyncText NOTIFY pendingSyncCountChanged)
+    /// Queued operations that gave up after their last attempt and wait for a retry or discard.
+    Q_PROPERTY(int failedSyncCount READ failedSyncCount NOTIFY failedSyncCountChanged)
+    /// "<n> failed to sync"; empty when none failed.
+    Q_PROPERTY(QString failedSyncText READ failedSyncText NOTIFY failedSyncCountChanged)
+    /// Empty while the offline queue works; otherwise what the user should know about it.
+    Q_PROPERTY(QString offlineStorageMessage READ offlineStorageMessage NOTIFY
+                   offlineStorageMessageChanged)
     Q_PROPERTY(QString lastSyncTime READ lastSyncTime NOTIFY lastSyncTimeChanged)
     Q_PROPERTY(QString lastSyncClock READ lastSyncClock NOTIFY lastSyncTimeChanged)
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY currentUserChanged)
@@ -43,6 +53,8 @@ public:
         TenantSettings = 0x20,
         UpdateInfo = 0x40,
         ShowUpdateModal = 0x80,
+        OfflineStorageMessage = 0x100,
+        FailedSyncCount = 0x200,
     };
     Q_DECLARE_FLAGS(Fields, Field)
     Q_FLAG(Fields)
@@ -51,6 +63,10 @@ public:
 
     bool isOnline() const { return m_isOnline; }
     int pendingSyncCount() const { return m_pendingSyncCount; }
+    QString pendingSyncText() const;
+    int failedSyncCount() const { return m_failedSyncCount; }
+    QString failedSyncText() const;
+    const QString &offlineStorageMessage() const { return m_offlineStorageMessage; }
     /// ISO 8601 date-time of the last run that sent something; empty when none.
     QString lastSyncTime() const { return m_lastSyncTime; }
     /// The last sync's local time as two-digit hours and minutes in the system's locale; empty
@@ -68,7 +84,9 @@ public:
 
     Q_INVOKABLE void setOnline(bool online);
     Q_INVOKABLE void setPendingSyncCount(int count);
+    Q_INVOKABLE void setFailedSyncCount(int count);
     Q_INVOKABLE void setLastSyncTime(const QString &isoTime);
+    void setOfflineStorageMessage(const QString &message);
     void setCurrentUser(std::optional<SignedInUser> user);
     void setTenantContext(std::optional<QJsonObject> context);
     void setTenantSettings(std::optional<QJsonObject> settings);
@@ -81,12 +99,14 @@ signals:
     void changed(tavel::core::AppStore::Fields fields);
     void isOnlineChanged();
     void pendingSyncCountChanged();
+    void failedSyncCountChanged();
     void lastSyncTimeChanged();
     void currentUserChanged();
     void tenantContextChanged();
     void tenantSettingsChanged();
     void updateInfoChanged();
     void showUpdateModalChanged();
+    void offlineStorageMessageChanged();
 
 private:
     QJsonObject tenantContextOrEmpty() const { return m_tenantContext.value_or(QJsonObject{}); }
@@ -95,12 +115,14 @@ private:
 
     bool m_isOnline;
     int m_pendingSyncCount = 0;
+    int m_failedSyncCount = 0;
     QString m_lastSyncTime;
     std::optional<SignedInUser> m_currentUser;
     std::optional<QJsonObject> m_tenantContext;
     std::optional<QJsonObject> m_tenantSettings;
     QVariant m_updateInfo;
     bool m_showUpdateModal = false;
+    QString m_offlineStorageMessage;
 };
 
 } // namespace tavel::core

@@ -78,7 +78,8 @@ void LoginController::check() {
     runGuarded(m_session->api().healthCheck(), m_probeRun, [this](Outcome<bool> outcome) {
         if (outcome.ok() && *outcome.value) {
             setProbeState(QStringLiteral("connected"));
-            m_probeTimer.stop();
+            // The probe is over: checks still on their way must not undo "connected".
+            stopProbe();
             return;
         }
         ++m_failures;

@@ -15,8 +15,8 @@ namespace tavel::core {
 ///
 /// The probe starts "checking" and asks /health at once; after a failure it asks again every
 /// 5 s (without waiting for earlier checks), reporting "waking_up", then "offline" from the
-/// 12th failure, and "connected" on any success, which ends it. Results that arrive after the
-/// screen is gone are discarded.
+/// 12th failure, and "connected" on any success, which ends it. Results that arrive after that
+/// success or after the screen is gone are discarded.
 class LoginController : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -58,18 +58,25 @@ void Session::setUpdateService(std::unique_ptr<UpdateService> service) {
     m_updates = std::move(service);
 }
 
-void Session::interfaceReady(bool systemOnline) {
+void Session::interfaceReady() {
     if (m_started)
         return;
     m_started = true;
     // The periodic check counts from start, not from the first check.
     m_firstUpdateCheck.start();
     m_updateChecks.start();
-    m_store.setOnline(systemOnline);
-    if (m_hooks.startSync)
-        m_hooks.startSync();
-    if (m_hooks.pendingCount)
-        m_store.setPendingSyncCount(m_hooks.pendingCount());
+    // Called from the view: nothing may escape into it.
+    try {
+        // The view cannot know the connection state; the offline layer that follows it does.
+        if (m_hooks.online)
+            m_store.setOnline(m_hooks.online());
+        if (m_hooks.startSync)
+            m_hooks.startSync();
+        if (m_hooks.pendingCount)
+            m_store.setPendingSyncCount(m_hooks.pendingCount());
+    } catch (const std::exception &error) {
+        qCWarning(lcSession) << "starting the offline work failed:" << error.what();
+    }
 }
 
 void Session::checkForUpdates() {
@@ -96,10 +103,17 @@ void Session::signOut() {
 
 void Session::restart(bool clearData) {
     if (clearData)
-        detached(m_tokens.setToken(std::nullopt), "clearing data");
+        detached(m_tokens.dropCredentials(), "clearing data");
     m_store.logout();
     m_router.replace(QStringLiteral("/"));
     emit rebuildRequested();
+}
+
+QString Session::reportable(const QString &message) const {
+    QString text = message.trimmed();
+    if (const std::optional<QString> &token = m_tokens.heldToken(); token && !token->isEmpty())
+        text.replace(*token, QStringLiteral("[token]"));
+    return text;
 }
 
 } // namespace tavel::core

@@ -45,10 +45,12 @@ public:
     static constexpr std::chrono::milliseconds updateCheckPeriod{6 * 60 * 60 * 1000};
 
     /// What starting the interface also starts: the sync engine and the reading of the offline
-    /// queue's pending count. Filled in by the offline layer; empty hooks do nothing.
+    /// queue's pending count; and where the connection state comes from. Filled in by the offline
+    /// layer; empty hooks do nothing. Hooks must not throw: they are called from the interface.
     struct Hooks {
         std::function<void()> startSync;
         std::function<int()> pendingCount;
+        std::function<bool()> online;
     };
 
     /// Back-end requests go through the host's back-end scope.
@@ -81,16 +83,21 @@ public:
     void setScreenSources(const QVariantMap &sources);
     void setUpdateService(std::unique_ptr<UpdateService> service);
 
-    /// Called once the interface is drawn: update checks (3 s, then every 6 h), the sync engine,
-    /// the pending count.
-    Q_INVOKABLE void interfaceReady(bool systemOnline);
+    /// Called once the interface is drawn: update checks (3 s, then every 6 h), the connection
+    /// state read again, the sync engine, the pending count.
+    Q_INVOKABLE void interfaceReady();
 
     /// Clears the stored token, signs out and shows the login screen.
     Q_INVOKABLE void signOut();
 
     /// Rebuilds the interface afresh: the in-memory session is gone (so the login screen shows);
-    /// with `clearData` the stored token is removed too. The offline queue is never touched.
+    /// with `clearData` the persistent store (the token) is emptied too. The offline queue is never
+    /// touched.
     Q_INVOKABLE void restart(bool clearData);
+
+    /// A failure's message as it may be shown and logged: trimmed, and without the bearer token
+    /// should the text ever quote it.
+    Q_INVOKABLE QString reportable(const QString &message) const;
 
 signals:
     /// The views should be built again from scratch.

@@ -4,6 +4,14 @@ namespace tavel::documents {
 
 Document::~Document() = default;
 
+QList<KeepTogether> Document::keepTogether(qreal) const {
+    return {};
+}
+
+qreal Document::pageMargin() const {
+    return 0;
+}
+
 double paperWidthMm(DocumentKind kind) {
     switch (kind) {
     case DocumentKind::Thermal58:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRectF>
 #include <QString>
 
@@ -20,6 +21,16 @@ bool isThermal(DocumentKind kind);
 
 /// Layout pixels per millimetre: documents are laid out in CSS pixels, 96 to the inch.
 inline constexpr double pxPerMm = 96.0 / 25.4;
+
+/// A stretch of a document's height that a page break must not cut (a line of text, a table row,
+/// an image), in layout pixels from the document's top.
+struct KeepTogether {
+    qreal top = 0;
+    qreal bottom = 0;
+
+    qreal height() const { return bottom - top; }
+    friend bool operator==(const KeepTogether &, const KeepTogether &) = default;
+};
 
 /// Something that can be printed or written as PDF: a receipt, an invoice, a label sheet.
 ///
@@ -45,8 +56,18 @@ public:
 
     /// Paints the content laid out at `width`. `exposed` is the part that will be seen (the page
     /// being printed), in layout pixels; a document may skip what lies outside it, and anything
-    /// painted outside it is clipped away.
+    /// painted outside it is clipped away (all but a pixel's height below it, for the border
+    /// a page ends on).
     virtual void paint(QPainter &painter, qreal width, const QRectF &exposed) const = 0;
+
+    /// Where the content laid out at `width` must not be cut between pages. A document that
+    /// names none is cut wherever a page ends.
+    virtual QList<KeepTogether> keepTogether(qreal width) const;
+
+    /// The blank band the document keeps at its top and at its bottom, in layout pixels. A page
+    /// that continues the document gets the same band above and below its content, so every sheet
+    /// keeps clear of the paper's edges as the first one does. 0 unless a document says so.
+    virtual qreal pageMargin() const;
 
 protected:
     Document() = default;

@@ -8,6 +8,16 @@
 
 namespace tavel::documents {
 
+QList<KeepTogether> DocumentLayout::keepTogether() const {
+    QList<KeepTogether> out = keeps;
+    for (const LayoutItem &item : items) {
+        if (item.type == LayoutItem::Type::Text || item.type == LayoutItem::Type::Image ||
+            item.type == LayoutItem::Type::Code)
+            out.append({item.rect.top(), item.rect.bottom()});
+    }
+    return out;
+}
+
 QStringList DocumentLayout::texts() const {
     QStringList out;
     for (const LayoutItem &item : items)
@@ -62,8 +72,13 @@ const LayoutItem *DocumentLayout::findText(const QString &text) const {
 void DocumentLayout::paint(QPainter &painter, const QRectF &exposed) const {
     for (const LayoutItem &item : items) {
         if (!exposed.isNull()) {
-            const QRectF reach = item.rect.adjusted(-2, -2, 2, 2);
-            if (reach.bottom() < exposed.top() || reach.top() > exposed.bottom())
+            // Lines, boxes and their borders may be drawn a little past their rect; text,
+            // images and codes are drawn only where they lie, so that text beyond a page's end
+            // is not written (unseen, yet still found and copied) into that page of a PDF.
+            const bool drawn =
+                item.type == LayoutItem::Type::Rule || item.type == LayoutItem::Type::Box;
+            const QRectF reach = drawn ? item.rect.adjusted(-2, -2, 2, 2) : item.rect;
+            if (reach.bottom() <= exposed.top() || reach.top() >= exposed.bottom())
                 continue;
         }
         switch (item.type) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Document.h"
 #include "UpiCode.h"
 
 #include <QColor>
@@ -51,6 +52,12 @@ struct DocumentLayout {
     qreal width = 0;
     qreal height = 0;
     QList<LayoutItem> items;
+    /// Stretches laid out to stay on one page (table rows, boxes), besides the items themselves.
+    QList<KeepTogether> keeps;
+
+    /// Where a page break must not fall: every line of text, image and code, and every stretch
+    /// in `keeps`.
+    QList<KeepTogether> keepTogether() const;
 
     /// Every text in drawing order.
     QStringList texts() const;
@@ -116,6 +123,8 @@ public:
                   qreal stroke = 0, qreal radius = 0);
     void image(const QRectF &rect, const QImage &image);
     void code(const QRectF &rect, const QrCode &code);
+    /// Keeps the stretch from `top` to `bottom` on one page (a table row, a box).
+    void keep(qreal top, qreal bottom) { m_layout.keeps.append({top, bottom}); }
 
     /// The lines `text` is broken into at `width`.
     static QStringList wrap(const QString &text, const QFont &font, qreal width);

@@ -41,7 +41,7 @@ struct Invoice {
         : b(width)
         , x(std::round(14 * pxPerMm))
         , w(width - 2 * std::round(14 * pxPerMm))
-        , y(16 * pxPerMm) {}
+        , y(SaleDocument::invoiceMarginMm * pxPerMm) {}
 };
 
 struct SellerLines {
@@ -207,6 +207,7 @@ void parties(Invoice &inv, const SaleDocumentInput &in, const SellerParty &selle
 
     // Both boxes are as tall as the taller one.
     const qreal height = std::max(by, dy) - top + pad;
+    inv.b.keep(top, top + height);
     inv.b.setSection(QStringLiteral("details"));
     inv.b.boxUnder(detailsMark, QRectF(inv.x + column + 16, top, column, height), Qt::white, border,
                    1, 4);
@@ -282,6 +283,7 @@ qreal tableRow(Invoice &inv, const QList<Cell> &cells, const QList<qreal> &width
         x += widths.at(c);
     }
     inv.b.boxUnder(mark, QRectF(left, top, x - left, height), fill);
+    inv.b.keep(top, top + height);
     return height;
 }
 
@@ -354,14 +356,18 @@ void itemTable(Invoice &inv, const SaleDocumentInput &in) {
     widths[1] = std::max<qreal>(90, std::floor(inv.w - fixed));
 
     inv.b.setSection(QStringLiteral("items.head"));
+    const qreal headTop = inv.y;
     QList<Cell> heads;
     for (const Column &column : columns)
         heads.append({column.head, sans(11, QFont::DemiBold), ink, column.align});
     inv.y += tableRow(inv, heads, widths, inv.x, inv.y, headFill, true);
     inv.b.setSection(QStringLiteral("items"));
-    for (qsizetype r = 0; r < body.size(); ++r)
+    for (qsizetype r = 0; r < body.size(); ++r) {
         inv.y += tableRow(inv, body.at(r), widths, inv.x, inv.y,
                           r % 2 ? rgb(0xfafafa) : QColor(Qt::white), false);
+        if (r == 0) // the head never ends a page alone
+            inv.b.keep(headTop, inv.y);
+    }
     inv.y += 12;
 }
 
@@ -421,6 +427,7 @@ void gstSummary(Invoice &inv, const selling::SaleRecord &sale) {
     const qreal left = inv.x + inv.w - total;
 
     inv.b.setSection(QStringLiteral("gstSummary.head"));
+    const qreal headTop = inv.y;
     inv.y += tableRow(
         inv,
         {{QStringLiteral("GST SUMMARY"), sans(10, QFont::DemiBold, 0.5), ink, Qt::AlignHCenter}},
@@ -430,8 +437,11 @@ void gstSummary(Invoice &inv, const selling::SaleRecord &sale) {
         headCells.append({head, headFont, ink, Qt::AlignRight});
     inv.y += tableRow(inv, headCells, widths, left, inv.y, headFill, true);
     inv.b.setSection(QStringLiteral("gstSummary"));
-    for (const QList<Cell> &cells : rows)
-        inv.y += tableRow(inv, cells, widths, left, inv.y, Qt::white, false);
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        inv.y += tableRow(inv, rows.at(r), widths, left, inv.y, Qt::white, false);
+        if (r == 0) // the heads never end a page alone
+            inv.b.keep(headTop, inv.y);
+    }
     inv.y += 12;
 }
 
@@ -486,6 +496,7 @@ void totalsBox(Invoice &inv, const selling::SaleRecord &sale) {
                  false, 1);
     y += grandH + 1;
     inv.b.box(QRectF(left, top, width, y - top), {}, border, 1, 4);
+    inv.b.keep(top, y);
     inv.y = y + 14;
 }
 
@@ -527,6 +538,7 @@ void amountInWordsBox(Invoice &inv, const selling::SaleRecord &sale) {
     flush();
     const qreal height = y + lineH + 8 - inv.y;
     inv.b.boxUnder(mark, QRectF(inv.x, inv.y, inv.w, height), rgb(0xf9fafb), hairline, 1, 4);
+    inv.b.keep(inv.y, inv.y + height);
     inv.y += height + 16;
 }
 
@@ -558,6 +570,7 @@ void footer(Invoice &inv, const SaleDocumentInput &in, const std::optional<UpiPa
     inv.b.nextRow();
     right +=
         inv.b.text(signatory, rightFont, grey, rightX, right, rightWidth, lh(11), Qt::AlignRight);
+    inv.b.keep(top, right);
 
     // Left: the terms, then the payment code.
     const qreal leftWidth = inv.w - rightWidth - 24;
@@ -581,6 +594,7 @@ void footer(Invoice &inv, const SaleDocumentInput &in, const std::optional<UpiPa
     if (upi) {
         inv.b.setSection(QStringLiteral("upi"));
         left += 12;
+        const qreal upiTop = left;
         inv.b.nextRow();
         left += inv.b.text(QStringLiteral("Pay via UPI"), sans(10, QFont::Bold), slate, inv.x, left,
                            leftWidth, lh(10));
@@ -590,6 +604,7 @@ void footer(Invoice &inv, const SaleDocumentInput &in, const std::optional<UpiPa
         inv.b.nextRow();
         left +=
             inv.b.text(in.settings.upiId, mono(10), rgb(0x888888), inv.x, left, leftWidth, lh(10));
+        inv.b.keep(upiTop, left);
     }
     inv.y = std::max(left, right);
 }
@@ -629,7 +644,7 @@ DocumentLayout layoutInvoice(const SaleDocumentInput &in, qreal width,
     amountInWordsBox(inv, in.sale);
     footer(inv, in, upi, seller.name);
     closingLine(inv);
-    const qreal height = std::max(297 * pxPerMm, inv.y + 16 * pxPerMm);
+    const qreal height = std::max(297 * pxPerMm, inv.y + SaleDocument::invoiceMarginMm * pxPerMm);
     return inv.b.take(height);
 }
 

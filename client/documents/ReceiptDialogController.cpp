@@ -10,8 +10,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonObject>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
 
@@ -30,20 +28,16 @@ bool knownFormat(const QString &format) {
            format == ReceiptDialogController::thermal58 || format == ReceiptDialogController::a4;
 }
 
-/// A logo is a small picture; anything larger is not one.
-constexpr qint64 maximumLogoBytes = 2 * 1024 * 1024;
-constexpr int logoTimeoutMs = 10'000;
-
 } // namespace
 
 ReceiptDialogController::ReceiptDialogController(QObject *parent)
     : QObject(parent)
-    , m_images(host::UrlScope::Interface) {}
-
-ReceiptDialogController::~ReceiptDialogController() {
-    if (m_logoReply)
-        m_logoReply->abort();
+    , m_images(host::UrlScope::Interface)
+    , m_logo(m_images) {
+    connect(&m_logo, &LogoLoader::loaded, this, &ReceiptDialogController::rebuild);
 }
+
+ReceiptDialogController::~ReceiptDialogController() = default;
 
 void ReceiptDialogController::setSession(core::Session *session) {
     if (m_session == session)
@@ -163,8 +157,8 @@ SaleDocumentInput ReceiptDialogController::input() const {
             InvoiceSettings::fromJson(m_session->store()->tenantSettings().value_or(QJsonObject{}));
         in.tenantName = m_session->store()->tenantName();
     }
-    if (in.settings.logoUrl == m_logoUrl)
-        in.logo = m_logo;
+    if (in.settings.logoUrl == m_logo.url())
+        in.logo = m_logo.image();
     return in;
 }
 
@@ -227,39 +221,10 @@ void ReceiptDialogController::rebuild() {
 }
 
 void ReceiptDialogController::loadLogo() {
-    const QString url = m_session
-                            ? InvoiceSettings::fromJson(
-                                  m_session->store()->tenantSettings().value_or(QJsonObject{}))
-                                  .logoUrl
-                            : QString();
-    if (url == m_logoUrl)
-        return;
-    if (m_logoReply)
-        m_logoReply->abort();
-    m_logoUrl = url;
-    m_logo = QImage();
-    if (url.isEmpty())
-        return;
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(logoTimeoutMs);
-    QNetworkReply *reply = m_images.get(request);
-    m_logoReply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        reply->deleteLater();
-        if (url != m_logoUrl)
-            return;
-        const QByteArray bytes = reply->error() == QNetworkReply::NoError
-                                     ? reply->read(maximumLogoBytes + 1)
-                                     : QByteArray();
-        QImage logo;
-        if (bytes.isEmpty() || bytes.size() > maximumLogoBytes || !logo.loadFromData(bytes)) {
-            // A missing logo only leaves the logo out.
-            qCWarning(lcDocuments) << "The business logo could not be loaded";
-            return;
-        }
-        m_logo = logo;
-        rebuild();
-    });
+    m_logo.load(m_session ? InvoiceSettings::fromJson(
+                                m_session->store()->tenantSettings().value_or(QJsonObject{}))
+                                .logoUrl
+                          : QString());
 }
 
 void ReceiptDialogController::savePdf() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LogoLoader.h"
 #include "SaleDocument.h"
 #include "core/Session.h"
 #include "host/ScopedNetworkAccessManager.h"
@@ -13,8 +14,6 @@
 
 #include <memory>
 #include <optional>
-
-class QNetworkReply;
 
 namespace tavel::documents {
 
@@ -145,9 +144,7 @@ private:
     bool m_printing = false;
 
     host::ScopedNetworkAccessManager m_images;
-    QString m_logoUrl;
-    QImage m_logo;
-    QPointer<QNetworkReply> m_logoReply;
+    LogoLoader m_logo;
 };
 
 } // namespace tavel::documents

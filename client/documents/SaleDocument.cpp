@@ -83,6 +83,14 @@ qreal SaleDocument::contentHeight(qreal width) const {
     return layout(width).height;
 }
 
+QList<KeepTogether> SaleDocument::keepTogether(qreal width) const {
+    return layout(width).keepTogether();
+}
+
+qreal SaleDocument::pageMargin() const {
+    return isThermal(m_kind) ? 0 : invoiceMarginMm * pxPerMm;
+}
+
 void SaleDocument::paint(QPainter &painter, qreal width, const QRectF &exposed) const {
     const DocumentLayout &laid = layout(width);
     painter.fillRect(QRectF(0, 0, width, laid.height), Qt::white);

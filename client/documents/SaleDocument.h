@@ -33,6 +33,8 @@ class SaleDocument : public Document {
 public:
     static constexpr qreal receipt58Width = 230;
     static constexpr qreal receipt80Width = 310;
+    /// The invoice's blank band above and below its content, and so every page's.
+    static constexpr qreal invoiceMarginMm = 16;
 
     SaleDocument(DocumentKind kind, SaleDocumentInput input);
 
@@ -42,6 +44,10 @@ public:
     qreal layoutWidth() const override;
     qreal contentHeight(qreal width) const override;
     void paint(QPainter &painter, qreal width, const QRectF &exposed) const override;
+    /// Its lines, rows, boxes and images.
+    QList<KeepTogether> keepTogether(qreal width) const override;
+    /// The invoice's 16 mm; 0 for a receipt, which is never continued.
+    qreal pageMargin() const override;
 
     /// The PDF's file name: "Invoice-{number}.pdf" with the same rule as the title.
     QString pdfFileName() const;

@@ -41,6 +41,13 @@ qreal SampleDocument::contentHeight(qreal) const {
     return std::max(m_minimumHeight, lineTop(int(m_lines.size())) + padding);
 }
 
+QList<KeepTogether> SampleDocument::keepTogether(qreal) const {
+    QList<KeepTogether> keeps{{padding, padding + headerHeight()}};
+    for (int i = 0; i < m_lines.size(); ++i)
+        keeps.append({lineTop(i), lineTop(i) + lineHeight});
+    return keeps;
+}
+
 void SampleDocument::paint(QPainter &painter, qreal width, const QRectF &exposed) const {
     const qreal height = contentHeight(width);
     painter.fillRect(QRectF(0, 0, width, height), Qt::white);
@@ -66,7 +73,7 @@ void SampleDocument::paint(QPainter &painter, qreal width, const QRectF &exposed
     const qreal ascent = QFontMetricsF(body).ascent();
     for (int i = 0; i < m_lines.size(); ++i) {
         const qreal top = lineTop(i);
-        if (top > exposed.bottom() || top + lineHeight < exposed.top())
+        if (top >= exposed.bottom() || top + lineHeight <= exposed.top())
             continue;
         const qreal baseline = top + (lineHeight - QFontMetricsF(body).height()) / 2 + ascent;
         const QString &line = m_lines.at(i);

@@ -28,6 +28,8 @@ public:
     qreal layoutWidth() const override;
     qreal contentHeight(qreal width) const override;
     void paint(QPainter &painter, qreal width, const QRectF &exposed) const override;
+    /// The heading with its image, and each line.
+    QList<KeepTogether> keepTogether(qreal width) const override;
 
     /// The top of line `index` (from 0), in layout pixels.
     qreal lineTop(int index) const;

@@ -16,14 +16,20 @@ OfflineServices::OfflineServices(core::Session &session, std::unique_ptr<Network
     , m_sender(session.api(), m_queue, *m_connectivity)
     , m_sync(
           std::make_unique<SyncEngine>(m_queue, m_sender, *m_connectivity, *status(), syncTiming)) {
+    // Records that waited for a valid token go out once someone signs in.
+    connect(session.store(), &core::AppStore::currentUserChanged, this, [this] {
+        if (m_session.store()->signedIn())
+            m_sync->signedIn();
+    });
     // The hooks may outlive these services, so they check that the services are still there.
     QPointer<OfflineServices> self(this);
     session.setHooks({[self] {
                           if (self)
                               self->m_sync->start();
                       },
+                      [self] { return self ? self->m_sync->pendingCount().value_or(0) : 0; },
                       [self] {
-                          return self ? self->m_queue.countPending() : 0;
+                          return self ? self->m_connectivity->isOnline() : true;
                       }});
 }
 
@@ -45,8 +51,12 @@ void OfflineServices::setLastSyncTime(const QString &isoTime) {
     m_session.store()->setLastSyncTime(isoTime);
 }
 
-void OfflineServices::setFailedSyncCount(int) {
-    // The store keeps no failed count; the sync screen reads the queue itself.
+void OfflineServices::setFailedSyncCount(int count) {
+    m_session.store()->setFailedSyncCount(count);
+}
+
+void OfflineServices::setOfflineStorageMessage(const QString &message) {
+    m_session.store()->setOfflineStorageMessage(message);
 }
 
 } // namespace tavel::offline

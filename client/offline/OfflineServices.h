@@ -18,7 +18,8 @@ class Session;
 namespace tavel::offline {
 
 /// The offline layer of one session: the queue, queue-or-send, the connectivity state and the
-/// sync engine, reporting into the session's store (online, pending count, last sync).
+/// sync engine, reporting into the session's store (online, pending and failed counts, last
+/// sync, whether the queue can be used).
 ///
 /// Kept by its session (Session::addService), so that a screen's controller finds it from the
 /// session alone (of()) and it goes before the session's store and API client. Starting the
@@ -46,6 +47,7 @@ private:
     void setPendingSyncCount(int count) override;
     void setLastSyncTime(const QString &isoTime) override;
     void setFailedSyncCount(int count) override;
+    void setOfflineStorageMessage(const QString &message) override;
 
     core::Session &m_session;
     std::unique_ptr<NetworkFlag> m_flag;

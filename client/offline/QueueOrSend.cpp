@@ -6,9 +6,25 @@
 
 #include "core/ApiClient.h"
 
+#include <QLoggingCategory>
 #include <QUuid>
 
+Q_DECLARE_LOGGING_CATEGORY(lcSync)
+
 namespace tavel::offline {
+namespace {
+
+QString whatIsLost(const QString &action) {
+    if (action == u"return")
+        return QStringLiteral("this return");
+    if (action == u"purchase")
+        return QStringLiteral("this purchase");
+    if (action == u"adjustment")
+        return QStringLiteral("this stock adjustment");
+    return QStringLiteral("this sale");
+}
+
+} // namespace
 
 QString newIdempotencyKey() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -31,10 +47,29 @@ QueueOrSend::QueueOrSend(core::ApiClient &api, QueueStore &queue, Connectivity &
     , m_queue(queue)
     , m_connectivity(connectivity) {}
 
+QString QueueOrSend::enqueue(const Operation &operation, const QJsonObject &payload) {
+    QString id;
+    try {
+        id = m_queue.enqueue(operation.action, payload);
+    } catch (const QueueError &error) {
+        qCWarning(lcSync) << "Queuing a" << operation.action << "failed:" << error.message();
+        if (m_queueListener)
+            m_queueListener(false);
+        // The storage's own words mean nothing at the counter; what matters is that nothing
+        // was kept.
+        throw QueueError(QStringLiteral("Offline storage is unavailable: %1 cannot be saved for "
+                                        "later")
+                             .arg(whatIsLost(operation.action)));
+    }
+    if (m_queueListener)
+        m_queueListener(true);
+    return id;
+}
+
 QCoro::Task<QJsonValue> QueueOrSend::submit(Operation operation, QJsonObject payload,
                                             SubmitOptions options) {
     if (!options.skipQueue && !m_connectivity.isOnline())
-        throw OfflineQueued(m_queue.enqueue(operation.action, payload));
+        throw OfflineQueued(enqueue(operation, payload));
 
     QJsonValue answer;
     bool unanswered = false;
@@ -48,9 +83,14 @@ QCoro::Task<QJsonValue> QueueOrSend::submit(Operation operation, QJsonObject pay
     }
     if (unanswered) {
         m_connectivity.reportUnreachable();
-        throw OfflineQueued(m_queue.enqueue(operation.action, payload));
+        throw OfflineQueued(enqueue(operation, payload));
     }
     co_return operation.answerData ? answer.toObject().value(u"data") : answer;
+}
+
+QCoro::Task<bool> QueueOrSend::hasToken() {
+    const std::optional<QString> token = co_await m_api.tokens().token();
+    co_return token.has_value();
 }
 
 QCoro::Task<QJsonValue> QueueOrSend::submitSale(QJsonObject payload, SubmitOptions options) {

@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tavel::core {
@@ -43,13 +44,20 @@ struct Operation {
 /// answer at all (the back end cannot be reached, or the answer was lost), the payload is written
 /// to the offline queue and the call fails with OfflineQueued; in the second case Connectivity
 /// is told, so the interface works offline until a health check succeeds. Queuing after a lost
-/// answer is safe because the back end applies each `idempotency_key` once. A failure to write
-/// the queue (QueueError) is passed on instead of OfflineQueued.
+/// answer is safe because the back end applies each `idempotency_key` once. When the queue cannot
+/// be written the operation fails with a QueueError whose message tells the user that it could
+/// not be saved for later; it is never reported as queued.
 ///
-/// The pending count is not changed here; the next sync run brings it up to date.
+/// The queue listener hears of every attempt to queue, so that the figures shown follow the
+/// queue at once.
 class QueueOrSend {
 public:
+    /// Called after each attempt to queue an operation: whether it was stored.
+    using QueueListener = std::function<void(bool stored)>;
+
     QueueOrSend(core::ApiClient &api, QueueStore &queue, Connectivity &connectivity);
+
+    void setQueueListener(QueueListener listener) { m_queueListener = std::move(listener); }
 
     QCoro::Task<QJsonValue> submitSale(QJsonObject payload, SubmitOptions options = {});
     QCoro::Task<QJsonValue> submitReturn(QJsonObject payload, SubmitOptions options = {});
@@ -60,10 +68,17 @@ public:
     QCoro::Task<QJsonValue> submit(Operation operation, QJsonObject payload,
                                    SubmitOptions options = {});
 
+    /// Whether a token is at hand for the posts (after a sign-out, or a 401, there is none).
+    QCoro::Task<bool> hasToken();
+
 private:
+    /// Writes the operation to the queue and answers the record's id; throws QueueError.
+    QString enqueue(const Operation &operation, const QJsonObject &payload);
+
     core::ApiClient &m_api;
     QueueStore &m_queue;
     Connectivity &m_connectivity;
+    QueueListener m_queueListener;
 };
 
 } // namespace tavel::offline

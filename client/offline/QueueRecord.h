@@ -23,6 +23,9 @@ struct QueueRecord {
     QString action;
     /// The request body exactly as it would be (and will be) posted, idempotency key included.
     QJsonObject payload;
+    /// The stored body could not be read back as a JSON object (`payload` is then empty): the
+    /// record must never be sent. The stored text itself is kept as it is.
+    bool payloadUnreadable = false;
     /// ISO 8601 UTC with milliseconds ("2025-03-05T09:30:00.123Z").
     QString createdAt;
     /// Failed send attempts so far.

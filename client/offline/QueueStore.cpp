@@ -49,7 +49,11 @@ QueueRecord readRecord(const QSqlQuery &query) {
     QueueRecord record;
     record.id = query.value(0).toString();
     record.action = query.value(1).toString();
-    record.payload = QJsonDocument::fromJson(query.value(2).toString().toUtf8()).object();
+    QJsonParseError error;
+    const QJsonDocument payload =
+        QJsonDocument::fromJson(query.value(2).toString().toUtf8(), &error);
+    record.payload = payload.object();
+    record.payloadUnreadable = error.error != QJsonParseError::NoError || !payload.isObject();
     record.createdAt = query.value(3).toString();
     record.retries = query.value(4).toInt();
     record.status = query.value(5).toString();
@@ -98,6 +102,9 @@ void QueueStore::ensureOpen() {
                 // keeps the rollback journal, which is durable as well.
                 QStringLiteral("PRAGMA journal_mode = WAL"),
                 QStringLiteral("PRAGMA synchronous = FULL"),
+                // A damaged file is refused before anything is written to it: its records may
+                // still be saved by hand, and writing into it could lose more of them.
+                QStringLiteral("PRAGMA quick_check"),
                 QStringLiteral(R"(CREATE TABLE IF NOT EXISTS "sync-queue" (
                     id          TEXT PRIMARY KEY NOT NULL,
                     action      TEXT NOT NULL,
@@ -120,6 +127,11 @@ void QueueStore::ensureOpen() {
                 if (sql.startsWith(QLatin1String("PRAGMA journal_mode")) && query.next() &&
                     query.value(0).toString() != QLatin1String("wal"))
                     qCWarning(lcQueue) << "offline queue journal mode is" << query.value(0);
+                if (sql.startsWith(QLatin1String("PRAGMA quick_check")) && query.next() &&
+                    query.value(0).toString() != QLatin1String("ok")) {
+                    failure = QStringLiteral("the file is damaged: ") + query.value(0).toString();
+                    break;
+                }
             }
             query.finish();
         }

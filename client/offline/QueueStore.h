@@ -30,8 +30,9 @@ private:
 /// Every write is durable when it returns: WAL journal with `synchronous=FULL`, so a record that
 /// enqueue() handed back survives a crash or a power cut. The database is opened on the first
 /// operation and kept open; a failed opening is not remembered, so the next operation tries
-/// again. Operations are synchronous (the queue holds tens of records) and throw QueueError on a
-/// storage failure. The store belongs to the thread that created it.
+/// again. A file that fails SQLite's quick integrity check is not opened (nor written to).
+/// Operations are synchronous (the queue holds tens of records) and throw QueueError on a storage
+/// failure. The store belongs to the thread that created it.
 class QueueStore {
 public:
     /// "orvin-tavel-offline.sqlite" in the application data folder.

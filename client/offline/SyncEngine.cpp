@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 
 #include <memory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcSync, "tavel.sync")
 
@@ -22,6 +23,7 @@ namespace {
 
 const QString kUnknownError = QStringLiteral("Unknown error");
 const QString kTimedOut = QStringLiteral("Sync operation timed out");
+const QString kUnreadable = QStringLiteral("Stored payload is unreadable");
 
 /// The outcome of one send, kept apart from the attempt that waits for it: an attempt that
 /// timed out stops listening, and the late outcome lands here unread.
@@ -30,6 +32,7 @@ class SendOutcome : public QObject {
 public:
     bool done = false;
     bool unanswered = false;
+    bool unauthorized = false;
     std::optional<QString> failure;
 
 signals:
@@ -46,6 +49,7 @@ QCoro::Task<> watch(std::shared_ptr<SendOutcome> outcome, QCoro::Task<QJsonValue
     } catch (const core::ApiError &error) {
         outcome->failure = messageOr(error.message());
         outcome->unanswered = error.status() == 0;
+        outcome->unauthorized = error.isAuthError();
     } catch (const core::ClientError &error) {
         outcome->failure = messageOr(error.message());
     } catch (const QueueError &error) {
@@ -77,6 +81,25 @@ SyncEngine::SyncEngine(QueueStore &queue, QueueOrSend &sender, Connectivity &con
         if (m_connectivity.isOnline())
             startRunInBackground();
     });
+    m_sender.setQueueListener([this](bool stored) {
+        if (!stored) {
+            noteQueueWorks(false);
+            return;
+        }
+        try {
+            refreshCounts();
+        } catch (const QueueError &error) {
+            qCWarning(lcSync) << "Failed to count the offline queue:" << error.message();
+        }
+    });
+}
+
+SyncEngine::~SyncEngine() {
+    m_sender.setQueueListener({});
+}
+
+void SyncEngine::noteQueueWorks(bool works) {
+    m_status.setOfflineStorageMessage(works ? QString() : offlineStorageUnavailable);
 }
 
 void SyncEngine::start(std::optional<std::chrono::milliseconds> period) {
@@ -123,6 +146,8 @@ QCoro::Task<> SyncEngine::runInBackground(QPointer<SyncEngine> self) {
         co_await self->run();
     } catch (const QueueError &error) {
         qCWarning(lcSync) << "Sync run failed:" << error.message();
+        if (self)
+            self->noteQueueWorks(false);
     } catch (const std::exception &error) {
         qCWarning(lcSync) << "Sync run failed:" << error.what();
     } catch (...) {
@@ -130,15 +155,35 @@ QCoro::Task<> SyncEngine::runInBackground(QPointer<SyncEngine> self) {
     }
 }
 
+void SyncEngine::signedIn() {
+    m_waitingForSignIn = false;
+    ++m_signIns;
+    if (!m_started)
+        return;
+    if (m_running)
+        m_runAgain = true;
+    else if (m_connectivity.isOnline())
+        startRunInBackground();
+}
+
+void SyncEngine::waitForSignIn() {
+    if (!m_waitingForSignIn)
+        qCWarning(lcSync) << "Sending the offline queue waits for a sign-in";
+    m_waitingForSignIn = true;
+}
+
 QCoro::Task<SyncResult> SyncEngine::run() {
-    if (m_running || !m_connectivity.isOnline())
+    if (m_running || m_waitingForSignIn || !m_connectivity.isOnline())
         co_return SyncResult{};
     const QPointer<SyncEngine> self(this);
     setRunning(true);
     // The mark is cleared on every way out: success, a storage failure, the engine gone.
     const auto clearMark = qScopeGuard([self] {
-        if (self)
-            self->setRunning(false);
+        if (!self)
+            return;
+        self->setRunning(false);
+        if (std::exchange(self->m_runAgain, false))
+            QTimer::singleShot(0, self, &SyncEngine::startRunInBackground);
     });
     bool failed = true;
     const auto markRecovery = qScopeGuard([self, &failed] {
@@ -159,6 +204,17 @@ QCoro::Task<SyncResult> SyncEngine::runRecords() {
     // Records queued from now on wait for the next run.
     QList<QueueRecord> records = m_queue.list();
     records.removeIf([](const QueueRecord &r) { return r.status != queueStatus::pending; });
+    if (!records.isEmpty()) {
+        const int signIns = m_signIns;
+        const bool hasToken = co_await m_sender.hasToken();
+        if (!self)
+            co_return SyncResult{};
+        // Without a token every post would be refused; nothing is sent until someone signs in.
+        if (!hasToken && signIns == m_signIns) {
+            waitForSignIn();
+            records.clear();
+        }
+    }
 
     SyncResult result;
     for (const QueueRecord &record : std::as_const(records)) {
@@ -181,6 +237,9 @@ QCoro::Task<SyncResult> SyncEngine::runRecords() {
             ++result.synced;
         else if (outcome == Outcome::Failed)
             ++result.failed;
+        else if (outcome == Outcome::NeedsSignIn)
+            break;
+        refreshCounts();
     }
 
     refreshCounts();
@@ -192,17 +251,34 @@ QCoro::Task<SyncResult> SyncEngine::runRecords() {
 
 QCoro::Task<SyncEngine::Outcome> SyncEngine::replay(QueueRecord record) {
     const QPointer<SyncEngine> self(this);
+    if (record.payloadUnreadable) {
+        // Posting what is left of it would send a different operation; no later attempt can do
+        // better, so it fails for good and its stored text waits for someone to look at it.
+        qCWarning(lcSync) << "Queued" << record.action << record.id
+                          << "failed for good:" << kUnreadable;
+        co_return m_queue.setStatus(record.id, queueStatus::failed, kUnreadable) ? Outcome::Failed
+                                                                                 : Outcome::Skipped;
+    }
     // A record discarded since the run listed the queue is not sent.
     if (!m_queue.setStatus(record.id, queueStatus::syncing))
         co_return Outcome::Skipped;
 
-    const std::optional<QString> failure = co_await attempt(record);
+    const int signIns = m_signIns;
+    const Attempt attempted = co_await attempt(record);
     if (!self)
         co_return Outcome::Skipped;
-    if (!failure) {
+    if (!attempted.failure) {
         m_queue.remove(record.id);
         co_return Outcome::Synced;
     }
+    if (attempted.unauthorized) {
+        // Not the record's fault: it waits as it was, its attempts untouched.
+        m_queue.setStatus(record.id, queueStatus::pending);
+        if (signIns == m_signIns)
+            waitForSignIn();
+        co_return Outcome::NeedsSignIn;
+    }
+    const std::optional<QString> &failure = attempted.failure;
     const bool last = record.retries >= maxAttempts - 1;
     qCWarning(lcSync) << "Sending queued" << record.action << record.id
                       << (last ? "failed for good:" : "failed:") << *failure;
@@ -210,10 +286,10 @@ QCoro::Task<SyncEngine::Outcome> SyncEngine::replay(QueueRecord record) {
     co_return Outcome::Failed;
 }
 
-QCoro::Task<std::optional<QString>> SyncEngine::attempt(QueueRecord record) {
+QCoro::Task<SyncEngine::Attempt> SyncEngine::attempt(QueueRecord record) {
     const std::optional<Operation> operation = Operation::forAction(record.action);
     if (!operation)
-        co_return QStringLiteral("Unknown action: ") + record.action;
+        co_return Attempt{QStringLiteral("Unknown action: ") + record.action};
 
     const QPointer<SyncEngine> self(this);
     const auto limit = m_timing.attemptLimit;
@@ -223,12 +299,11 @@ QCoro::Task<std::optional<QString>> SyncEngine::attempt(QueueRecord record) {
     if (!outcome->done) {
         const auto finished = co_await qCoro(outcome.get(), &SendOutcome::finished, limit);
         if (!finished)
-            co_return kTimedOut;
+            co_return Attempt{kTimedOut};
     }
     if (outcome->unanswered && self)
         m_connectivity.reportUnreachable();
-    // A copy: QCoro 0.8 moves from an lvalue given to co_return.
-    co_return std::optional<QString>(outcome->failure);
+    co_return Attempt{outcome->failure, outcome->unauthorized};
 }
 
 void SyncEngine::discardQueue() {
@@ -258,10 +333,30 @@ int SyncEngine::retryFailed(const QString &id) {
 }
 
 void SyncEngine::refreshCounts() {
-    const int pending = m_queue.countPending();
-    const int failed = m_queue.countFailed();
+    int pending = 0;
+    int failed = 0;
+    try {
+        pending = m_queue.countPending();
+        failed = m_queue.countFailed();
+    } catch (const QueueError &) {
+        noteQueueWorks(false);
+        throw;
+    }
+    noteQueueWorks(true);
     m_status.setPendingSyncCount(pending);
     m_status.setFailedSyncCount(failed);
+}
+
+std::optional<int> SyncEngine::pendingCount() {
+    try {
+        const int pending = m_queue.countPending();
+        noteQueueWorks(true);
+        return pending;
+    } catch (const QueueError &error) {
+        qCWarning(lcSync) << "Failed to count the offline queue:" << error.message();
+        noteQueueWorks(false);
+        return std::nullopt;
+    }
 }
 
 } // namespace tavel::offline

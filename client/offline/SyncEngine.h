@@ -41,13 +41,24 @@ struct SyncTiming {
 /// A run sends the records that are "pending" when it starts, oldest first and one after
 /// another, each through queue-or-send with queuing off; a record is deleted when its send
 /// succeeds, and otherwise goes back to "pending" with one more retry, or to "failed" after its
-/// third attempt. Only one run goes at a time, and none while Connectivity says offline; going
-/// offline during a run stops it before the next record. At the end of a run the pending and
-/// failed counts go to the SyncStatus, and the time when something was sent.
+/// third attempt. A record whose stored payload cannot be read is never sent: it fails at once
+/// ("Stored payload is unreadable"). Only one run goes at a time, and none while Connectivity
+/// says offline; going offline during a run stops it before the next record. The pending and
+/// failed counts go to the SyncStatus whenever the queue changes (an operation queued, each
+/// record a run has dealt with, a retry, a discard), and at the end of a run the time when
+/// something was sent.
 ///
-/// Runs start on every period tick while online and on Connectivity's "online" event; nothing
-/// else starts them. "failed" records are never resent on their own: they are shown
+/// Runs start on every period tick while online, on Connectivity's "online" event and when a user
+/// signs in (signedIn()). "failed" records are never resent on their own: they are shown
 /// (failedRecords(), the failed count) until the user retries (retryFailed()) or discards them.
+///
+/// Sending needs a token. When there is none, or the back end answers 401, the run stops without
+/// counting an attempt against the record (it goes back to "pending" as it was) and no run starts
+/// until the next sign-in: the records were not at fault, and the user (who is signed out by the
+/// 401) cannot put that right except by signing in.
+///
+/// Whether the queue can be used is shown as well: a storage failure met by the engine or by
+/// queue-or-send sets the status's offline storage message, and the next success clears it.
 class SyncEngine : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -58,6 +69,7 @@ public:
 
     SyncEngine(QueueStore &queue, QueueOrSend &sender, Connectivity &connectivity,
                SyncStatus &status, SyncTiming timing = {}, QObject *parent = nullptr);
+    ~SyncEngine() override;
 
     /// Starts the engine once; later calls do nothing. `period` replaces the timing's period.
     /// Puts records left "syncing" by an earlier program back to "pending" and writes the
@@ -66,8 +78,15 @@ public:
     void start(std::optional<std::chrono::milliseconds> period = std::nullopt);
     bool isStarted() const { return m_started; }
     bool isRunning() const { return m_running; }
+    /// The last run stopped for want of a valid token; runs wait for signedIn().
+    bool isWaitingForSignIn() const { return m_waitingForSignIn; }
 
-    /// One sync run. Answers {0, 0} at once while another run is going or while offline.
+    /// A user has signed in: runs may go again, and one starts now when the engine is started
+    /// and online (after the current run, when one is going).
+    void signedIn();
+
+    /// One sync run. Answers {0, 0} at once while another run is going, while offline, or while
+    /// waiting for a sign-in.
     /// Throws QueueError when the queue cannot be read or written; the run is then over and the
     /// next one starts afresh.
     QCoro::Task<SyncResult> run();
@@ -87,6 +106,9 @@ public:
 
     /// Reads the pending and failed counts into the status. Throws QueueError.
     void refreshCounts();
+    /// The number of "pending" records; nothing when the queue cannot be read, which the status
+    /// then shows. Never throws.
+    std::optional<int> pendingCount();
 
 signals:
     void runningChanged();
@@ -94,15 +116,21 @@ signals:
     void runFinished(tavel::offline::SyncResult result);
 
 private:
-    enum class Outcome { Synced, Failed, Skipped };
+    enum class Outcome { Synced, Failed, Skipped, NeedsSignIn };
+    struct Attempt {
+        std::optional<QString> failure;
+        bool unauthorized = false;
+    };
 
     void startRunInBackground();
     static QCoro::Task<> runInBackground(QPointer<SyncEngine> self);
     QCoro::Task<SyncResult> runRecords();
     QCoro::Task<Outcome> replay(QueueRecord record);
-    QCoro::Task<std::optional<QString>> attempt(QueueRecord record);
+    QCoro::Task<Attempt> attempt(QueueRecord record);
+    void waitForSignIn();
     void setRunning(bool running);
     bool recoverInterrupted();
+    void noteQueueWorks(bool works);
 
     QueueStore &m_queue;
     QueueOrSend &m_sender;
@@ -113,6 +141,11 @@ private:
     bool m_started = false;
     bool m_running = false;
     bool m_needsRecovery = false;
+    bool m_waitingForSignIn = false;
+    bool m_runAgain = false;
+    /// Counts sign-ins, so that a 401 answering a request sent before the latest sign-in does
+    /// not stop the runs.
+    int m_signIns = 0;
 };
 
 } // namespace tavel::offline

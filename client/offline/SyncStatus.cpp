@@ -33,4 +33,11 @@ void BasicSyncStatus::setFailedSyncCount(int count) {
     emit failedSyncCountChanged();
 }
 
+void BasicSyncStatus::setOfflineStorageMessage(const QString &message) {
+    if (m_storageMessage == message)
+        return;
+    m_storageMessage = message;
+    emit offlineStorageMessageChanged();
+}
+
 } // namespace tavel::offline

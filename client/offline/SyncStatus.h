@@ -6,6 +6,11 @@
 
 namespace tavel::offline {
 
+/// Shown while the offline queue cannot be opened or written.
+inline const QString offlineStorageUnavailable =
+    QStringLiteral("Offline storage is unavailable: sales made without a connection cannot be "
+                   "saved for later");
+
 /// Where the connection state and the queue figures are shown: the application store implements
 /// it (one line per setter). Connectivity writes `online`; the sync engine writes the counts and
 /// the last sync time.
@@ -20,6 +25,8 @@ public:
     /// Records that gave up after their last attempt ("failed"); they wait for a retry or a
     /// discard.
     virtual void setFailedSyncCount(int count) = 0;
+    /// Empty while the queue works; offlineStorageUnavailable while it cannot be used.
+    virtual void setOfflineStorageMessage(const QString &message) = 0;
 };
 
 /// A SyncStatus that just holds the figures, with a change signal each: for tests, tools and
@@ -31,6 +38,8 @@ class BasicSyncStatus : public QObject, public SyncStatus {
     Q_PROPERTY(int pendingSyncCount READ pendingSyncCount NOTIFY pendingSyncCountChanged)
     Q_PROPERTY(QString lastSyncTime READ lastSyncTime NOTIFY lastSyncTimeChanged)
     Q_PROPERTY(int failedSyncCount READ failedSyncCount NOTIFY failedSyncCountChanged)
+    Q_PROPERTY(QString offlineStorageMessage READ offlineStorageMessage NOTIFY
+                   offlineStorageMessageChanged)
 public:
     explicit BasicSyncStatus(QObject *parent = nullptr);
 
@@ -38,23 +47,27 @@ public:
     int pendingSyncCount() const { return m_pending; }
     QString lastSyncTime() const { return m_lastSyncTime; }
     int failedSyncCount() const { return m_failed; }
+    QString offlineStorageMessage() const { return m_storageMessage; }
 
     void setOnline(bool online) override;
     void setPendingSyncCount(int count) override;
     void setLastSyncTime(const QString &isoTime) override;
     void setFailedSyncCount(int count) override;
+    void setOfflineStorageMessage(const QString &message) override;
 
 signals:
     void onlineChanged();
     void pendingSyncCountChanged();
     void lastSyncTimeChanged();
     void failedSyncCountChanged();
+    void offlineStorageMessageChanged();
 
 private:
     bool m_online = true;
     int m_pending = 0;
     QString m_lastSyncTime;
     int m_failed = 0;
+    QString m_storageMessage;
 };
 
 } // namespace tavel::offline

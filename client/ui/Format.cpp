@@ -70,9 +70,7 @@ QString groupIndian(const QString &digits) {
 }
 
 QString withRupee(const QString &amount) {
-    // The minus sign goes before the currency sign, as Indian English writes amounts.
-    if (amount.startsWith(u'-'))
-        return QStringLiteral("-₹") + amount.mid(1);
+    // The sign belongs to the amount and stays with it: "₹-12.00".
     return QStringLiteral("₹") + amount;
 }
 

@@ -42,7 +42,8 @@ QString percent(const QVariant &value, int decimals = 1);
 /// empty or not a number).
 double safeRatio(const QVariant &a, const QVariant &b, double fallback = 0);
 
-/// "₹" and the amount with two decimals, no grouping: "₹1234.50"; negatives "-₹12.00".
+/// "₹" directly followed by the amount with two decimals, no grouping: "₹1234.50"; negatives
+/// "₹-12.00".
 QString money(const QVariant &value);
 
 /// `number` with exactly `decimals` decimals and Indian digit grouping (the last three digits of
@@ -50,7 +51,7 @@ QString money(const QVariant &value);
 QString groupedNumber(double number, int decimals = 2);
 
 /// "₹" and the amount with Indian digit grouping and two decimals: "₹12,34,567.50";
-/// negatives "-₹1,234.00".
+/// negatives "₹-1,234.00".
 QString groupedMoney(const QVariant &value);
 
 /// A number with the digit grouping and decimal sign of the system's regional settings.

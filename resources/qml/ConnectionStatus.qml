@@ -1,14 +1,25 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import QtQuick.Controls
 import Tavel.Core
 import Tavel.Ui
 
-// Pending records, the connection, and the time of the last sync.
+// The offline queue when it cannot be used, pending and failed records, the connection, and the
+// time of the last sync.
 Row {
     id: status
 
     required property AppStore store
+    /// The widest the bar may grow: the storage message is shortened to fit, whole in its tooltip.
+    property real maximumWidth: Infinity
+    // Everything but the storage message's text, which takes what is left.
+    // (The storage pill's own padding, icon and gap are counted here too.)
+    readonly property real othersWidth: 20 + storageIcon.width + 6
+        + (pendingPill.visible ? pendingPill.implicitWidth + spacing : 0)
+        + (failedPill.visible ? failedPill.implicitWidth + spacing : 0)
+        + onlinePill.implicitWidth + spacing
+        + (lastSync.visible ? lastSync.implicitWidth + spacing : 0)
 
     spacing: 8
 
@@ -34,6 +45,46 @@ Row {
     }
 
     Pill {
+        id: storagePill
+
+        visible: status.store.offlineStorageMessage.length > 0
+        tint: Theme.error
+        fill: Theme.errorBg
+        Accessible.name: storageText.text
+        ToolTip.visible: storageHover.hovered && storageText.truncated
+        ToolTip.text: storageText.text
+
+        NavIcon {
+            id: storageIcon
+
+            anchors.verticalCenter: parent.verticalCenter
+            width: 12
+            height: 12
+            name: "warning"
+            color: Theme.error
+        }
+
+        Text {
+            id: storageText
+
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, Math.max(120, status.maximumWidth - status.othersWidth))
+            elide: Text.ElideRight
+            text: status.store.offlineStorageMessage
+            textFormat: Text.PlainText
+            color: Theme.error
+            font.pixelSize: 12
+            font.weight: Font.Medium
+
+            HoverHandler {
+                id: storageHover
+            }
+        }
+    }
+
+    Pill {
+        id: pendingPill
+
         visible: status.store.pendingSyncCount > 0
         tint: Theme.warning
         fill: Theme.warningBg
@@ -60,7 +111,7 @@ Row {
             id: text
 
             anchors.verticalCenter: parent.verticalCenter
-            text: qsTr("%1 pending").arg(status.store.pendingSyncCount)
+            text: status.store.pendingSyncText
             color: Theme.warning
             font.pixelSize: 12
             font.weight: Font.Medium
@@ -68,6 +119,35 @@ Row {
     }
 
     Pill {
+        id: failedPill
+
+        visible: status.store.failedSyncCount > 0
+        tint: Theme.error
+        fill: Theme.errorBg
+        Accessible.name: failedText.text
+
+        NavIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            width: 12
+            height: 12
+            name: "warning"
+            color: Theme.error
+        }
+
+        Text {
+            id: failedText
+
+            anchors.verticalCenter: parent.verticalCenter
+            text: status.store.failedSyncText
+            color: Theme.error
+            font.pixelSize: 12
+            font.weight: Font.Medium
+        }
+    }
+
+    Pill {
+        id: onlinePill
+
         tint: status.store.isOnline ? Theme.success : Theme.error
         fill: status.store.isOnline ? Theme.successBg : Theme.errorBg
         Accessible.name: onlineText.text
@@ -92,6 +172,8 @@ Row {
     }
 
     Text {
+        id: lastSync
+
         anchors.verticalCenter: parent.verticalCenter
         visible: status.store.lastSyncTime.length > 0
         text: qsTr("Last sync: %1").arg(status.store.lastSyncClock)

@@ -90,6 +90,7 @@ Item {
                         font.pixelSize: 13
                         font.weight: Font.Medium
                         text: login.noticeTitle
+                        textFormat: Text.PlainText
                     }
 
                     Text {
@@ -99,6 +100,7 @@ Item {
                         color: Theme.textSecondary
                         font.pixelSize: 12
                         text: login.noticeDetail
+                        textFormat: Text.PlainText
                     }
                 }
             }

@@ -25,8 +25,15 @@ ApplicationWindow {
 
     // Application-level boundary: when the interface cannot be drawn, a full-window page offers
     // to clear the stored data and start again.
+    ViewErrors {
+        id: viewErrors
+    }
+
     Loader {
         id: app
+
+        // Why the interface could not be built, as the engine reported it.
+        property string failure
 
         function build() {
             setSource("Interface.qml", { session: window.session, toasts: window.toasts,
@@ -36,8 +43,10 @@ ApplicationWindow {
         anchors.fill: parent
         Component.onCompleted: build()
         onStatusChanged: {
-            if (status === Loader.Error)
-                console.error("[AppErrorBoundary] Render crash:", "the interface could not be built")
+            if (status === Loader.Error) {
+                failure = window.session.reportable(viewErrors.last)
+                console.error("[AppErrorBoundary] Render crash:", failure)
+            }
         }
     }
 
@@ -47,14 +56,14 @@ ApplicationWindow {
         enabled: app.status === Loader.Ready
 
         function onFrameSwapped() {
-            window.session.interfaceReady(true)
+            window.session.interfaceReady()
         }
     }
 
     AppError {
         anchors.fill: parent
         visible: app.status === Loader.Error
-        message: qsTr("The interface could not be built.")
+        message: app.failure
         onRestart: window.session.restart(true)
     }
 

@@ -28,6 +28,10 @@ Item {
     onSectionChanged: build()
     Component.onCompleted: build()
 
+    ViewErrors {
+        id: viewErrors
+    }
+
     Loader {
         id: loader
 
@@ -35,7 +39,8 @@ Item {
         visible: status !== Loader.Error
         onStatusChanged: {
             if (status === Loader.Error)
-                console.error("[ErrorBoundary]", boundary.section || "unknown", "" + boundary.source)
+                console.error("[ErrorBoundary]", boundary.section || "unknown", "" + boundary.source,
+                              boundary.session.reportable(viewErrors.last))
         }
     }
 

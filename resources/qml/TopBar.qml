@@ -22,20 +22,30 @@ Rectangle {
     }
 
     Text {
+        id: tenant
+
         anchors { left: parent.left; leftMargin: 24; verticalCenter: parent.verticalCenter }
         text: bar.store.tenantName
+        textFormat: Text.PlainText
         color: Theme.text
         font.pixelSize: 14
         font.weight: Font.Medium
     }
 
     Row {
+        id: right
+
         anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
         spacing: 16
 
         ConnectionStatus {
             anchors.verticalCenter: parent.verticalCenter
             store: bar.store
+            // What the business name and the other items on the right leave free.
+            maximumWidth: bar.width - tenant.x - tenant.implicitWidth - 24 - right.anchors.rightMargin
+                - (updatePill.visible ? updatePill.implicitWidth + right.spacing : 0)
+                - (email.visible ? email.implicitWidth + right.spacing : 0)
+                - (signOut.visible ? signOut.implicitWidth + right.spacing : 0)
         }
 
         // An update on offer: "v<version>", which opens the update dialog again.
@@ -54,6 +64,7 @@ Rectangle {
             onClicked: bar.store.showUpdateModal = true
             contentItem: Text {
                 text: updatePill.text
+                textFormat: Text.PlainText
                 color: Theme.info
                 font.pixelSize: 12
                 font.weight: Font.Medium
@@ -72,9 +83,12 @@ Rectangle {
         }
 
         Text {
+            id: email
+
             anchors.verticalCenter: parent.verticalCenter
             visible: bar.store.signedIn
             text: bar.store.userEmail
+            textFormat: Text.PlainText
             color: Theme.textSecondary
             font.pixelSize: 13
         }

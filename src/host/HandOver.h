@@ -13,6 +13,8 @@ namespace tavel::host {
 class WindowOps {
 public:
     virtual ~WindowOps() = default;
+    /// Returns once the main window is on screen (or known to be gone), not merely once showing it
+    /// has been asked for: the pause that follows is what the user sees between the two windows.
     virtual void showAndFocusMain() = 0;
     virtual void closeSplash() = 0;
 };

@@ -348,7 +348,8 @@ private:
             STEP(check(QStringLiteral("payments: %1").arg(tab), QStringLiteral("Record Payment")));
 
             int row = 0;
-            while (row < payments->rows()->rowCount() && !payments->rows()->canRecord(row))
+            while (row < payments->rows()->rowCount() &&
+                   !payments->rows()->value(row, QStringLiteral("canRecord")).toBool())
                 ++row;
             payments->openPayment(row);
             QVERIFY(payments->dialogOpen());

@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "core/TokenStore.h"
 #include "host/QmlConfinement.h"
+#include "host/Shell.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -19,13 +20,26 @@ using namespace tavel;
 namespace {
 
 int g_boundaryLogs = 0;
+QStringList g_errorLogs;
 QtMessageHandler g_previous = nullptr;
 
 void countBoundaryLogs(QtMsgType type, const QMessageLogContext &context, const QString &message) {
     if (message.contains(u"[ErrorBoundary]"))
         ++g_boundaryLogs;
+    if (message.contains(u"ErrorBoundary]"))
+        g_errorLogs << message;
     g_previous(type, context, message);
 }
+
+/// Points the interface's own view at a file that does not exist, so that it cannot be built.
+class BreakInterface : public QQmlAbstractUrlInterceptor {
+public:
+    QUrl intercept(const QUrl &url, DataType type) override {
+        if (type == QmlFile && url.path().endsWith(u"/Tavel/App/Interface.qml"))
+            return QUrl(QStringLiteral("qrc:/tavel/missing/Interface.qml"));
+        return url;
+    }
+};
 
 } // namespace
 
@@ -78,6 +92,7 @@ private slots:
         auto session = newSession();
         session->router()->navigate(QStringLiteral("/inventory"));
         g_boundaryLogs = 0;
+        g_errorLogs.clear();
         auto window = show(*session, {{"inventory", "qrc:/tavel/no-such-screen.qml"}});
         QVERIFY(window);
         auto *error = window->findChild<QQuickItem *>(QStringLiteral("sectionError"));
@@ -87,6 +102,10 @@ private slots:
         QCOMPARE(title->property("text").toString(),
                  QStringLiteral("Inventory encountered an error"));
         QCOMPARE(g_boundaryLogs, 1);
+        // The log says what went wrong, not only where.
+        QVERIFY2(g_errorLogs.first().contains(u"Inventory") &&
+                     g_errorLogs.first().contains(u"No such file or directory"),
+                 qPrintable(g_errorLogs.first()));
 
         // "Try Again" draws the screen anew (it fails again here, and says so again).
         QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("tryAgain")),
@@ -98,17 +117,46 @@ private slots:
         QTRY_VERIFY(!error->isVisible());
     }
 
+    void interfaceThatCannotBeBuiltShowsItsFailure() {
+        BreakInterface breaker; // outlives the engine, which does not own it
+        QQmlEngine engine;
+        host::confineEngine(engine);
+        engine.addUrlInterceptor(&breaker);
+        auto session = newSession();
+        host::Shell shell(engine);
+        g_errorLogs.clear();
+        QVERIFY(shell.createWindows(app::mainSceneUrl(),
+                                    {{"session", QVariant::fromValue(session.get())},
+                                     {"toasts", QVariant::fromValue<QObject *>(nullptr)}}));
+        QQuickWindow *main = shell.mainWindow();
+        auto *message = main->findChild<QQuickItem *>(QStringLiteral("errorMessage"));
+        QVERIFY(message);
+        QTRY_VERIFY(message->isVisible());
+        const QString text = message->property("text").toString();
+        QVERIFY2(text.contains(u"Interface.qml") && text.contains(u"No such file or directory"),
+                 qPrintable(text));
+        QCOMPARE(main->findChild<QQuickItem *>(QStringLiteral("errorHeading"))
+                     ->property("text")
+                     .toString(),
+                 QStringLiteral("Something went wrong"));
+        QCOMPARE(g_errorLogs.size(), 1);
+        QVERIFY2(g_errorLogs.first().contains(u"[AppErrorBoundary] Render crash:") &&
+                     g_errorLogs.first().contains(text),
+                 qPrintable(g_errorLogs.first()));
+    }
+
     void startUpStartsSyncOnceAndReadsPendingCount() {
         auto session = newSession();
         int syncStarts = 0;
-        session->setHooks({[&] { ++syncStarts; },
+        session->setHooks({[&] { ++syncStarts; }, [] { return 3; },
                            [] {
-                               return 3;
+                               return false;
                            }});
-        session->interfaceReady(true);
-        session->interfaceReady(true);
+        session->interfaceReady();
+        session->interfaceReady();
         QCOMPARE(syncStarts, 1);
         QCOMPARE(session->store()->pendingSyncCount(), 3);
+        QVERIFY(!session->store()->isOnline());
         QVERIFY(session->store()->lastSyncTime().isEmpty());
     }
 

@@ -8,9 +8,9 @@
 #include "catalogue/ScanLookup.h"
 #include "core/MemorySecretStore.h"
 #include "core/Session.h"
-#include "host/QmlConfinement.h"
 #include "devserver/Db.h"
 #include "devserver/routes/Stock.h"
+#include "host/QmlConfinement.h"
 #include "support/LocalBackEnd.h"
 
 #include <QJsonArray>
@@ -89,10 +89,15 @@ class TestCatalogue : public QObject {
     std::int64_t m_tenant = 0;
     std::string m_token;
 
-    std::unique_ptr<core::Session> signedInSession() {
+    /// A shop of its own for the purchase-date cases, whose opening purchases they count.
+    std::int64_t m_datesTenant = 0;
+    std::string m_datesToken;
+
+    std::unique_ptr<core::Session> signedInSession(const std::string &token = {}) {
         auto session = std::make_unique<core::Session>(std::make_unique<core::MemorySecretStore>(),
                                                        m_backEnd->baseUrl(), true);
-        QCoro::waitFor(session->tokens().setToken(QString::fromStdString(m_token)));
+        QCoro::waitFor(
+            session->tokens().setToken(QString::fromStdString(token.empty() ? m_token : token)));
         return session;
     }
 
@@ -115,6 +120,9 @@ private slots:
         auto &server = m_backEnd->server();
         m_tenant = server.createTenant("Catalogue Shop");
         m_token = server.issueToken(server.createUser(m_tenant, "owner@cat.test", "Pw@1", "owner"));
+        m_datesTenant = server.createTenant("Dates Shop");
+        m_datesToken = server.issueToken(
+            server.createUser(m_datesTenant, "owner@dates.test", "Pw@1", "owner"));
         devserver::stock::createProduct(server.db(), m_tenant, product("LIST-1", "8901234567897"));
         devserver::stock::createProduct(server.db(), m_tenant, product("ODD-1", "AB/12 x"));
     }
@@ -279,6 +287,77 @@ private slots:
         form.setOpen(true);
         ProductFormRecord blank = ProductFormRecord::blank({}, {2026, 12, 16});
         QCOMPARE(form.record(), blank);
+    }
+
+    void onlyAWholePurchaseDateIsSent_data() {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("sent"); // the purchase's date at the back end; empty: refused
+        const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
+        QTest::newRow("year and month digit") << "2025-1"
+                                              << "";
+        QTest::newRow("year and month") << "2025-01"
+                                        << "";
+        QTest::newRow("day digit") << "2025-01-5"
+                                   << "";
+        QTest::newRow("year only") << "2025"
+                                   << "";
+        QTest::newRow("no such day") << "2025-02-30"
+                                     << "";
+        QTest::newRow("no leap day") << "2025-02-29"
+                                     << "";
+        QTest::newRow("no such month") << "2025-13-01"
+                                       << "";
+        QTest::newRow("slashes") << "2025/01/05"
+                                 << "";
+        QTest::newRow("more after the day") << "2025-01-05x"
+                                            << "";
+        QTest::newRow("whole date") << "2025-01-05"
+                                    << "2025-01-05";
+        QTest::newRow("leap day") << "2024-02-29"
+                                  << "2024-02-29";
+        QTest::newRow("today") << today << today;
+        QTest::newRow("left empty: the back end's today") << "" << today;
+    }
+
+    void onlyAWholePurchaseDateIsSent() {
+        QFETCH(QString, date);
+        QFETCH(QString, sent);
+        auto session = signedInSession(m_datesToken);
+        catalogue::ProductFormController form;
+        form.setSession(session.get());
+        form.setOpen(true);
+        form.setSku(QStringLiteral("DATE-") + QString::fromLatin1(QTest::currentDataTag()));
+        form.setName(QStringLiteral("Opening stock"));
+        form.setCostPrice(QStringLiteral("100"));
+        form.setInitialStock(QStringLiteral("10"));
+        form.setClaimItc(true);
+        form.setOpeningStockDate(date);
+        QCOMPARE(form.openingStockDate(), date);
+        const QString warning =
+            QStringLiteral("Enter the purchase date as YYYY-MM-DD, not later than today");
+        QCOMPARE(form.openingStockDateError(), sent.isEmpty() ? warning : QString());
+
+        QSignalSpy notify(&form, &catalogue::ProductFormController::notify);
+        QSignalSpy created(&form, &catalogue::ProductFormController::productCreated);
+        form.submit();
+        if (sent.isEmpty()) {
+            QVERIFY(!form.saving());
+            QCOMPARE(notify.size(), 1);
+            QCOMPARE(notify.first().at(0).toString(), warning);
+            QCOMPARE(notify.first().at(1).toString(), QStringLiteral("warning"));
+            // Without the claim the date is not sent, so it stands in the way of nothing.
+            form.setClaimItc(false);
+            QVERIFY(form.openingStockDateError().isEmpty());
+            return;
+        }
+        QVERIFY(form.saving());
+        QVERIFY2(created.wait(5000), qPrintable(notify.value(0).value(0).toString()));
+        const auto purchase = m_backEnd->server().db().queryOne(
+            "SELECT purchase_date FROM purchases WHERE tenant_id = ? AND is_opening_balance = 1 "
+            "ORDER BY id DESC LIMIT 1",
+            {m_datesTenant});
+        QVERIFY(purchase);
+        QCOMPARE(QString::fromStdString(purchase->text("purchase_date")), sent);
     }
 
     void focusGoesToNameWhenPrefilledElseBarcode() {

@@ -6,12 +6,14 @@
 
 #include "../support/LocalBackEnd.h"
 
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 using namespace tavel::core;
 using namespace std::chrono_literals;
@@ -43,6 +45,27 @@ template <typename Error, typename T> Error failureOf(QCoro::Task<T> task) {
         qFatal("the call did not fail as expected");
     return *error;
 }
+
+/// A credential store whose reads answer only when the test lets them, with what was stored when
+/// they were asked: a system keychain that is slow to answer at start-up.
+struct LateSecretStore : SecretStore {
+    MemorySecretStore values;
+    QTimer release; // started by the test: the pending reads finish
+
+    LateSecretStore() { release.setSingleShot(true); }
+
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        const std::optional<QString> value = co_await values.read(key);
+        co_await qCoro(&release, &QTimer::timeout);
+        co_return value;
+    }
+    QCoro::Task<bool> write(QString key, QString value) override {
+        return values.write(std::move(key), std::move(value));
+    }
+    QCoro::Task<> remove(QString key) override { return values.remove(std::move(key)); }
+
+    std::optional<QString> stored() { return QCoro::waitFor(values.read(TokenStore::tokenKey)); }
+};
 
 } // namespace
 
@@ -225,6 +248,76 @@ private slots:
         QCOMPARE(calls, 1);
         QVERIFY(!client.secrets.contains(TokenStore::tokenKey));
         QCOMPARE(run(client.tokens.token()), std::nullopt);
+    }
+
+    void signInDuringFirstTokenReadKeepsTheNewToken() {
+        LateSecretStore secrets;
+        QCoro::waitFor(secrets.values.write(TokenStore::tokenKey, QStringLiteral("stale-token")));
+        tavel::host::ScopedNetworkAccessManager network(tavel::host::UrlScope::Backend);
+        TokenStore tokens(secrets);
+        ApiClient api(network, tokens, m_baseUrl);
+        int signOuts = 0;
+        api.setUnauthorizedHandler([&] { ++signOuts; });
+
+        // A background request starts the first read of the store, then the user signs in.
+        std::optional<QString> background; // empty text: answered without failure
+        QObject owner;
+        runGuarded(api.get(QStringLiteral("/api/tenant/context")), &owner,
+                   [&](Outcome<QJsonValue> outcome) {
+                       background = outcome.ok() ? QString() : outcome.failure->message;
+                   });
+        const QJsonObject answer =
+            run(api.login(QString::fromLatin1(ownerEmail), QString::fromLatin1(ownerPassword)));
+        const QString fresh = answer.value(u"token").toString();
+        QVERIFY(!fresh.isEmpty());
+
+        secrets.release.start(0);
+        QTRY_VERIFY(background.has_value());
+        QCOMPARE(*background, QString()); // sent with the new token
+        QCOMPARE(signOuts, 0);
+        QCOMPARE(tokens.heldToken(), std::optional<QString>(fresh));
+        QCOMPARE(run(tokens.token()), std::optional<QString>(fresh));
+        QCOMPARE(secrets.stored(), std::optional<QString>(fresh));
+    }
+
+    void requestsWaitForTheFirstTokenRead() {
+        // A token the back end accepts, left in the store by an earlier run.
+        Client earlier(m_baseUrl);
+        const QString stored =
+            run(earlier.api.login(QString::fromLatin1(ownerEmail),
+                                  QString::fromLatin1(ownerPassword)))
+                .value(u"token")
+                .toString();
+
+        LateSecretStore secrets;
+        QCoro::waitFor(secrets.values.write(TokenStore::tokenKey, stored));
+        tavel::host::ScopedNetworkAccessManager network(tavel::host::UrlScope::Backend);
+        TokenStore tokens(secrets);
+        ApiClient api(network, tokens, m_baseUrl);
+        int signOuts = 0;
+        api.setUnauthorizedHandler([&] { ++signOuts; });
+
+        // The first caller starts the read; the requests made while it is pending wait for it.
+        QObject owner;
+        std::optional<QString> firstRead;
+        auto reading = [](TokenStore &tokens, std::optional<QString> &out) -> QCoro::Task<> {
+            out = (co_await tokens.token()).value_or(QString());
+        }(tokens, firstRead);
+        QStringList answers; // one failure message per request, empty when it succeeded
+        for (const char *path : {"/api/tenant/context", "/api/v1/tenant/settings"})
+            runGuarded(api.get(QString::fromLatin1(path)), &owner,
+                       [&](Outcome<QJsonValue> outcome) {
+                           answers << (outcome.ok() ? QString() : outcome.failure->message);
+                       });
+        QTest::qWait(50);
+        QVERIFY(answers.isEmpty());
+
+        secrets.release.start(0);
+        QTRY_COMPARE(answers.size(), 2);
+        QCOMPARE(answers, (QStringList{QString(), QString()}));
+        QCOMPARE(firstRead, std::optional<QString>(stored));
+        QCOMPARE(signOuts, 0);
+        QCOMPARE(secrets.stored(), std::optional<QString>(stored));
     }
 
     void silent404YieldsNull() {

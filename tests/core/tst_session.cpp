@@ -1,7 +1,9 @@
 #include "core/AppStore.h"
+#include "core/MemorySecretStore.h"
 #include "core/MutationBus.h"
 #include "core/NavigationModel.h"
 #include "core/Router.h"
+#include "core/Session.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -155,6 +157,16 @@ private slots:
         QVERIFY(!navigation.settingsActive());
         router.navigate(QStringLiteral("/settings"));
         QVERIFY(navigation.settingsActive());
+    }
+
+    void failureTextsNeverCarryTheToken() {
+        Session session(std::make_unique<MemorySecretStore>(), QStringLiteral("http://localhost:9"),
+                        true);
+        QCoro::waitFor(session.tokens().setToken(QStringLiteral("s3cr3t-t0ken")));
+        QCOMPARE(session.reportable(QStringLiteral(
+                     "  qrc:/x.qml:4: Error: bad header Bearer s3cr3t-t0ken for s3cr3t-t0ken\n")),
+                 QStringLiteral("qrc:/x.qml:4: Error: bad header Bearer [token] for [token]"));
+        QCOMPARE(session.reportable(QStringLiteral(" \n")), QString());
     }
 };
 

@@ -223,6 +223,33 @@ private slots:
         QTRY_COMPARE(connected.probeState(), QStringLiteral("connected"));
         QVERIFY(connected.formEnabled());
     }
+
+    void probeIgnoresChecksThatEndAfterSuccess() {
+        // Every check is answered 503 after a while, so several are on their way at once.
+        devserver::Fault slowFailure;
+        slowFailure.path = "/health";
+        slowFailure.mode = devserver::FaultMode::Status;
+        slowFailure.status = 503;
+        slowFailure.delayMs = 400;
+        m_backEnd->server().faults().set(slowFailure);
+        auto session = newSession();
+        LoginController login;
+        login.setSession(session.get());
+        login.setProbePeriod(50ms);
+        login.startProbe();
+        QTRY_COMPARE(login.failureCount(), 1);
+        QTest::qWait(200); // the periodic checks are now on their way
+
+        // The server comes up while earlier checks still wait for their 503.
+        m_backEnd->clearFaults();
+        QTRY_COMPARE(login.probeState(), QStringLiteral("connected"));
+        const int failures = login.failureCount();
+        QTest::qWait(600); // the late 503s arrive
+        QCOMPARE(login.probeState(), QStringLiteral("connected"));
+        QVERIFY(login.formEnabled());
+        QCOMPARE(login.noticeTitle(), QString());
+        QCOMPARE(login.failureCount(), failures);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSignIn)

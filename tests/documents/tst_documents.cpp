@@ -3,6 +3,7 @@
 #include "documents/FileDownload.h"
 #include "documents/FileSaver.h"
 #include "documents/ReportPdf.h"
+#include "documents/SaleDocument.h"
 #include "documents/SampleDocument.h"
 #include "selling/records/SaleRecord.h"
 #include "ui/Format.h"
@@ -122,6 +123,69 @@ QStringList numberedLines(int count) {
     QStringList lines;
     for (int i = 1; i <= count; ++i)
         lines.append(QStringLiteral("Line%1\t₹ %2.00").arg(i, 3, 10, QLatin1Char('0')).arg(i * 10));
+    return lines;
+}
+
+/// A sale of `count` lines, every fifth with a name long enough to wrap in its cell: line n is
+/// named "Itemnnn" and has the SKU "SKUnnn", so each row can be found in a PDF's words.
+SaleDocumentInput longSale(int count) {
+    QJsonArray items;
+    for (int n = 1; n <= count; ++n) {
+        const QString tag = QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+        QString name = QStringLiteral("Item") + tag;
+        if (n % 5 == 0)
+            name += QStringLiteral(" Assorted Dry Fruit Gift Box with Almonds Cashews and Raisins");
+        items.append(QJsonObject{{"product_name", name},
+                                 {"product_sku", QStringLiteral("SKU") + tag},
+                                 {"quantity", 1},
+                                 {"unit_price", 100},
+                                 {"gst_rate", 5},
+                                 {"subtotal", 100},
+                                 {"gst_amount", 5},
+                                 {"total", 105}});
+    }
+    SaleDocumentInput input;
+    input.sale = SaleRecord::fromJson({{"id", "9"},
+                                       {"invoice_number", "INV-9"},
+                                       {"created_at", "2026-04-05T10:30:00Z"},
+                                       {"items", items},
+                                       {"subtotal", 100.0 * count},
+                                       {"gst_total", 5.0 * count},
+                                       {"total", 105.0 * count},
+                                       {"payment_method", "cash"},
+                                       {"payment_status", "paid"}});
+    input.settings = InvoiceSettings::fromJson(
+        {{"business_name", "Sharma General Store"}, {"show_upi_qr", true}, {"upi_id", "s@okaxis"}});
+    return input;
+}
+
+/// An A4 document that is only a height, the stretches it keeps together and a margin.
+class KeepsDocument : public Document {
+public:
+    KeepsDocument(qreal height, QList<KeepTogether> keeps, qreal margin)
+        : m_height(height)
+        , m_keeps(std::move(keeps))
+        , m_margin(margin) {}
+
+    DocumentKind kind() const override { return DocumentKind::A4; }
+    QString title() const override { return QStringLiteral("Keeps"); }
+    qreal layoutWidth() const override { return 210 * pxPerMm; }
+    qreal contentHeight(qreal) const override { return m_height; }
+    void paint(QPainter &, qreal, const QRectF &) const override {}
+    QList<KeepTogether> keepTogether(qreal) const override { return m_keeps; }
+    qreal pageMargin() const override { return m_margin; }
+
+private:
+    qreal m_height;
+    QList<KeepTogether> m_keeps;
+    qreal m_margin;
+};
+
+/// Lines of `height` from `top` to `bottom`.
+QList<KeepTogether> linesBetween(qreal top, qreal bottom, qreal height) {
+    QList<KeepTogether> lines;
+    for (qreal y = top; y + height <= bottom; y += height)
+        lines.append({y, y + height});
     return lines;
 }
 
@@ -433,19 +497,125 @@ private slots:
         QVERIFY(!second.contains(QLatin1String("Line001")));
         QVERIFY(second.contains(QLatin1String("Line090")));
         QVERIFY(second.contains(QLatin1String("Line100")));
-        // Where the cut falls: line 55 starts at 16 + 32 + 54 × 20 = 1128 px > 297 mm (1122.5 px),
-        // so it is on page 2 near the top, and line 54 ends on page 1.
+        // Where the page ends: line 54 runs from 16 + 32 + 53 × 20 = 1108 px to 1128 px, across
+        // the end of the first sheet (297 mm, 1122.5 px), so the page breaks above it and it
+        // opens page 2, whole and drawn once.
         const QList<Word> all = words(file);
-        auto find = [&](const QString &text) {
-            for (const Word &w : all)
-                if (w.text == text)
-                    return w;
-            return Word{0, {}, {}};
-        };
-        const Word line55 = find(QStringLiteral("Line055"));
-        QCOMPARE(line55.page, 2);
-        QVERIFY2(line55.boxMm.top() < 10, qPrintable(QString::number(line55.boxMm.top())));
-        QCOMPARE(find(QStringLiteral("Line053")).page, 1);
+        QList<Word> line54;
+        for (const Word &w : all)
+            if (w.text == u"Line054")
+                line54.append(w);
+        QCOMPARE(line54.size(), 1);
+        QCOMPARE(line54.first().page, 2);
+        QVERIFY2(line54.first().boxMm.top() > 0 && line54.first().boxMm.top() < 5,
+                 qPrintable(QString::number(line54.first().boxMm.top())));
+        for (const Word &w : all)
+            if (w.text == u"Line053")
+                QCOMPARE(w.page, 1);
+    }
+
+    void pagesBreakBetweenLinesAndRows_data() {
+        QTest::addColumn<qreal>("height");
+        QTest::addColumn<QList<KeepTogether>>("keeps");
+        QTest::addColumn<qreal>("margin");
+        QTest::addColumn<QList<qreal>>("pageTops");  // where each page's content starts, px
+        QTest::addColumn<QList<qreal>>("sheetTops"); // where it is put on its sheet, px
+
+        const qreal a4 = 297 * pxPerMm; // 1122.5 px
+        using Keeps = QList<KeepTogether>;
+        using Px = QList<qreal>;
+        QTest::newRow("nothing to keep: cut where the sheet ends")
+            << 1.5 * a4 << Keeps{} << 0.0 << Px{0, a4} << Px{0, 0};
+        QTest::newRow("exactly one sheet") << a4 << Keeps{{a4 - 20, a4}} << 0.0 << Px{0} << Px{0};
+        QTest::newRow("a line across the end opens the next page")
+            << 1.5 * a4 << Keeps{{1100, 1130}} << 0.0 << Px{0, 1100} << Px{0, 0};
+        QTest::newRow("a line ending on the end stays")
+            << 1.5 * a4 << Keeps{{a4 - 30, a4}} << 0.0 << Px{0, a4} << Px{0, 0};
+        QTest::newRow("a row across the end moves whole, with its lines")
+            << 1.5 * a4 << Keeps{{1050, 1150}, {1060, 1080}, {1080, 1100}, {1100, 1120}} << 0.0
+            << Px{0, 1050} << Px{0, 0};
+        QTest::newRow("nested: moving above a line lands in a row, which moves too")
+            << 1.5 * a4 << Keeps{{1110, 1135}, {1090, 1115}} << 0.0 << Px{0, 1090} << Px{0, 0};
+        QTest::newRow("a row taller than a page is cut between its lines")
+            << 2.5 * a4 << Keeps{{500, 500 + 1.8 * a4}} + linesBetween(500, 500 + 1.8 * a4, 30)
+            << 0.0 << Px{0, 1100, 2210} << Px{0, 0, 0};
+        QTest::newRow("margins: continued pages start below it and end above it")
+            << 2.2 * a4 << Keeps{} << 60.0 << Px{0, a4 - 60, 2 * a4 - 180} << Px{0, 60, 60};
+        QTest::newRow("margins: the last page takes the rest with the closing margin")
+            << 2 * a4 - 120 << Keeps{} << 60.0 << Px{0, a4 - 60} << Px{0, 60};
+    }
+
+    void pagesBreakBetweenLinesAndRows() {
+        QFETCH(qreal, height);
+        QFETCH(QList<KeepTogether>, keeps);
+        QFETCH(qreal, margin);
+        QFETCH(QList<qreal>, pageTops);
+        QFETCH(QList<qreal>, sheetTops);
+        const KeepsDocument document(height, keeps, margin);
+        const PagePlan plan = PagePlan::forPdf(document);
+        // Printing paginates as the PDF does.
+        QCOMPARE(PagePlan::forPrint(document).pages, plan.pages);
+        QCOMPARE(plan.pageCount(), int(pageTops.size()));
+        const qreal a4 = 297 * pxPerMm;
+        for (int i = 0; i < plan.pageCount(); ++i) {
+            const PagePlan::Page &page = plan.pages.at(i);
+            QVERIFY2(std::abs(page.topPx - pageTops.at(i)) < 0.01,
+                     qPrintable(QStringLiteral("page %1 starts at %2").arg(i + 1).arg(page.topPx)));
+            QVERIFY(std::abs(page.sheetTopMm / plan.mmPerPx - sheetTops.at(i)) < 0.01);
+            // Pages follow each other without a gap, and each fits its sheet with its margin.
+            QCOMPARE(page.bottomPx, i + 1 < plan.pageCount() ? plan.pages.at(i + 1).topPx : height);
+            const qreal end = page.sheetTopMm / plan.mmPerPx + page.bottomPx - page.topPx;
+            QVERIFY(end <= a4 - (i + 1 < plan.pageCount() ? margin : 0) + 0.01);
+        }
+    }
+
+    void longInvoiceBreaksBetweenRows_data() {
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("page-to-PDF") << false;
+        QTest::newRow("printed") << true;
+    }
+
+    void longInvoiceBreaksBetweenRows() {
+        QFETCH(bool, printed);
+        const SaleDocument invoice(DocumentKind::A4, longSale(70));
+        QTemporaryDir dir;
+        QString file;
+        if (printed) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            file = dir.filePath(QStringLiteral("print.pdf"));
+            printer.setOutputFileName(file);
+            DocumentPrinter::prepare(printer, invoice);
+            QVERIFY(DocumentPrinter::printOn(printer, invoice));
+        } else {
+            file = writeFile(dir, QStringLiteral("invoice.pdf"), DocumentPdf::write(invoice));
+        }
+        const int pages = int(pageSizesMm(file).size());
+        QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+        // No word is cut by a page edge: each lies wholly on its sheet, clear of the edges.
+        QHash<QString, QList<int>> pagesOf;
+        for (const Word &word : words(file)) {
+            QVERIFY2(word.boxMm.top() > 0 && word.boxMm.bottom() < 297,
+                     qPrintable(QStringLiteral("%1 on page %2 at %3–%4 mm")
+                                    .arg(word.text)
+                                    .arg(word.page)
+                                    .arg(word.boxMm.top())
+                                    .arg(word.boxMm.bottom())));
+            if (word.text.startsWith(QLatin1String("Item")) ||
+                word.text.startsWith(QLatin1String("SKU")))
+                pagesOf[word.text].append(word.page);
+        }
+        // Every row is printed once and whole: its name and the SKU under it share a page.
+        QSet<int> used;
+        for (int n = 1; n <= 70; ++n) {
+            const QString tag = QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+            const QList<int> name = pagesOf.value(QStringLiteral("Item") + tag);
+            const QList<int> sku = pagesOf.value(QStringLiteral("SKU") + tag);
+            QCOMPARE(name.size(), 1);
+            QCOMPARE(sku, name);
+            used.insert(name.first());
+        }
+        QVERIFY(used.size() >= 2);
     }
 
     void pdfTextStaysTextAndImagesStayImages() {

@@ -4,6 +4,7 @@
 
 #include "documents/AmountInWords.h"
 #include "documents/DocumentPdf.h"
+#include "documents/LogoLoader.h"
 #include "documents/ReceiptDialogController.h"
 #include "documents/SaleDocument.h"
 #include "documents/UpiCode.h"
@@ -11,10 +12,12 @@
 #include "core/MemorySecretStore.h"
 #include "core/Session.h"
 #include "host/QmlConfinement.h"
+#include "host/ScopedNetworkAccessManager.h"
 
 #include "../support/LocalBackEnd.h"
 
 #include <QAccessible>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -26,7 +29,10 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Tavel_DocumentsPlugin)
@@ -97,6 +103,71 @@ QStringList labels(const QList<QStringList> &rows) {
     for (const QStringList &row : rows)
         out.append(row.value(0));
     return out;
+}
+
+/// A one-answer HTTP server on localhost: it answers a request with `head` and then the first
+/// `sent` bytes of `body`. The rest it holds back, trickling one byte out every tenth of a second
+/// so that the connection never goes quiet, until the client hangs up. With `sent` the whole
+/// body it closes the connection after it.
+class HeldBackServer : public QObject {
+public:
+    HeldBackServer(QByteArray head, QByteArray body, qsizetype sent)
+        : m_head(std::move(head))
+        , m_body(std::move(body))
+        , m_sent(sent) {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
+                connect(socket, &QTcpSocket::disconnected, this, [this] { m_hungUp = true; });
+            }
+        });
+        m_trickle.setInterval(100);
+        connect(&m_trickle, &QTimer::timeout, this, [this] {
+            if (m_socket && m_sent < m_body.size())
+                m_socket->write(m_body.mid(m_sent++, 1));
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+
+    QString url() const {
+        return QStringLiteral("http://localhost:%1/logo.png").arg(m_server.serverPort());
+    }
+    bool hungUp() const { return m_hungUp; }
+
+private:
+    void answer(QTcpSocket *socket) {
+        m_request += socket->readAll();
+        if (!m_request.contains("\r\n\r\n") || m_socket)
+            return;
+        m_socket = socket;
+        socket->write(m_head + "\r\n");
+        socket->write(m_body.left(m_sent));
+        if (m_sent >= m_body.size())
+            socket->disconnectFromHost();
+        else
+            m_trickle.start();
+    }
+
+    QTcpServer m_server;
+    QTimer m_trickle;
+    QByteArray m_head;
+    QByteArray m_body;
+    qsizetype m_sent;
+    QByteArray m_request;
+    QPointer<QTcpSocket> m_socket;
+    bool m_hungUp = false;
+};
+
+/// A small PNG followed by zeros up to `size` bytes: picture readers stop at its end.
+QByteArray paddedPng(qsizetype size) {
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkBlue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png + QByteArray(std::max<qsizetype>(0, size - png.size()), '\0');
 }
 
 } // namespace
@@ -620,6 +691,49 @@ private slots:
         QCOMPARE(print.pageSizeMm.width(), 58.0);
         QCOMPARE(print.layoutWidth, 230.0);
         QVERIFY(!DocumentPdf::write(thermal).isEmpty());
+    }
+
+    // --- the business logo -----------------------------------------------------------------------
+
+    void logoIsReadOnlyUpToItsLimit_data() {
+        QTest::addColumn<bool>("declared"); // the answer gives its length
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<qsizetype>("sent"); // what the server sends before it holds back
+        QTest::addColumn<bool>("loads");
+        const qsizetype limit = LogoLoader::maximumBytes;
+        QTest::newRow("small logo") << true << qsizetype(4000) << qsizetype(4000) << true;
+        QTest::newRow("exactly the limit, length not given") << false << limit << limit << true;
+        QTest::newRow("3 MB declared: stopped before the body")
+            << true << qsizetype(3 * 1024 * 1024) << qsizetype(64 * 1024) << false;
+        QTest::newRow("3 MB not declared: stopped once past the limit")
+            << false << qsizetype(3 * 1024 * 1024) << limit + 512 * 1024 << false;
+    }
+
+    void logoIsReadOnlyUpToItsLimit() {
+        QFETCH(bool, declared);
+        QFETCH(qsizetype, size);
+        QFETCH(qsizetype, sent);
+        QFETCH(bool, loads);
+        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n";
+        head += declared ? "Content-Length: " + QByteArray::number(size) + "\r\n"
+                         : QByteArray("Connection: close\r\n");
+        HeldBackServer server(head, paddedPng(size), sent);
+        tavel::host::ScopedNetworkAccessManager network(tavel::host::UrlScope::Backend);
+        LogoLoader logo(network);
+        QSignalSpy loaded(&logo, &LogoLoader::loaded);
+        QSignalSpy failed(&logo, &LogoLoader::failed);
+        if (!loads)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("logo is larger than 2 MB")));
+        logo.load(server.url());
+        // An answer larger than the limit ends only by the client giving it up: the server holds
+        // the rest back for as long as the connection stays open, never letting it go quiet.
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty() || !failed.isEmpty(), 30'000);
+        QCOMPARE(loaded.size(), loads ? 1 : 0);
+        QCOMPARE(failed.size(), loads ? 0 : 1);
+        QCOMPARE(logo.image().isNull(), !loads);
+        if (!loads)
+            QTRY_VERIFY(server.hungUp());
     }
 
     // --- the receipt dialog ----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "offline/Connectivity.h"
 #include "offline/NetworkFlag.h"
 #include "offline/OfflineQueued.h"
+#include "offline/OfflineServices.h"
 #include "offline/QueueOrSend.h"
 #include "offline/QueueStore.h"
 #include "offline/SyncEngine.h"
@@ -11,7 +12,9 @@
 
 #include "core/ApiClient.h"
 #include "core/MemorySecretStore.h"
+#include "core/Session.h"
 #include "host/ScopedNetworkAccessManager.h"
+#include "support/LocalBackEnd.h"
 
 #include "devserver/Accounts.h"
 #include "devserver/Db.h"
@@ -25,9 +28,11 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -577,7 +582,7 @@ private slots:
         QCOMPARE(queued[0].payload, sale);
         QCOMPARE(queued[1].action, "adjustment");
         QCOMPARE(queued[1].status, queueStatus::pending);
-        QCOMPARE(client().status.pendingSyncCount(), 0); // caught up only by the next run
+        QCOMPARE(client().status.pendingSyncCount(), 2); // counted at once, while offline
         QCOMPARE(stock(), 100.0);
 
         setFault("/api/v1/sales", devserver::FaultMode::Status, 201,
@@ -786,6 +791,36 @@ private slots:
         QVERIFY(client().queue.list().isEmpty());   // and it was not written back
         QCOMPARE(adjustmentsWithKey(second.value("idempotency_key").toString()), 0);
         QCOMPARE(client().status.pendingSyncCount(), 0);
+    }
+
+    void unreadablePayloadFailsWithoutBeingSent_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("not JSON") << R"({"idempotency_key":"k-1","quantity":)";
+        QTest::newRow("not an object") << R"(["k-1", 5])";
+    }
+
+    void unreadablePayloadFailsWithoutBeingSent() {
+        QFETCH(QString, stored);
+        const QString id = client().queue.enqueue("adjustment", adjustmentPayload(m_product, 5));
+        RawQueue raw(m_dir->filePath("queue.sqlite"));
+        raw.value(QString(R"(UPDATE "sync-queue" SET payload = '%1' WHERE id = ?)").arg(stored),
+                  id);
+
+        QCOMPARE(runOnce(), (SyncResult{0, 1}));
+        QueueRecord r = recordOf(client().queue, id);
+        QCOMPARE(r.status, queueStatus::failed);
+        QCOMPARE(r.lastError, std::optional<QString>("Stored payload is unreadable"));
+        QCOMPARE(client().status.failedSyncCount(), 1);
+        QCOMPARE(stock(), 100.0);
+
+        // Put back by hand, it fails the same way; the stored text is never replaced.
+        QSignalSpy runs(&client().engine, &SyncEngine::runFinished);
+        QCOMPARE(client().engine.retryFailed(id), 1);
+        QCOMPARE(waitForRun(runs), (SyncResult{0, 1}));
+        QCOMPARE(recordOf(client().queue, id).status, queueStatus::failed);
+        QCOMPARE(raw.value(R"(SELECT payload FROM "sync-queue" WHERE id = ?)", id).toString(),
+                 stored);
+        QCOMPARE(stock(), 100.0);
     }
 
     void lostAnswerIsQueuedAndAppliedExactlyOnce() {
@@ -1082,6 +1117,300 @@ private slots:
     }
 };
 
+// ---------------------------------------------------------------------------------------------
+
+/// The system's credential store, which outlives each run of the program.
+class LastingSecrets : public tavel::core::SecretStore {
+public:
+    explicit LastingSecrets(tavel::core::MemorySecretStore &store)
+        : m_store(store) {}
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        return m_store.read(std::move(key));
+    }
+    QCoro::Task<bool> write(QString key, QString value) override {
+        return m_store.write(std::move(key), std::move(value));
+    }
+    QCoro::Task<> remove(QString key) override { return m_store.remove(std::move(key)); }
+
+private:
+    tavel::core::MemorySecretStore &m_store;
+};
+
+/// One run of the program as it is put together for the user: a session with its offline
+/// services, the queue in a file that survives the run, and a hand-set system flag.
+struct ProgramRun {
+    ProgramRun(const QString &baseUrl, tavel::core::MemorySecretStore &keychain,
+               const QString &queuePath, bool networkUp) {
+        // The program builds its session before it knows the connection state.
+        session = std::make_unique<tavel::core::Session>(std::make_unique<LastingSecrets>(keychain),
+                                                         baseUrl, true);
+        session->api().setHealthLimit(2s);
+        auto ownFlag = std::make_unique<ManualNetworkFlag>(networkUp);
+        flag = ownFlag.get();
+        SyncTiming timing;
+        timing.period = 10min; // runs are started by the tests, sign-in and the online event
+        timing.secondAttemptPause = 10ms;
+        timing.thirdAttemptPause = 10ms;
+        timing.attemptLimit = 5s;
+        auto services = std::make_unique<OfflineServices>(*session, std::move(ownFlag), queuePath,
+                                                          ProbeTiming{20ms, 200ms}, timing);
+        offline = services.get();
+        session->addService(std::move(services));
+    }
+    tavel::core::AppStore &store() { return *session->store(); }
+    SyncResult run() { return finish(offline->sync().run()); }
+
+    std::unique_ptr<tavel::core::Session> session;
+    OfflineServices *offline = nullptr;
+    ManualNetworkFlag *flag = nullptr;
+};
+
+class TestOfflineSession : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<tavel::testing::LocalBackEnd> m_backEnd;
+    std::int64_t m_tenant = 0;
+    std::int64_t m_user = 0;
+    std::int64_t m_product = 0;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<tavel::core::MemorySecretStore> m_keychain;
+
+    static inline const QString kEmail = QStringLiteral("counter@offline.test");
+    static inline const QString kPassword = QStringLiteral("Counter@1");
+    static inline const QString kStorageMessage =
+        QStringLiteral("Offline storage is unavailable: sales made without a connection cannot "
+                       "be saved for later");
+
+    QString queuePath() const { return m_dir->filePath("orvin-tavel-offline.sqlite"); }
+
+    std::unique_ptr<ProgramRun> startProgram(bool networkUp, const QString &path = {}) {
+        return std::make_unique<ProgramRun>(m_backEnd->baseUrl(), *m_keychain,
+                                            path.isEmpty() ? queuePath() : path, networkUp);
+    }
+
+    void signIn(ProgramRun &run) { finish(run.session->api().login(kEmail, kPassword)); }
+
+    QJsonObject salePayload() const {
+        return {{"idempotency_key", newIdempotencyKey()},
+                {"items", QJsonArray{QJsonObject{{"product_id", QString::number(m_product)},
+                                                 {"quantity", 1}}}},
+                {"payment_method", "cash"}};
+    }
+
+    std::int64_t salesWithKey(const QJsonObject &payload) {
+        return m_backEnd->server()
+            .db()
+            .queryOne("SELECT COUNT(*) AS n FROM sales WHERE tenant_id = ? AND idempotency_key = ?",
+                      {m_tenant, payload.value("idempotency_key").toString().toStdString()})
+            ->integer("n");
+    }
+
+    static SyncResult waitForRun(QSignalSpy &spy) {
+        if (spy.isEmpty() && !spy.wait(10'000))
+            return {-1, -1};
+        return spy.takeFirst().first().value<SyncResult>();
+    }
+
+private slots:
+    void initTestCase() {
+        qRegisterMetaType<SyncResult>();
+        m_backEnd = std::make_unique<tavel::testing::LocalBackEnd>();
+        auto &server = m_backEnd->server();
+        m_tenant = server.createTenant("Offline Counter Shop");
+        m_user =
+            server.createUser(m_tenant, kEmail.toStdString(), kPassword.toStdString(), "staff");
+        devserver::stock::NewProduct product;
+        product.sku = "OFF-1";
+        product.name = "Basmati Rice 5 kg";
+        product.sellingPrice = 450;
+        product.openingStock = 1000;
+        m_product = devserver::stock::createProduct(server.db(), m_tenant, product);
+    }
+
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_keychain = std::make_unique<tavel::core::MemorySecretStore>();
+    }
+
+    void cleanup() { m_backEnd->clearFaults(); }
+
+    void startShowsTheRealConnectionStateAndFollowsIt() {
+        auto program = startProgram(false);
+        program->session->interfaceReady();
+        QVERIFY(!program->store().isOnline());
+        program->flag->setUp(true);
+        QVERIFY(program->store().isOnline());
+        program->flag->setUp(false);
+        QVERIFY(!program->store().isOnline());
+    }
+
+    void unusableQueueKeepsTheProgramSelling_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("folder cannot be made") << "blocked folder";
+        QTest::newRow("read-only folder") << "read-only folder";
+        QTest::newRow("not a database") << "not a database";
+        QTest::newRow("damaged pages") << "damaged pages";
+    }
+
+    void unusableQueueKeepsTheProgramSelling() {
+        QFETCH(QString, damage);
+        QString path = queuePath();
+        const QString folder = m_dir->filePath("profile");
+        const auto writable = qScopeGuard([folder] {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        const QByteArray garbage =
+            QByteArray("not a database, just a damaged file\n").repeated(200);
+        if (damage == "blocked folder") {
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            path = folder + "/orvin-tavel-offline.sqlite";
+        } else if (damage == "read-only folder") {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            if (QFile probe(folder + "/probe"); probe.open(QIODevice::WriteOnly))
+                QSKIP("this user may write into read-only folders");
+            path = folder + "/orvin-tavel-offline.sqlite";
+        } else if (damage == "damaged pages") {
+            {
+                QueueStore store(path);
+                for (int i = 0; i < 20; ++i)
+                    store.enqueue("sale", salePayload());
+            }
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.seek(4096);
+            file.write(garbage.left(8192));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(garbage);
+        }
+        const auto contents = [path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray before = contents();
+
+        auto program = startProgram(false, path);
+        try {
+            program->session->interfaceReady();
+        } catch (const std::exception &error) {
+            QFAIL(qPrintable(QString("the start failed: ") + error.what()));
+        }
+        QCOMPARE(program->store().offlineStorageMessage(), kStorageMessage);
+        QCOMPARE(program->store().pendingSyncCount(), 0);
+
+        // Offline: the sale cannot be stored, and it is not reported as queued.
+        const auto refused =
+            failureOf<QueueError>(program->offline->sender().submitSale(salePayload()));
+        QVERIFY(refused);
+        QCOMPARE(refused->message(),
+                 "Offline storage is unavailable: this sale cannot be saved for later");
+        QCOMPARE(program->store().pendingSyncCount(), 0);
+
+        // Online, sales go through as ever (the run started by the online event fails quietly).
+        signIn(*program);
+        program->flag->setUp(true);
+        const QJsonObject sale = salePayload();
+        finish(program->offline->sender().submitSale(sale));
+        QCOMPARE(salesWithKey(sale), 1);
+        QCOMPARE(program->store().offlineStorageMessage(), kStorageMessage);
+        // A damaged file is left as it was, for whoever can mend it.
+        QCOMPARE(contents(), before);
+    }
+
+    void authorisationFailureWaitsForSignIn_data() {
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("expired stored token") << false;
+        QTest::newRow("signed out") << true;
+    }
+
+    void authorisationFailureWaitsForSignIn() {
+        QFETCH(bool, signOut);
+        const QJsonObject sale = salePayload();
+        QString id;
+        {
+            // The back end stops answering while the cashier sells: the sale is queued.
+            auto first = startProgram(true);
+            first->session->interfaceReady();
+            signIn(*first);
+            m_backEnd->setFault("/api/v1/sales", devserver::FaultMode::DropBefore);
+            m_backEnd->setFault("/health", devserver::FaultMode::Status, 503);
+            const auto queued = failureOf<OfflineQueued>(first->offline->sender().submitSale(sale));
+            QVERIFY(queued);
+            id = queued->recordId();
+            if (signOut)
+                first->session->signOut();
+        }
+        m_backEnd->clearFaults();
+        if (!signOut) // the token kept from that sign-in has expired since
+            QCoro::waitFor(m_keychain->write(tavel::core::TokenStore::tokenKey,
+                                             QString::fromStdString(m_backEnd->server().issueToken(
+                                                 m_user, std::chrono::seconds(0)))));
+
+        // Started again; nobody signs in while the engine's runs come and go.
+        auto second = startProgram(true);
+        second->session->interfaceReady();
+        QCOMPARE(second->store().pendingSyncCount(), 1);
+        for (int i = 0; i < 4; ++i)
+            second->run();
+        const QueueRecord waiting = recordOf(second->offline->queue(), id);
+        QCOMPARE(waiting.status, queueStatus::pending);
+        QCOMPARE(waiting.retries, 0);
+        QCOMPARE(second->store().pendingSyncCount(), 1);
+        QCOMPARE(second->store().failedSyncCount(), 0);
+        QCOMPARE(salesWithKey(sale), 0);
+
+        // The cashier signs in: the queue goes out at once.
+        QSignalSpy runs(&second->offline->sync(), &SyncEngine::runFinished);
+        signIn(*second);
+        QCOMPARE(waitForRun(runs), (SyncResult{1, 0}));
+        QCOMPARE(salesWithKey(sale), 1);
+        QVERIFY(second->offline->queue().list().isEmpty());
+        QCOMPARE(second->store().pendingSyncCount(), 0);
+    }
+
+    void countsFollowTheQueueAtOnce() {
+        auto program = startProgram(false);
+        program->session->interfaceReady();
+        signIn(*program);
+        QCOMPARE(program->store().pendingSyncText(), QString());
+
+        // Queued while offline: counted at once, without waiting for a run.
+        QVERIFY(failureOf<OfflineQueued>(program->offline->sender().submitSale(salePayload())));
+        QCOMPARE(program->store().pendingSyncCount(), 1);
+        QCOMPARE(program->store().pendingSyncText(), "1 pending");
+        QVERIFY(failureOf<OfflineQueued>(program->offline->sender().submitSale(salePayload())));
+        QCOMPARE(program->store().pendingSyncCount(), 2);
+
+        // Back online, the back end refuses the sales three times each.
+        m_backEnd->setFault("/api/v1/sales", devserver::FaultMode::Status, 503,
+                            R"({"message":"Billing is down"})");
+        QSignalSpy runs(&program->offline->sync(), &SyncEngine::runFinished);
+        program->flag->setUp(true);
+        QCOMPARE(waitForRun(runs), (SyncResult{0, 2}));
+        QCOMPARE(program->store().pendingSyncCount(), 2);
+        QCOMPARE(program->run(), (SyncResult{0, 2}));
+        QCOMPARE(program->run(), (SyncResult{0, 2}));
+        QCOMPARE(program->store().pendingSyncCount(), 0);
+        QCOMPARE(program->store().failedSyncCount(), 2);
+        QCOMPARE(program->store().pendingSyncText(), QString());
+        QCOMPARE(program->store().failedSyncText(), "2 failed to sync");
+
+        // Retried while offline: pending again at once.
+        program->flag->setUp(false);
+        QCOMPARE(program->offline->sync().retryFailed(), 2);
+        QCOMPARE(program->store().pendingSyncCount(), 2);
+        QCOMPARE(program->store().failedSyncCount(), 0);
+        QCOMPARE(program->store().failedSyncText(), QString());
+
+        program->offline->sync().discardQueue();
+        QCOMPARE(program->store().pendingSyncCount(), 0);
+        QCOMPARE(program->store().failedSyncCount(), 0);
+    }
+};
+
 /// Runs one test class. Test functions may be picked as "Class::function"; the other classes
 /// are then left out.
 int runClass(QObject &test, const QStringList &args) {
@@ -1119,6 +1448,10 @@ int main(int argc, char **argv) {
     {
         TestSync sync;
         failures += runClass(sync, args);
+    }
+    {
+        TestOfflineSession session;
+        failures += runClass(session, args);
     }
     {
         TestAdjustments adjustments;

@@ -255,8 +255,12 @@ private slots:
                                << "₹12,34,56,789.50";
         QTest::newRow("rounding carries into a group") << QVariant(99999.999) << "₹100000.00"
                                                        << "₹1,00,000.00";
-        QTest::newRow("negative") << QVariant(-1234) << "-₹1234.00"
-                                  << "-₹1,234.00";
+        QTest::newRow("negative") << QVariant(-1234) << "₹-1234.00"
+                                  << "₹-1,234.00";
+        QTest::newRow("negative text") << QVariant("-12") << "₹-12.00"
+                                       << "₹-12.00";
+        QTest::newRow("negative rounding to zero") << QVariant(-0.004) << "₹0.00"
+                                                   << "₹0.00";
         QTest::newRow("numeric text") << QVariant("2500.5") << "₹2500.50"
                                       << "₹2,500.50";
         QTest::newRow("letters") << QVariant("abc") << "₹0.00"
@@ -891,6 +895,80 @@ private slots:
         QObject *stat = scene->root->property("stat").value<QObject *>();
         QFETCH(bool, shows);
         QCOMPARE(stat->property("showsTrend").toBool(), shows);
+    }
+
+    // A name from the back end or from a user that looks like markup is shown as it is written:
+    // neither drawn as rich text nor, for an image tag, fetched.
+    void elementsShowTextsAsWritten() {
+        auto scene = makeScene(R"(
+            property alias center: toasts
+            property alias select: select
+            readonly property string bold: "<b>Ravi</b> & Sons"
+            readonly property string image: "<img src=https:" + "/" + "/example.com/x.png>Tea"
+            ToastCenter { id: toasts; lifetime: 60000 }
+            Column {
+                width: 700
+                DataTable {
+                    width: 700
+                    columns: [{ key: "name", header: bold }, { key: "qty", header: "Qty" }]
+                    rows: [{ name: bold, qty: image }]
+                }
+                DataTable { width: 700; columns: [{ key: "a", header: "A" }]; rows: []; emptyMessage: image }
+                Select { id: select; width: 300; label: bold; hint: image; placeholder: bold
+                         options: [{ value: 1, label: image }] }
+                Select { width: 300; label: "Reason"; error: bold; options: [] }
+                Input { width: 300; label: bold; hint: image }
+                Input { width: 300; label: "Name"; error: bold }
+                StatCard { width: 300; title: bold; value: image; subtitle: bold
+                           trend: "up"; trendValue: image }
+                Button { text: bold }
+            }
+            Modal { open: true; title: bold; size: "sm" }
+            ToastHost { center: toasts }
+        )");
+        QVERIFY(scene);
+        auto *center = scene->root->property("center").value<ToastCenter *>();
+        center->show(QStringLiteral("Saved <b>Ravi</b> & Sons"), QStringLiteral("success"));
+        QObject *select = scene->root->property("select").value<QObject *>();
+        QQuickItem *combo = nullptr;
+        for (QQuickItem *item : scene->items())
+            if (item->inherits("QQuickComboBox") && item->parentItem() &&
+                item->parentItem()->parentItem() == select)
+                combo = item;
+        QVERIFY(combo);
+        QMetaObject::invokeMethod(combo->property("popup").value<QObject *>(), "open");
+        QTest::qWait(100);
+
+        const QString bold = QStringLiteral("<b>Ravi</b> & Sons");
+        int shown = 0;
+        int measured = 0;
+        QSet<QString> texts;
+        for (QQuickItem *item : scene->items()) {
+            if (!item->inherits("QQuickText") || !item->isVisible())
+                continue;
+            const QString text = item->property("text").toString();
+            if (!text.contains(u'<'))
+                continue;
+            ++shown;
+            texts.insert(text);
+            QVERIFY2(item->property("textFormat").toInt() == 0, // Text.PlainText
+                     qPrintable(QStringLiteral("%1 in a %2 is not plain text")
+                                    .arg(text, item->parentItem()->metaObject()->className())));
+            // Drawn as written: as wide as the literal text (rich text would be narrower).
+            if (text == bold && !item->property("truncated").toBool()) {
+                const QFontMetricsF metrics(item->property("font").value<QFont>());
+                QCOMPARE(std::round(item->property("contentWidth").toReal()),
+                         std::round(metrics.horizontalAdvance(bold)));
+                ++measured;
+            }
+        }
+        // Every element put its texts on screen: table head, cell and empty message, the choice
+        // list's label, hint, error, shown choice and popup entry, the field's label, hint and
+        // error, the stat card's four texts, the button, the dialog's title and the toast.
+        QVERIFY2(shown >= 20, qPrintable(QString::number(shown)));
+        QVERIFY(measured > 0);
+        QVERIFY(texts.contains(QStringLiteral("Saved <b>Ravi</b> & Sons")));
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
     // Every element in its variants builds without a warning; TAVEL_UI_GALLERY_PNG=<file> saves

@@ -327,6 +327,7 @@ Modal {
                         accessibleName: qsTr("Purchase Date")
                         placeholderText: "YYYY-MM-DD"
                         hint: qsTr("Latest: %1").arg(root.controller.maxDate)
+                        error: root.controller.openingStockDateError
                         validator: RegularExpressionValidator {
                             regularExpression: Fields.date
                         }

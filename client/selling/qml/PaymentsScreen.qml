@@ -314,6 +314,7 @@ Item {
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             width: parent ? parent.width : implicitWidth
             text: row.party
+            textFormat: Text.PlainText
             color: Theme.text
             font.family: Theme.fontFamily
             font.pixelSize: Theme.fontBase
@@ -370,6 +371,7 @@ Item {
 
                 anchors.centerIn: parent
                 text: badge.row.status
+                textFormat: Text.PlainText
                 color: badge.tone
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontSmall

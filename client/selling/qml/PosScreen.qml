@@ -140,6 +140,7 @@ Item {
                                     Text {
                                         width: parent.width
                                         text: result.modelData.name
+                                        textFormat: Text.PlainText
                                         color: Theme.text
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontBase
@@ -147,6 +148,7 @@ Item {
                                     }
                                     Text {
                                         text: qsTr("SKU: %1").arg(result.modelData.sku) + "   " + qsTr("Stock: %1").arg(result.modelData.stock)
+                                        textFormat: Text.PlainText
                                         color: Theme.textMuted
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontSmall
@@ -227,6 +229,7 @@ Item {
                                     Text {
                                         width: parent.width
                                         text: line.name
+                                        textFormat: Text.PlainText
                                         color: Theme.text
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontBase
@@ -235,6 +238,7 @@ Item {
                                     Text {
                                         width: parent.width
                                         text: qsTr("%1 | GST: %2%").arg(line.sku).arg(line.gstRate)
+                                        textFormat: Text.PlainText
                                         color: Theme.textMuted
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontSmall
@@ -340,6 +344,7 @@ Item {
                                     Text {
                                         width: parent.width
                                         text: tile.modelData.name
+                                        textFormat: Text.PlainText
                                         color: Theme.text
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontBase
@@ -348,18 +353,21 @@ Item {
                                     }
                                     Text {
                                         text: tile.modelData.sku
+                                        textFormat: Text.PlainText
                                         color: Theme.textMuted
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontSmall
                                     }
                                     Text {
                                         text: qsTr("Stock: %1").arg(tile.modelData.stock)
+                                        textFormat: Text.PlainText
                                         color: Theme.textSecondary
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontSmall
                                     }
                                     Text {
                                         text: tile.modelData.price
+                                        textFormat: Text.PlainText
                                         color: Theme.accentHover
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontBase
@@ -432,6 +440,7 @@ Item {
                             Text {
                                 width: parent.width
                                 text: pos.customerName
+                                textFormat: Text.PlainText
                                 color: Theme.text
                                 font.family: Theme.fontFamily
                                 font.pixelSize: Theme.fontBase
@@ -441,6 +450,7 @@ Item {
                             Text {
                                 visible: pos.customerPhone !== ""
                                 text: pos.customerPhone
+                                textFormat: Text.PlainText
                                 color: Theme.textMuted
                                 font.family: Theme.fontFamily
                                 font.pixelSize: Theme.fontSmall
@@ -992,6 +1002,7 @@ Item {
             Text {
                 width: parent.width
                 text: pickerRow.title
+                textFormat: Text.PlainText
                 color: Theme.text
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontBase
@@ -1000,6 +1011,7 @@ Item {
             Text {
                 visible: pickerRow.detail !== ""
                 text: pickerRow.detail
+                textFormat: Text.PlainText
                 color: Theme.textMuted
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontSmall

@@ -105,6 +105,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, control.availableWidth - root.spinnerSpace)
                 text: control.text
+                textFormat: Text.PlainText
                 font: control.font
                 elide: Text.ElideRight
                 color: root.labelColor

@@ -137,6 +137,7 @@ Item {
                             x: table.cellPaddingX
                             width: parent.width - 2 * table.cellPaddingX
                             text: table.cellText(headerCell.modelData.header)
+                            textFormat: Text.PlainText
                             horizontalAlignment: table.alignmentOf(headerCell.modelData)
                             color: Theme.tableHeaderText
                             font.family: Theme.fontFamily
@@ -252,6 +253,7 @@ Item {
                                 width: parent.width - 2 * table.cellPaddingX
                                 visible: !cell.modelData.delegate
                                 text: visible ? table.cellText(cell.value) : ""
+                                textFormat: Text.PlainText
                                 horizontalAlignment: table.alignmentOf(cell.modelData)
                                 color: Theme.text
                                 // Noto Sans draws tabular figures by default, so numeric
@@ -299,6 +301,7 @@ Item {
                 width: parent.width - 32
                 horizontalAlignment: Text.AlignHCenter
                 text: table.emptyMessage
+                textFormat: Text.PlainText
                 color: Theme.textMuted
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontBase

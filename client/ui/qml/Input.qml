@@ -61,6 +61,7 @@ Item {
             width: parent.width
             visible: root.label !== ""
             text: root.label
+            textFormat: Text.PlainText
             color: Theme.textSecondary
             font.family: Theme.fontFamily
             font.pixelSize: Theme.fontSmall
@@ -118,6 +119,7 @@ Item {
             width: parent.width
             visible: text !== ""
             text: root.error !== "" ? root.error : root.hint
+            textFormat: Text.PlainText
             color: root.error !== "" ? Theme.error : Theme.textMuted
             font.family: Theme.fontFamily
             font.pixelSize: Theme.fontSmall

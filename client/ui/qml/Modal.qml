@@ -119,6 +119,7 @@ Item {
                         Text {
                             Layout.fillWidth: true
                             text: root.title
+                            textFormat: Text.PlainText
                             color: Theme.text
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.fontTitle

@@ -76,6 +76,7 @@ Item {
             width: parent.width
             visible: root.label !== ""
             text: root.label
+            textFormat: Text.PlainText
             color: Theme.textSecondary
             font.family: Theme.fontFamily
             font.pixelSize: Theme.fontSmall
@@ -117,6 +118,7 @@ Item {
                 leftPadding: 0
                 verticalAlignment: Text.AlignVCenter
                 text: combo.currentIndex >= 0 ? combo.displayText : ""
+                textFormat: Text.PlainText
                 color: combo.showingPlaceholder ? Theme.textMuted : Theme.text
                 font: combo.font
                 elide: Text.ElideRight
@@ -154,6 +156,7 @@ Item {
                 contentItem: Text {
                     leftPadding: 4
                     text: option.text
+                    textFormat: Text.PlainText
                     color: !option.enabled ? Theme.textMuted : (combo.currentIndex === option.index ? Theme.accent : Theme.text)
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.fontBase
@@ -175,6 +178,7 @@ Item {
             width: parent.width
             visible: text !== ""
             text: root.error !== "" ? root.error : root.hint
+            textFormat: Text.PlainText
             color: root.error !== "" ? Theme.error : Theme.textMuted
             font.family: Theme.fontFamily
             font.pixelSize: Theme.fontSmall

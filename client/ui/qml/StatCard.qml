@@ -30,6 +30,7 @@ Card {
         Text {
             width: parent.width
             text: stat.title
+            textFormat: Text.PlainText
             color: Theme.textMuted
             font.family: Theme.fontFamily
             font.pixelSize: Theme.fontSmall
@@ -42,6 +43,7 @@ Card {
         Text {
             width: parent.width
             text: stat.value
+            textFormat: Text.PlainText
             color: Theme.text
             // The interface font's figures are tabular by default.
             font.family: Theme.fontFamily
@@ -67,6 +69,7 @@ Card {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: stat.showsTrend
                 text: stat.trendValue
+                textFormat: Text.PlainText
                 color: stat.trendColor
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontSmall
@@ -77,6 +80,7 @@ Card {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: stat.subtitle !== ""
                 text: stat.subtitle
+                textFormat: Text.PlainText
                 color: Theme.textMuted
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontSmall
