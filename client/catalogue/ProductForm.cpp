@@ -1,5 +1,6 @@
 #include "ProductForm.h"
 
+#include "core/FieldRules.h"
 #include "core/Numbers.h"
 
 #include "ui/Format.h"
@@ -41,10 +42,7 @@ OpeningCredit openingCredit(const ProductFormRecord &record) {
 QString openingDateProblem(const QString &date, QDate today) {
     if (date.isEmpty())
         return {};
-    // The pattern first: Qt's own ISO reading lets other separators and a tail through.
-    static const QRegularExpression whole(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}$)"));
-    const QDate day = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
-    if (!whole.match(date).hasMatch() || !day.isValid() || day > today)
+    if (!core::fields::isWholeDate(date) || QDate::fromString(date, Qt::ISODate) > today)
         return QStringLiteral("Enter the purchase date as YYYY-MM-DD, not later than today");
     return {};
 }

@@ -11,8 +11,8 @@
 
 namespace tavel::catalogue {
 
-/// The products a screen has loaded, as a list model (one role per record field, under the
-/// record's field names) and as records for C++.
+/// The products a screen has loaded, as a list model (one role per record field, named in
+/// camelCase; `record` is the whole record as a map under its wire names) and as records for C++.
 class ProductListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT

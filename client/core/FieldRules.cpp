@@ -30,6 +30,7 @@ const QRegularExpression &age() {
 }
 
 bool isWholeDate(const QString &text) {
+    // The shape first: Qt's own ISO reading lets other separators and a tail through.
     static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
     return shape.match(text).hasMatch() && QDate::fromString(text, Qt::ISODate).isValid();
 }

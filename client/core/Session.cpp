@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include "Guarded.h"
+
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcSession, "tavel.session")
@@ -7,14 +9,12 @@ Q_LOGGING_CATEGORY(lcSession, "tavel.session")
 namespace tavel::core {
 namespace {
 
-/// Runs a task to its end without anyone awaiting it; a failure is logged, never thrown into the
-/// event loop.
-QCoro::Task<> detached(QCoro::Task<> task, const char *what) {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception &error) {
-        qCWarning(lcSession) << what << "failed:" << error.what();
-    }
+/// A callback for runGuarded that only logs a failure: for work nobody waits for.
+auto logFailure(const char *what) {
+    return [what](Outcome<void> outcome) {
+        if (!outcome.ok())
+            qCWarning(lcSession) << what << "failed:" << outcome.failure->message;
+    };
 }
 
 } // namespace
@@ -80,30 +80,27 @@ void Session::interfaceReady() {
 }
 
 void Session::checkForUpdates() {
-    [](Session *self, QPointer<Session> guard) -> QCoro::Task<> {
-        QVariant offer;
-        try {
-            offer = co_await self->m_updates->check();
-        } catch (const std::exception &error) {
-            qCWarning(lcSession) << "update check failed:" << error.what();
-            co_return;
+    runGuarded(m_updates->check(), this, [this](Outcome<QVariant> outcome) {
+        if (!outcome.ok()) {
+            qCWarning(lcSession) << "update check failed:" << outcome.failure->message;
+            return;
         }
-        if (guard && offer.isValid() && !offer.isNull()) {
-            self->m_store.setUpdateInfo(offer);
-            self->m_store.setShowUpdateModal(true);
+        if (outcome.value->isValid() && !outcome.value->isNull()) {
+            m_store.setUpdateInfo(*outcome.value);
+            m_store.setShowUpdateModal(true);
         }
-    }(this, this);
+    });
 }
 
 void Session::signOut() {
-    detached(m_tokens.setToken(std::nullopt), "removing the stored token");
+    runGuarded(m_tokens.setToken(std::nullopt), this, logFailure("removing the stored token"));
     m_store.logout();
     m_router.navigate(QStringLiteral("/login"));
 }
 
 void Session::restart(bool clearData) {
     if (clearData)
-        detached(m_tokens.dropCredentials(), "clearing data");
+        runGuarded(m_tokens.dropCredentials(), this, logFailure("clearing data"));
     m_store.logout();
     m_router.replace(QStringLiteral("/"));
     emit rebuildRequested();
