@@ -169,13 +169,13 @@ double toNumber(const QJsonValue &value, double fallback) {
 double typedDecimal(QStringView text) {
     static const QRegularExpression leading(
         QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)"));
-    const QRegularExpressionMatch match = leading.matchView(text);
+    const QRegularExpressionMatch match = leading.match(text);
     return match.hasMatch() ? finiteOr(parseDecimal(match.capturedView(0)), 0) : 0;
 }
 
 double typedWhole(QStringView text) {
     static const QRegularExpression leading(QStringLiteral(R"(^\s*[+-]?\d+)"));
-    const QRegularExpressionMatch match = leading.matchView(text);
+    const QRegularExpressionMatch match = leading.match(text);
     return match.hasMatch() ? finiteOr(parseDecimal(match.capturedView(0)), 0) : 0;
 }
 
