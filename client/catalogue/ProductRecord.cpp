@@ -33,8 +33,11 @@ ProductRecord ProductRecord::fromJson(const QJsonObject &json) {
     p.id = ui::format::jsonText(json.value(QLatin1String("id")));
     p.tenantId = ui::format::jsonText(json.value(QLatin1String("tenant_id")));
     p.sku = ui::format::jsonText(json.value(QLatin1String("sku")));
-    if (const QJsonValue barcode = json.value(QLatin1String("barcode")); !falsy(barcode))
-        p.barcode = ui::format::jsonText(barcode);
+    // An object, an array or true reads as the empty text: no barcode either.
+    if (const QJsonValue barcode = json.value(QLatin1String("barcode")); !falsy(barcode)) {
+        if (QString text = ui::format::jsonText(barcode); !text.isEmpty())
+            p.barcode = std::move(text);
+    }
     p.name = ui::format::jsonText(json.value(QLatin1String("name")));
     p.description = json.value(QLatin1String("description")).toVariant();
     p.unit = ui::format::jsonText(json.value(QLatin1String("unit")));
