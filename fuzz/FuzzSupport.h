@@ -27,10 +27,12 @@
 
 namespace tavel::fuzz {
 
-/// One application for the whole run (Qt SQL loads its driver through it). The program's own
-/// warnings about odd records are expected here and would only slow the run down.
+/// One application for the whole run (Qt SQL loads its driver through it), never destroyed: at
+/// exit Qt SQL's own globals are gone before a static application's clean-up would reach them.
+/// The program's own warnings about odd records are expected here and would only slow the run.
 inline void startApplication(int *argc, char ***argv) {
-    static QCoreApplication app(*argc, *argv);
+    static QCoreApplication *app = new QCoreApplication(*argc, *argv);
+    (void)app;
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
 }
 
