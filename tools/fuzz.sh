@@ -30,6 +30,12 @@ while [[ $# -gt 0 ]]; do
 done
 [[ ${#targets[@]} -gt 0 ]] || targets=("${all[@]}")
 
+if ! command -v clang++ >/dev/null ||
+   ! compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a" >/dev/null; then
+  echo "clang with libFuzzer is needed: apt-get install clang libclang-rt-14-dev" >&2
+  exit 1
+fi
+
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAVEL_FUZZ=ON -DTAVEL_BUILD_TESTS=OFF -DTAVEL_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-fuzz --target "${targets[@]}"
