@@ -17,10 +17,10 @@
 #include <cstdlib>
 #include <optional>
 
-#define TAVEL_FUZZ_CHECK(condition)                                                               \
+#define TAVEL_FUZZ_CHECK(condition)                                                                \
     do {                                                                                           \
         if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);    \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);     \
             std::abort();                                                                          \
         }                                                                                          \
     } while (false)
@@ -33,7 +33,8 @@ namespace tavel::fuzz {
 inline void startApplication(int *argc, char ***argv) {
     static QCoreApplication *app = new QCoreApplication(*argc, *argv);
     (void)app;
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
 }
 
 inline QByteArray bytes(const std::uint8_t *data, std::size_t size) {

@@ -16,8 +16,7 @@ namespace {
 
 /// The summary names each range of the parsed `aging` object exactly once.
 template <typename Answer> void checkAging(const Answer &answer, const QByteArray &body) {
-    const QJsonValue aging =
-        QJsonDocument::fromJson(body).object().value(QLatin1String("aging"));
+    const QJsonValue aging = QJsonDocument::fromJson(body).object().value(QLatin1String("aging"));
     TAVEL_FUZZ_CHECK(answer.aging.has_value() == aging.isObject());
     if (!answer.aging)
         return;

@@ -34,12 +34,13 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    const std::optional<QJsonValue> answer = tavel::fuzz::readAnswer(tavel::fuzz::bytes(data, size));
+    const std::optional<QJsonValue> answer =
+        tavel::fuzz::readAnswer(tavel::fuzz::bytes(data, size));
     if (!answer)
         return 0;
 
-    checkRecord(ProductRecord::fromJson(
-        answer->toObject().value(QLatin1String("product")).toObject()));
+    checkRecord(
+        ProductRecord::fromJson(answer->toObject().value(QLatin1String("product")).toObject()));
 
     const QList<ProductRecord> products = tavel::catalogue::productapi::productsFromAnswer(*answer);
     for (const ProductRecord &product : products)

@@ -13,13 +13,13 @@ using tavel::selling::SaleRecord;
 namespace {
 
 void checkRecord(const SaleRecord &sale) {
-    for (double amount : {sale.subtotal, sale.gstTotal, sale.discount, sale.total,
-                          sale.igstOrGstTotal()})
+    for (double amount :
+         {sale.subtotal, sale.gstTotal, sale.discount, sale.total, sale.igstOrGstTotal()})
         TAVEL_FUZZ_CHECK(std::isfinite(amount));
     for (const SaleLine &line : sale.items) {
-        for (double amount : {line.quantity, line.unitPrice, line.gstRate, line.subtotal,
-                              line.gstAmount, line.total, line.cgstShare(), line.sgstShare(),
-                              line.igstShare()})
+        for (double amount :
+             {line.quantity, line.unitPrice, line.gstRate, line.subtotal, line.gstAmount,
+              line.total, line.cgstShare(), line.sgstShare(), line.igstShare()})
             TAVEL_FUZZ_CHECK(std::isfinite(amount));
         (void)line.quantityShown();
     }
@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    const std::optional<QJsonValue> answer = tavel::fuzz::readAnswer(tavel::fuzz::bytes(data, size));
+    const std::optional<QJsonValue> answer =
+        tavel::fuzz::readAnswer(tavel::fuzz::bytes(data, size));
     if (!answer)
         return 0;
     // One record as the body, and each record of a list answer.
@@ -47,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const QJsonValue &sale : list.toArray())
         checkRecord(SaleRecord::fromJson(sale.toObject()));
     // The receipt dialog is handed the record from QML as a map.
-    checkRecord(SaleRecord::fromJson(QJsonObject::fromVariantMap(answer->toObject().toVariantMap())));
+    checkRecord(
+        SaleRecord::fromJson(QJsonObject::fromVariantMap(answer->toObject().toVariantMap())));
     return 0;
 }

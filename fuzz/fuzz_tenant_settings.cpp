@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    const std::optional<QJsonValue> answer = tavel::fuzz::readAnswer(tavel::fuzz::bytes(data, size));
+    const std::optional<QJsonValue> answer =
+        tavel::fuzz::readAnswer(tavel::fuzz::bytes(data, size));
     if (!answer)
         return 0;
 
@@ -25,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const InvoiceSettings settings =
         InvoiceSettings::fromJson(store.tenantSettings().value_or(QJsonObject{}));
     // What the views see under the store's property.
-    TAVEL_FUZZ_CHECK(InvoiceSettings::fromJson(
-                         store.property("tenantSettings").toJsonObject()) == settings);
+    TAVEL_FUZZ_CHECK(InvoiceSettings::fromJson(store.property("tenantSettings").toJsonObject()) ==
+                     settings);
 
     const SellerParty seller = SellerParty::from(settings, QStringLiteral("Tenant"));
     TAVEL_FUZZ_CHECK(!seller.name.isEmpty());

@@ -375,8 +375,7 @@ private slots:
         QTest::newRow("not JSON") << QByteArray("<html>aging</html>") << QStringList{};
         // The JSON reader skips a UTF-8 byte order mark before the body; so must the key scan.
         QTest::newRow("a byte order mark before the body")
-            << QByteArray("\xEF\xBB\xBF{\"aging\":{\"b\":1,\"a\":2}}")
-            << QStringList{"b", "a"};
+            << QByteArray("\xEF\xBB\xBF{\"aging\":{\"b\":1,\"a\":2}}") << QStringList{"b", "a"};
     }
 
     void agingKeepsTheOrderOfTheText() {
