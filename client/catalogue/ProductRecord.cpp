@@ -13,8 +13,11 @@ ProductRecord ProductRecord::fromJson(const QJsonObject &json) {
     p.id = core::json::text(json.value(QLatin1String("id")));
     p.tenantId = core::json::text(json.value(QLatin1String("tenant_id")));
     p.sku = core::json::text(json.value(QLatin1String("sku")));
-    if (const QJsonValue barcode = json.value(QLatin1String("barcode")); !falsy(barcode))
-        p.barcode = core::json::text(barcode);
+    // An object, an array or true reads as the empty text: no barcode either.
+    if (const QJsonValue barcode = json.value(QLatin1String("barcode")); !falsy(barcode)) {
+        if (QString text = core::json::text(barcode); !text.isEmpty())
+            p.barcode = std::move(text);
+    }
     p.name = core::json::text(json.value(QLatin1String("name")));
     p.description = json.value(QLatin1String("description")).toVariant();
     p.unit = core::json::text(json.value(QLatin1String("unit")));

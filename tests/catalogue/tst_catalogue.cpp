@@ -152,6 +152,10 @@ private slots:
             << json(R"({"reserved_qty":9})") << "reserved_qty" << QVariant("0");
         QTest::newRow("barcode empty") << json(R"({"barcode":""})") << "barcode" << absent;
         QTest::newRow("barcode null") << json(R"({"barcode":null})") << "barcode" << absent;
+        // Values that are no text at all read as the empty text, and so as no barcode.
+        QTest::newRow("barcode an object") << json(R"({"barcode":{}})") << "barcode" << absent;
+        QTest::newRow("barcode an array") << json(R"({"barcode":["8"]})") << "barcode" << absent;
+        QTest::newRow("barcode true") << json(R"({"barcode":true})") << "barcode" << absent;
         QTest::newRow("barcode kept")
             << json(R"({"barcode":"890123"})") << "barcode" << QVariant("890123");
         QTest::newRow("numeric id as text") << json(R"({"id":42})") << "id" << QVariant("42");

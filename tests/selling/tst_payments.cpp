@@ -373,6 +373,9 @@ private slots:
         QTest::newRow("aging is not an object")
             << QByteArray(R"({"aging":[1,2],"x":{"a":1}})") << QStringList{};
         QTest::newRow("not JSON") << QByteArray("<html>aging</html>") << QStringList{};
+        // The JSON reader skips a UTF-8 byte order mark before the body; so must the key scan.
+        QTest::newRow("a byte order mark before the body")
+            << QByteArray("\xEF\xBB\xBF{\"aging\":{\"b\":1,\"a\":2}}") << QStringList{"b", "a"};
     }
 
     void agingKeepsTheOrderOfTheText() {

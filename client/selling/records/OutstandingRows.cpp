@@ -32,7 +32,11 @@ std::optional<int> days(const QJsonValue &value) {
 class Scanner {
 public:
     explicit Scanner(const QByteArray &text)
-        : m_text(text) {}
+        : m_text(text) {
+        // The JSON reader skips a UTF-8 byte order mark before the value; so does the scan.
+        if (m_text.startsWith("\xEF\xBB\xBF"))
+            m_pos = 3;
+    }
 
     void skipSpace() {
         while (m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\t' ||
