@@ -113,7 +113,8 @@ void QueueOrSend::release(const std::optional<QString> &held) {
     try {
         m_queue.remove(*held);
     } catch (const QueueError &error) {
-        // Left "syncing", it is sent again after the next start; its key makes that harmless.
+        // Left "syncing", it is sent again after the next start: its key makes that harmless
+        // after a success, and a refusal ends as a failed record that says why.
         qCWarning(lcSync) << "Removing a sent operation from the queue failed:"
                           << error.message();
     }

@@ -647,23 +647,30 @@ private slots:
     void recordGivesUpAfterThreeAttempts_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<qint64>("product");
-        QTest::addColumn<bool>("serverFault");
+        QTest::addColumn<QString>("serverFault");
         QTest::addColumn<QString>("message");
-        QTest::newRow("server error") << "adjustment" << qint64(0) << true << "Stock service down";
-        QTest::newRow("refused") << "adjustment" << qint64(999'999) << false
+        QTest::newRow("server error")
+            << "adjustment" << qint64(0) << "503" << "Stock service down";
+        // A success answer that cannot be read is never taken for a success, nor sent forever.
+        QTest::newRow("unreadable answer")
+            << "adjustment" << qint64(0) << "not JSON"
+            << "The server sent an answer that could not be read (illegal value).";
+        QTest::newRow("refused") << "adjustment" << qint64(999'999) << ""
                                  << "Product not found: 999999";
         QTest::newRow("unknown action")
-            << "layaway" << qint64(0) << false << "Unknown action: layaway";
+            << "layaway" << qint64(0) << "" << "Unknown action: layaway";
     }
 
     void recordGivesUpAfterThreeAttempts() {
         QFETCH(QString, action);
         QFETCH(qint64, product);
-        QFETCH(bool, serverFault);
+        QFETCH(QString, serverFault);
         QFETCH(QString, message);
-        if (serverFault)
+        if (serverFault == "503")
             setFault("/api/v1/adjustments", devserver::FaultMode::Status, 503,
                      R"({"message":"Stock service down"})");
+        else if (serverFault == "not JSON")
+            setFault("/api/v1/adjustments", devserver::FaultMode::Malformed);
         const QString id =
             client().queue.enqueue(action, adjustmentPayload(product ? product : m_product, 5));
         const SyncTiming timing = shortTiming();
