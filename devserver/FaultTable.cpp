@@ -10,13 +10,14 @@ namespace devserver {
 
 namespace {
 
-constexpr std::array<std::pair<FaultMode, std::string_view>, 6> kModes{{
+constexpr std::array<std::pair<FaultMode, std::string_view>, 7> kModes{{
     {FaultMode::Delay, "delay"},
     {FaultMode::DropBefore, "drop_before"},
     {FaultMode::DropAfter, "drop_after"},
     {FaultMode::Status, "status"},
     {FaultMode::Malformed, "malformed"},
     {FaultMode::Hang, "hang"},
+    {FaultMode::MalformedAfter, "malformed_after"},
 }};
 
 // How well a fault's path matches a request path: 0 for no match, higher for closer matches.
@@ -66,7 +67,8 @@ Fault Fault::fromJson(const nlohmann::json &json) {
     const auto mode = json.find("mode");
     if (mode == json.end() || !mode->is_string() || !faultModeFromName(mode->get<std::string>()))
         throw HttpError::badRequest(
-            "mode must be one of delay, drop_before, drop_after, status, malformed, hang");
+            "mode must be one of delay, drop_before, drop_after, status, malformed, "
+            "malformed_after, hang");
     f.mode = *faultModeFromName(mode->get<std::string>());
     f.delayMs = std::max(0, intField(json, "delay_ms", 0));
     f.status = intField(json, "status", 500);

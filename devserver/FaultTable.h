@@ -18,6 +18,7 @@ enum class FaultMode {
     Status,     // answer `status` with `body` instead of handling the request
     Malformed,  // answer 200 with a body that is not JSON (an HTML error page)
     Hang,       // never answer; the connection is closed when the server stops
+    MalformedAfter, // apply the request, then answer 200 with a body that is not JSON
 };
 
 std::optional<FaultMode> faultModeFromName(std::string_view name);

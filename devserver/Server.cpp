@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -29,6 +30,9 @@ constexpr const char *kMalformedBody =
 
 // Set by the fault check of a request whose connection is to be closed once it has been applied.
 thread_local bool t_dropAfterHandling = false;
+// Set by the fault check of a request whose answer is to be replaced, once it has been applied,
+// by this body (an answer that is not JSON).
+thread_local std::optional<std::string> t_garbleAfterHandling;
 
 } // namespace
 
@@ -93,6 +97,7 @@ httplib::Server::HandlerResponse Server::Impl::applyFault(const httplib::Request
                                                           httplib::Response &res) {
     using R = httplib::Server::HandlerResponse;
     t_dropAfterHandling = false;
+    t_garbleAfterHandling.reset();
     if (req.path == "/__faults")
         return R::Unhandled;
     const auto fault = faults.take(req.method, req.path);
@@ -133,6 +138,9 @@ httplib::Server::HandlerResponse Server::Impl::applyFault(const httplib::Request
     case FaultMode::Malformed:
         return answerNow(200, fault->body.empty() ? kMalformedBody : fault->body,
                          "text/html; charset=utf-8");
+    case FaultMode::MalformedAfter:
+        t_garbleAfterHandling = fault->body.empty() ? kMalformedBody : fault->body;
+        return R::Unhandled;
     }
     return R::Unhandled;
 }
@@ -153,10 +161,20 @@ void Server::Impl::configure() {
         http->set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
             return applyFault(req, res);
         });
-        http->set_post_routing_handler([](const httplib::Request &req, httplib::Response &) {
+        http->set_post_routing_handler([](const httplib::Request &req, httplib::Response &res) {
             if (t_dropAfterHandling) {
                 t_dropAfterHandling = false;
                 dropConnection(req);
+            }
+            if (t_garbleAfterHandling) {
+                // The length was worked out from the handler's body before this runs.
+                res.status = 200;
+                res.body = std::move(*t_garbleAfterHandling);
+                t_garbleAfterHandling.reset();
+                res.headers.erase("Content-Type");
+                res.headers.erase("Content-Length");
+                res.set_header("Content-Type", "text/html; charset=utf-8");
+                res.set_header("Content-Length", std::to_string(res.body.size()));
             }
         });
     }

@@ -13,7 +13,7 @@ OfflineServices::OfflineServices(core::Session &session, std::unique_ptr<Network
     , m_flag(std::move(flag))
     , m_queue(queuePath)
     , m_connectivity(std::make_unique<Connectivity>(*m_flag, session.api(), status(), probeTiming))
-    , m_sender(session.api(), m_queue, *m_connectivity)
+    , m_sender(session.api(), m_queue, *m_connectivity, syncTiming.attemptLimit)
     , m_sync(
           std::make_unique<SyncEngine>(m_queue, m_sender, *m_connectivity, *status(), syncTiming)) {
     // Records that waited for a valid token go out once someone signs in.

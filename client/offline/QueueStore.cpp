@@ -145,7 +145,8 @@ void QueueStore::ensureOpen() {
     m_open = true;
 }
 
-QString QueueStore::enqueue(const QString &action, const QJsonObject &payload) {
+QString QueueStore::enqueue(const QString &action, const QJsonObject &payload,
+                           const QString &status) {
     ensureOpen();
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QSqlQuery query =
@@ -157,7 +158,7 @@ QString QueueStore::enqueue(const QString &action, const QJsonObject &payload) {
     query.addBindValue(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)));
     const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
     query.addBindValue(now.toUTC().toString(Qt::ISODateWithMs));
-    query.addBindValue(queueStatus::pending);
+    query.addBindValue(status);
     run(query, QStringLiteral("enqueue"));
     return id;
 }
@@ -234,12 +235,18 @@ void QueueStore::remove(const QString &id) {
     run(query, QStringLiteral("removing a record"));
 }
 
-int QueueStore::resetInterrupted() {
+int QueueStore::resetInterrupted(const QSet<QString> &sending) {
     ensureOpen();
-    QSqlQuery query = prepared(m_connection, QStringLiteral(R"(UPDATE "sync-queue" SET status = ?)"
-                                                            R"( WHERE status = ?)"));
+    QStringList marks(sending.size(), QStringLiteral("?"));
+    QSqlQuery query = prepared(
+        m_connection,
+        QStringLiteral(R"(UPDATE "sync-queue" SET status = ? WHERE status = ?)") +
+            (sending.isEmpty() ? QString()
+                               : QStringLiteral(" AND id NOT IN (%1)").arg(marks.join(u','))));
     query.addBindValue(queueStatus::pending);
     query.addBindValue(queueStatus::syncing);
+    for (const QString &id : sending)
+        query.addBindValue(id);
     run(query, QStringLiteral("resetting interrupted records"));
     return query.numRowsAffected();
 }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <exception>
@@ -48,8 +49,10 @@ public:
     /// Where `created_at` comes from; the system clock (UTC) unless replaced (tests).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
-    /// Adds a "pending" record with a new id, created now with no retries; answers its id.
-    QString enqueue(const QString &action, const QJsonObject &payload);
+    /// Adds a record with a new id, created now with no retries, "pending" unless another state
+    /// is given ("syncing" for an operation whose first send starts now); answers its id.
+    QString enqueue(const QString &action, const QJsonObject &payload,
+                    const QString &status = queueStatus::pending);
     /// Every record, oldest first; records of the same millisecond in the order they were added.
     QList<QueueRecord> list();
     /// Records whose status is "pending" ("syncing" and "failed" are not counted).
@@ -64,9 +67,9 @@ public:
     int countFailed();
     /// The "failed" records, oldest first, each with its `last_error`.
     QList<QueueRecord> listFailed();
-    /// Puts records left "syncing" (the program ended during their attempt) back to "pending";
-    /// answers how many.
-    int resetInterrupted();
+    /// Puts records left "syncing" (the program ended during their attempt) back to "pending",
+    /// except those whose send is still going on (`sending`); answers how many.
+    int resetInterrupted(const QSet<QString> &sending = {});
     /// Puts every "failed" record back to "pending" with `retries` 0; answers how many.
     int retryFailed();
     /// The same for one record; false when it is not a "failed" record.

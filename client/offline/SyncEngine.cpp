@@ -3,11 +3,11 @@
 #include "Connectivity.h"
 #include "QueueOrSend.h"
 #include "QueueStore.h"
+#include "SendWatch.h"
 #include "SyncStatus.h"
 
 #include "core/ApiError.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -25,42 +25,8 @@ const QString kUnknownError = QStringLiteral("Unknown error");
 const QString kTimedOut = QStringLiteral("Sync operation timed out");
 const QString kUnreadable = QStringLiteral("Stored payload is unreadable");
 
-/// The outcome of one send, kept apart from the attempt that waits for it: an attempt that
-/// timed out stops listening, and the late outcome lands here unread.
-class SendOutcome : public QObject {
-    Q_OBJECT
-public:
-    bool done = false;
-    bool unanswered = false;
-    bool unauthorized = false;
-    std::optional<QString> failure;
-
-signals:
-    void finished();
-};
-
 QString messageOr(const QString &message) {
     return message.isEmpty() ? kUnknownError : message;
-}
-
-QCoro::Task<> watch(std::shared_ptr<SendOutcome> outcome, QCoro::Task<QJsonValue> send) {
-    try {
-        co_await std::move(send);
-    } catch (const core::ApiError &error) {
-        outcome->failure = messageOr(error.message());
-        outcome->unanswered = error.status() == 0;
-        outcome->unauthorized = error.isAuthError();
-    } catch (const core::ClientError &error) {
-        outcome->failure = messageOr(error.message());
-    } catch (const QueueError &error) {
-        outcome->failure = messageOr(error.message());
-    } catch (const std::exception &error) {
-        outcome->failure = messageOr(QString::fromUtf8(error.what()));
-    } catch (...) {
-        outcome->failure = kUnknownError;
-    }
-    outcome->done = true;
-    emit outcome->finished();
 }
 
 QString isoNow() {
@@ -118,7 +84,8 @@ void SyncEngine::start(std::optional<std::chrono::milliseconds> period) {
 
 bool SyncEngine::recoverInterrupted() {
     try {
-        if (const int n = m_queue.resetInterrupted(); n > 0)
+        // A record whose first send is still going on belongs to queue-or-send, not to a run.
+        if (const int n = m_queue.resetInterrupted(m_sender.sendsInFlight()); n > 0)
             qCWarning(lcSync) << n << "interrupted queue record(s) will be sent again";
         m_needsRecovery = false;
         return true;
@@ -292,18 +259,31 @@ QCoro::Task<SyncEngine::Attempt> SyncEngine::attempt(QueueRecord record) {
         co_return Attempt{QStringLiteral("Unknown action: ") + record.action};
 
     const QPointer<SyncEngine> self(this);
-    const auto limit = m_timing.attemptLimit;
     auto outcome = std::make_shared<SendOutcome>();
     // Started here and left to finish on its own: a send is never cancelled.
     auto watcher = watch(outcome, m_sender.submit(*operation, record.payload, SubmitOptions{true}));
-    if (!outcome->done) {
-        const auto finished = co_await qCoro(outcome.get(), &SendOutcome::finished, limit);
-        if (!finished)
-            co_return Attempt{kTimedOut};
+    if (!co_await finishedWithin(outcome, m_timing.attemptLimit))
+        co_return Attempt{kTimedOut};
+    if (!outcome->error)
+        co_return Attempt{};
+    Attempt failed;
+    try {
+        std::rethrow_exception(outcome->error);
+    } catch (const core::ApiError &error) {
+        failed.failure = messageOr(error.message());
+        failed.unauthorized = error.isAuthError();
+        if (error.status() == 0 && self)
+            m_connectivity.reportUnreachable();
+    } catch (const core::ClientError &error) {
+        failed.failure = messageOr(error.message());
+    } catch (const QueueError &error) {
+        failed.failure = messageOr(error.message());
+    } catch (const std::exception &error) {
+        failed.failure = messageOr(QString::fromUtf8(error.what()));
+    } catch (...) {
+        failed.failure = kUnknownError;
     }
-    if (outcome->unanswered && self)
-        m_connectivity.reportUnreachable();
-    co_return Attempt{outcome->failure, outcome->unauthorized};
+    co_return failed;
 }
 
 void SyncEngine::discardQueue() {
@@ -361,4 +341,3 @@ std::optional<int> SyncEngine::pendingCount() {
 
 } // namespace tavel::offline
 
-#include "SyncEngine.moc"

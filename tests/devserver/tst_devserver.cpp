@@ -507,6 +507,8 @@ void TestDevServer::faultModes_data() {
                             << 503 << true << false << 0;
     QTest::newRow("malformed") << R"({)" + path + R"(,"mode":"malformed"})" << 200 << false << false
                                << 0;
+    QTest::newRow("malformed_after")
+        << R"({)" + path + R"(,"mode":"malformed_after"})" << 200 << false << true << 0;
     QTest::newRow("delay") << R"({)" + path + R"(,"mode":"delay","delay_ms":300})" << 200 << true
                            << true << 300;
     QTest::newRow("drop_before") << R"({)" + path + R"(,"mode":"drop_before"})" << 0 << false

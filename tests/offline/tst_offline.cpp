@@ -561,6 +561,34 @@ private slots:
         QCOMPARE(client().queue.list().size(), 0);
     }
 
+    void anOnlineSendInFlightIsLeftToItsSender() {
+        setFault("/api/v1/adjustments", devserver::FaultMode::Delay, 0, {}, 1, 600);
+        const QJsonObject payload = adjustmentPayload(m_product, 4);
+        std::optional<QJsonValue> answer;
+        auto send = keep(client().sender.submitAdjustment(payload), &answer);
+        QTRY_VERIFY(m_server->faults().list().empty()); // the back end holds it
+
+        // On disk before any answer, and not counted as waiting for a sync.
+        const QList<QueueRecord> held = client().queue.list();
+        QCOMPARE(held.size(), 1);
+        QCOMPARE(held.first().status, queueStatus::syncing);
+        QCOMPARE(held.first().payload, payload);
+        QCOMPARE(client().queue.countPending(), 0);
+        // Neither the engine's start (which puts interrupted records back) nor a run takes it.
+        client().engine.start();
+        QCOMPARE(recordOf(client().queue, held.first().id).status, queueStatus::syncing);
+        QCOMPARE(client().status.pendingSyncCount(), 0);
+        QCOMPARE(runOnce(), (SyncResult{0, 0}));
+
+        const Failure failure = QCoro::waitFor(std::move(send));
+        if (failure.error)
+            QFAIL(qPrintable(describe(failure.error)));
+        QCOMPARE(answer->toObject().value("data").toObject().value("stock_after").toDouble(),
+                 104.0);
+        QVERIFY(client().queue.list().isEmpty());
+        QCOMPARE(adjustmentsWithKey(payload.value("idempotency_key").toString()), 1);
+    }
+
     void offlineOperationsWaitForTheOnlineEvent() {
         client().engine.start();
         QSignalSpy runs(&client().engine, &SyncEngine::runFinished);
@@ -619,23 +647,30 @@ private slots:
     void recordGivesUpAfterThreeAttempts_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<qint64>("product");
-        QTest::addColumn<bool>("serverFault");
+        QTest::addColumn<QString>("serverFault");
         QTest::addColumn<QString>("message");
-        QTest::newRow("server error") << "adjustment" << qint64(0) << true << "Stock service down";
-        QTest::newRow("refused") << "adjustment" << qint64(999'999) << false
+        QTest::newRow("server error")
+            << "adjustment" << qint64(0) << "503" << "Stock service down";
+        // A success answer that cannot be read is never taken for a success, nor sent forever.
+        QTest::newRow("unreadable answer")
+            << "adjustment" << qint64(0) << "not JSON"
+            << "The server sent an answer that could not be read (illegal value).";
+        QTest::newRow("refused") << "adjustment" << qint64(999'999) << ""
                                  << "Product not found: 999999";
         QTest::newRow("unknown action")
-            << "layaway" << qint64(0) << false << "Unknown action: layaway";
+            << "layaway" << qint64(0) << "" << "Unknown action: layaway";
     }
 
     void recordGivesUpAfterThreeAttempts() {
         QFETCH(QString, action);
         QFETCH(qint64, product);
-        QFETCH(bool, serverFault);
+        QFETCH(QString, serverFault);
         QFETCH(QString, message);
-        if (serverFault)
+        if (serverFault == "503")
             setFault("/api/v1/adjustments", devserver::FaultMode::Status, 503,
                      R"({"message":"Stock service down"})");
+        else if (serverFault == "not JSON")
+            setFault("/api/v1/adjustments", devserver::FaultMode::Malformed);
         const QString id =
             client().queue.enqueue(action, adjustmentPayload(product ? product : m_product, 5));
         const SyncTiming timing = shortTiming();
@@ -1369,6 +1404,46 @@ private slots:
         QCOMPARE(salesWithKey(sale), 1);
         QVERIFY(second->offline->queue().list().isEmpty());
         QCOMPARE(second->store().pendingSyncCount(), 0);
+    }
+
+    void closingTheSessionMidSendKeepsTheOperation() {
+        const QJsonObject sale = salePayload();
+        auto heard = std::make_shared<std::optional<QString>>();
+        {
+            auto program = startProgram(true);
+            program->session->interfaceReady();
+            signIn(*program);
+            // The back end holds the sale (and then lets it go unapplied) while the program
+            // closes.
+            devserver::Fault held;
+            held.path = "/api/v1/sales";
+            held.mode = devserver::FaultMode::DropBefore;
+            held.delayMs = 1000;
+            held.remaining = 1;
+            m_backEnd->server().faults().set(held);
+            [](QueueOrSend &sender, QJsonObject payload,
+               std::shared_ptr<std::optional<QString>> heard) -> QCoro::Task<> {
+                try {
+                    co_await sender.submitSale(std::move(payload));
+                    *heard = QStringLiteral("sent");
+                } catch (const OfflineQueued &queued) {
+                    *heard = queued.message();
+                } catch (const std::exception &error) {
+                    *heard = QString::fromUtf8(error.what());
+                }
+            }(program->offline->sender(), sale, heard);
+            QTRY_VERIFY(m_backEnd->server().faults().list().empty());
+            QVERIFY(!heard->has_value());
+        }
+        // The send ended with the session, and the sale is safe in the queue.
+        QTRY_COMPARE(heard->value_or("still waiting"), "OFFLINE_QUEUED");
+
+        auto next = startProgram(true);
+        next->session->interfaceReady();
+        QCOMPARE(next->store().pendingSyncCount(), 1);
+        signIn(*next);
+        QTRY_COMPARE(salesWithKey(sale), 1);
+        QTRY_VERIFY(next->offline->queue().list().isEmpty());
     }
 
     void countsFollowTheQueueAtOnce() {
