@@ -46,17 +46,30 @@ template <typename Error, typename T> Error failureOf(QCoro::Task<T> task) {
     return *error;
 }
 
+/// Opens when its timer fires. Awaited through a signal of its own: awaiting QTimer::timeout
+/// directly hands QCoro the timer's private-signal tag as a null reference.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    Gate() {
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, this, &Gate::opened);
+    }
+    void start(int ms) { timer.start(ms); }
+    QTimer timer;
+signals:
+    void opened();
+};
+
 /// A credential store whose reads answer only when the test lets them, with what was stored when
 /// they were asked: a system keychain that is slow to answer at start-up.
 struct LateSecretStore : SecretStore {
     MemorySecretStore values;
-    QTimer release; // started by the test: the pending reads finish
-
-    LateSecretStore() { release.setSingleShot(true); }
+    Gate release; // started by the test: the pending reads finish
 
     QCoro::Task<std::optional<QString>> read(QString key) override {
         const std::optional<QString> value = co_await values.read(key);
-        co_await qCoro(&release, &QTimer::timeout);
+        co_await qCoro(&release, &Gate::opened);
         co_return value;
     }
     QCoro::Task<bool> write(QString key, QString value) override {

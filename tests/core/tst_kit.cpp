@@ -185,6 +185,10 @@ private slots:
             seen << r.id;
         QCOMPARE(seen, ids);
         QCOMPARE(owner.failures, failures);
+        // Loads left waiting end too, so no coroutine outlives the row.
+        for (Gate *gate : std::as_const(gates))
+            emit gate->opened({}, false);
+        settle();
     }
 
     void ownerDeletedMidLoadHearsNothing() {

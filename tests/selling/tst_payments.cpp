@@ -835,8 +835,9 @@ private slots:
         };
 
         // Receivables: the paid row offers no button.
+        // The table grows to its rows over a frame or two; wait for the last one.
         QTRY_VERIFY(item("row-s-1"));
-        QVERIFY(item("row-s-3"));
+        QTRY_VERIFY(item("row-s-3"));
         QVERIFY(item("recordPayment-0"));
         QVERIFY(!item("recordPayment-2"));
         QCOMPARE(findItem(window->contentItem(), "totalOutstanding")->property("text").toString(),
