@@ -4,14 +4,14 @@
 
 #include "FuzzSupport.h"
 
-#include "catalogue/ProductApi.h"
-#include "catalogue/ProductListModel.h"
-#include "catalogue/ProductRecord.h"
+#include "products/ProductApi.h"
+#include "products/ProductListModel.h"
+#include "products/ProductRecord.h"
 
 #include <cmath>
 
-using tavel::catalogue::ProductListModel;
-using tavel::catalogue::ProductRecord;
+using tavel::products::ProductListModel;
+using tavel::products::ProductRecord;
 
 namespace {
 
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     checkRecord(
         ProductRecord::fromJson(answer->toObject().value(QLatin1String("product")).toObject()));
 
-    const QList<ProductRecord> products = tavel::catalogue::productapi::productsFromAnswer(*answer);
+    const QList<ProductRecord> products = tavel::products::productapi::productsFromAnswer(*answer);
     for (const ProductRecord &product : products)
         checkRecord(product);
 

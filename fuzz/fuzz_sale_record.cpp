@@ -3,12 +3,12 @@
 
 #include "FuzzSupport.h"
 
-#include "selling/records/SaleRecord.h"
+#include "documents/SaleRecord.h"
 
 #include <cmath>
 
-using tavel::selling::SaleLine;
-using tavel::selling::SaleRecord;
+using tavel::documents::SaleLine;
+using tavel::documents::SaleRecord;
 
 namespace {
 

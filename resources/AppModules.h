@@ -12,7 +12,7 @@ Q_IMPORT_QML_PLUGIN(Tavel_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Tavel_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Tavel_OfflinePlugin)
 Q_IMPORT_QML_PLUGIN(Tavel_DocumentsPlugin)
-Q_IMPORT_QML_PLUGIN(Tavel_CataloguePlugin)
+Q_IMPORT_QML_PLUGIN(Tavel_ProductsPlugin)
 Q_IMPORT_QML_PLUGIN(Tavel_SellingPlugin)
 Q_IMPORT_QML_PLUGIN(Tavel_AppPlugin)
 

@@ -179,7 +179,7 @@ SaleDocumentInput sampleSale(bool interState, int extraLines = 0) {
         sale.insert(QStringLiteral("sgst"), gst / 2);
     }
     SaleDocumentInput input;
-    input.sale = tavel::selling::SaleRecord::fromJson(sale);
+    input.sale = tavel::documents::SaleRecord::fromJson(sale);
     input.settings = InvoiceSettings::fromJson(
         {{"business_name", "Sharma General Store"},
          {"address_street", "Shop 4, MG Road, Camp"},

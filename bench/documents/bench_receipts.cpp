@@ -42,7 +42,7 @@ SaleDocumentInput saleOf(int lines) {
         gst += taxable * rate / 100;
     }
     SaleDocumentInput in;
-    in.sale = tavel::selling::SaleRecord::fromJson(
+    in.sale = tavel::documents::SaleRecord::fromJson(
         {{"id", "1"},
          {"invoice_number", "INV/2026-27/0042"},
          {"created_at", "2026-04-05T10:30:00+05:30"},

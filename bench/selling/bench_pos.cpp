@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 
 using namespace tavel;
-using catalogue::ProductRecord;
+using products::ProductRecord;
 
 namespace {
 

@@ -51,7 +51,7 @@ struct SellerLines {
 
 void header(Invoice &inv, const SaleDocumentInput &in, const SellerLines &seller) {
     const InvoiceSettings &s = in.settings;
-    const selling::SaleRecord &sale = in.sale;
+    const SaleRecord &sale = in.sale;
     const qreal top = inv.y;
 
     // Right: the title, the number and the date; as wide as the widest of them.
@@ -117,7 +117,7 @@ qreal boxHeading(Invoice &inv, const QString &text, qreal x, qreal top, qreal wi
 }
 
 void parties(Invoice &inv, const SaleDocumentInput &in, const SellerParty &seller) {
-    const selling::SaleRecord &sale = in.sale;
+    const SaleRecord &sale = in.sale;
     const qreal column = (inv.w - 16) / 2;
     const qreal pad = 12;
     const qreal top = inv.y;
@@ -128,7 +128,7 @@ void parties(Invoice &inv, const SaleDocumentInput &in, const SellerParty &selle
     const qreal bx = inv.x + pad;
     const qreal bw = column - 2 * pad;
     qreal by = top + pad + boxHeading(inv, QStringLiteral("Bill To"), bx, top + pad, bw);
-    const selling::SaleCustomer customer = sale.shownCustomer();
+    const SaleCustomer customer = sale.shownCustomer();
     if (!customer.name.isEmpty()) {
         inv.b.nextRow();
         by += inv.b.text(customer.name, sans(13, QFont::DemiBold), ink, bx, by, bw, lh(13));
@@ -288,7 +288,7 @@ qreal tableRow(Invoice &inv, const QList<Cell> &cells, const QList<qreal> &width
 }
 
 void itemTable(Invoice &inv, const SaleDocumentInput &in) {
-    const selling::SaleRecord &sale = in.sale;
+    const SaleRecord &sale = in.sale;
     const bool inter = sale.isInterState();
     const bool hsn = in.settings.showHsnColumn;
     QList<Column> columns{{QStringLiteral("#"), 30, Qt::AlignHCenter},
@@ -310,7 +310,7 @@ void itemTable(Invoice &inv, const SaleDocumentInput &in) {
     const QFont figure = mono(11);
     QList<QList<Cell>> body;
     int number = 0;
-    for (const selling::SaleLine &line : sale.items) {
+    for (const SaleLine &line : sale.items) {
         QList<Cell> cells;
         cells.append({QString::number(++number), sans(11), rgb(0x666666), Qt::AlignHCenter});
         Cell description{line.productName, sans(11, QFont::Medium), ink, Qt::AlignLeft};
@@ -378,12 +378,12 @@ struct RateGroup {
     double igst = 0;
 };
 
-void gstSummary(Invoice &inv, const selling::SaleRecord &sale) {
+void gstSummary(Invoice &inv, const SaleRecord &sale) {
     if (sale.items.isEmpty())
         return;
     const bool inter = sale.isInterState();
     std::map<double, RateGroup> groups; // ascending by rate
-    for (const selling::SaleLine &line : sale.items) {
+    for (const SaleLine &line : sale.items) {
         RateGroup &g = groups[line.gstRate];
         g.taxable += line.subtotal;
         g.cgst += line.cgstShare();
@@ -445,7 +445,7 @@ void gstSummary(Invoice &inv, const selling::SaleRecord &sale) {
     inv.y += 12;
 }
 
-void totalsBox(Invoice &inv, const selling::SaleRecord &sale) {
+void totalsBox(Invoice &inv, const SaleRecord &sale) {
     QList<std::pair<QString, QString>> rows{{QStringLiteral("Subtotal"), amount(sale.subtotal)}};
     if (sale.isInterState()) {
         rows.append({QStringLiteral("IGST"), amount(sale.igstOrGstTotal())});
@@ -500,7 +500,7 @@ void totalsBox(Invoice &inv, const selling::SaleRecord &sale) {
     inv.y = y + 14;
 }
 
-void amountInWordsBox(Invoice &inv, const selling::SaleRecord &sale) {
+void amountInWordsBox(Invoice &inv, const SaleRecord &sale) {
     inv.b.setSection(QStringLiteral("words"));
     inv.b.nextRow();
     const qsizetype mark = inv.b.mark();

@@ -162,7 +162,7 @@ SaleDocumentInput ReceiptDialogController::input() const {
     return in;
 }
 
-void ReceiptDialogController::open(const selling::SaleRecord &sale) {
+void ReceiptDialogController::open(const SaleRecord &sale) {
     m_sale = sale;
     // A result shown for an earlier sale says nothing about this one.
     ++m_whatsappTicket;
@@ -180,7 +180,7 @@ void ReceiptDialogController::open(const selling::SaleRecord &sale) {
 }
 
 void ReceiptDialogController::openSale(const QVariantMap &record) {
-    open(selling::SaleRecord::fromJson(QJsonObject::fromVariantMap(record)));
+    open(SaleRecord::fromJson(QJsonObject::fromVariantMap(record)));
 }
 
 void ReceiptDialogController::close() {

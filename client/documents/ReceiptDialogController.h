@@ -3,8 +3,8 @@
 #include "LogoLoader.h"
 #include "SaleDocument.h"
 #include "core/Session.h"
+#include "documents/SaleRecord.h"
 #include "host/ScopedNetworkAccessManager.h"
-#include "selling/records/SaleRecord.h"
 
 #include <QColor>
 #include <QObject>
@@ -69,7 +69,7 @@ public:
 
     bool isOpen() const { return m_open; }
     bool hasSale() const { return m_sale.has_value(); }
-    const std::optional<selling::SaleRecord> &sale() const { return m_sale; }
+    const std::optional<SaleRecord> &sale() const { return m_sale; }
     QString format() const { return m_format; }
     QVariantList formats() const;
     qreal previewWidth() const;
@@ -86,7 +86,7 @@ public:
     std::shared_ptr<const SaleDocument> document() const { return m_document; }
 
     /// Shows the dialog on a sale.
-    void open(const selling::SaleRecord &sale);
+    void open(const SaleRecord &sale);
     /// Shows the dialog on a sale in its wire form (see SaleRecord::fromJson).
     Q_INVOKABLE void openSale(const QVariantMap &record);
     /// Hides the dialog and emits `closed`.
@@ -135,7 +135,7 @@ private:
     QList<QMetaObject::Connection> m_storeConnections;
     QString m_screenName;
     bool m_open = false;
-    std::optional<selling::SaleRecord> m_sale;
+    std::optional<SaleRecord> m_sale;
     QString m_format = thermal80;
     std::shared_ptr<const SaleDocument> m_document;
     WhatsappState m_whatsapp = WhatsappState::Idle;

@@ -117,7 +117,7 @@ void header(Receipt &r, const SaleDocumentInput &in, const SellerParty &seller) 
 
 /// Widths of ITEM, QTY, RATE and AMT: 46, 10, 20 and 24 % of the line, except that a figure
 /// never overflows its column; the room it needs comes out of the item's name, which is cut.
-std::array<qreal, 4> itemColumns(const Receipt &r, const selling::SaleRecord &sale,
+std::array<qreal, 4> itemColumns(const Receipt &r, const SaleRecord &sale,
                                  const QStringList &heads) {
     std::array<qreal, 4> widths{r.w * 0.46, r.w * 0.10, r.w * 0.20, r.w * 0.24};
     // Room at each side of a figure, and a gap from the column before it.
@@ -126,7 +126,7 @@ std::array<qreal, 4> itemColumns(const Receipt &r, const selling::SaleRecord &sa
     const QFont headFont = sans(smallSize);
     for (int c = 1; c < 4; ++c)
         needed[c] = LayoutBuilder::advance(heads.at(c), headFont) + padding[c];
-    for (const selling::SaleLine &line : sale.items) {
+    for (const SaleLine &line : sale.items) {
         const QString figures[] = {line.quantityShown(), amount(line.unitPrice),
                                    amount(line.total)};
         for (int c = 1; c < 4; ++c) {
@@ -144,7 +144,7 @@ std::array<qreal, 4> itemColumns(const Receipt &r, const selling::SaleRecord &sa
     return widths;
 }
 
-void items(Receipt &r, const selling::SaleRecord &sale) {
+void items(Receipt &r, const SaleRecord &sale) {
     const QStringList heads{QStringLiteral("ITEM"), QStringLiteral("QTY"), QStringLiteral("RATE"),
                             QStringLiteral("AMT")};
     const std::array<qreal, 4> widths = itemColumns(r, sale, heads);
@@ -172,7 +172,7 @@ void items(Receipt &r, const selling::SaleRecord &sale) {
     const QFont hsnFont = sans(smallSize);
     const QFont figureFont = mono(bodySize);
     const QFont totalFont = mono(bodySize, QFont::DemiBold);
-    for (const selling::SaleLine &line : sale.items) {
+    for (const SaleLine &line : sale.items) {
         r.b.nextRow();
         const qreal top = r.y + 3;
         // The name stays on one line: a long one is cut with an ellipsis, never past the paper.
@@ -205,7 +205,7 @@ QString shareOf(double part, double subtotal) {
 } // namespace
 
 DocumentLayout layoutReceipt(const SaleDocumentInput &in, qreal width) {
-    const selling::SaleRecord &sale = in.sale;
+    const SaleRecord &sale = in.sale;
     const SellerParty seller = SellerParty::from(in.settings, in.tenantName);
     Receipt r(width, 8);
     r.y = 10;
@@ -217,7 +217,7 @@ DocumentLayout layoutReceipt(const SaleDocumentInput &in, qreal width) {
     r.row(QStringLiteral("Invoice"), number.isEmpty() ? QStringLiteral("—") : number, true);
     r.row(QStringLiteral("Date"), saleDate(sale.createdAt));
     r.row(QStringLiteral("Time"), saleTime(sale.createdAt));
-    const selling::SaleCustomer customer = sale.shownCustomer();
+    const SaleCustomer customer = sale.shownCustomer();
     if (!customer.name.isEmpty())
         r.row(QStringLiteral("Customer"), customer.name);
     if (!customer.phone.isEmpty())

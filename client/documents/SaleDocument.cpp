@@ -37,7 +37,7 @@ QString paymentMethodLabel(const QString &method) {
     return method.toUpper();
 }
 
-QString documentNumberOrWord(const selling::SaleRecord &sale) {
+QString documentNumberOrWord(const SaleRecord &sale) {
     const QString number = sale.documentNumber();
     return number.isEmpty() ? QStringLiteral("invoice") : number;
 }

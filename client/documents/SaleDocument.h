@@ -4,7 +4,7 @@
 #include "DocumentLayout.h"
 #include "InvoiceSettings.h"
 #include "UpiCode.h"
-#include "selling/records/SaleRecord.h"
+#include "documents/SaleRecord.h"
 
 #include <QImage>
 
@@ -14,7 +14,7 @@ namespace tavel::documents {
 
 /// What a receipt or an invoice is made from.
 struct SaleDocumentInput {
-    selling::SaleRecord sale;
+    SaleRecord sale;
     InvoiceSettings settings;
     /// The signed-in user's business name: the seller's name when the settings have none.
     QString tenantName;
@@ -79,6 +79,6 @@ DocumentLayout layoutInvoice(const SaleDocumentInput &input, qreal width,
 /// method in capitals, "—" for none.
 QString paymentMethodLabel(const QString &method);
 /// The number in the document's title and file name: the document number, else "invoice".
-QString documentNumberOrWord(const selling::SaleRecord &sale);
+QString documentNumberOrWord(const SaleRecord &sale);
 
 } // namespace tavel::documents

@@ -5,7 +5,6 @@
 
 #include <QUuid>
 
-
 namespace tavel::selling {
 
 namespace {
@@ -16,7 +15,7 @@ QString quantityText(double quantity) {
 
 } // namespace
 
-core::Money PosCart::startingPrice(const catalogue::ProductRecord &product) {
+core::Money PosCart::startingPrice(const products::ProductRecord &product) {
     const double price = product.price();
     return core::Money::fromRupees(price != 0 ? price : product.cost());
 }
@@ -28,7 +27,7 @@ qsizetype PosCart::indexOf(const QString &lineId) const {
     return -1;
 }
 
-std::optional<PosCart::Refusal> PosCart::add(const catalogue::ProductRecord &product) {
+std::optional<PosCart::Refusal> PosCart::add(const products::ProductRecord &product) {
     const double available = product.stock();
     for (CartLine &line : m_lines) {
         if (line.product.id != product.id)

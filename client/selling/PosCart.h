@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue/ProductRecord.h"
 #include "core/Money.h"
+#include "products/ProductRecord.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +14,7 @@ namespace tavel::selling {
 struct CartLine {
     /// Addresses the line (a UUID).
     QString id;
-    catalogue::ProductRecord product;
+    products::ProductRecord product;
     int quantity = 1;
     /// Per unit, excluding GST; the product's selling price, or its cost when that is zero.
     core::Money unitPrice;
@@ -54,7 +54,7 @@ public:
     bool isEmpty() const { return m_lines.isEmpty(); }
 
     /// Adds one of `product`: a new line, or one more on its line.
-    std::optional<Refusal> add(const catalogue::ProductRecord &product);
+    std::optional<Refusal> add(const products::ProductRecord &product);
     /// The quantity field's text: read as a whole number (unreadable is 0); 0 or less removes
     /// the line, more than the stock is refused.
     std::optional<Refusal> setQuantity(const QString &lineId, const QString &text);
@@ -66,7 +66,7 @@ public:
     CartTotals totals(core::Money discountEntry) const;
 
     /// The price a product enters the cart at.
-    static core::Money startingPrice(const catalogue::ProductRecord &product);
+    static core::Money startingPrice(const products::ProductRecord &product);
 
 private:
     qsizetype indexOf(const QString &lineId) const;

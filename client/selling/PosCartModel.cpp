@@ -58,7 +58,7 @@ void PosCartModel::changedRow(int row) {
     emit linesChanged();
 }
 
-std::optional<PosCart::Refusal> PosCartModel::add(const catalogue::ProductRecord &product) {
+std::optional<PosCart::Refusal> PosCartModel::add(const products::ProductRecord &product) {
     const QList<CartLine> &lines = m_cart.lines();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines.at(i).product.id != product.id)

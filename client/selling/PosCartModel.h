@@ -35,7 +35,7 @@ public:
     int count() const { return int(m_cart.lines().size()); }
     const PosCart &cart() const { return m_cart; }
 
-    std::optional<PosCart::Refusal> add(const catalogue::ProductRecord &product);
+    std::optional<PosCart::Refusal> add(const products::ProductRecord &product);
     std::optional<PosCart::Refusal> setQuantity(const QString &lineId, const QString &text);
     /// The price field's text as typed: the line takes its value, and the field is shown the
     /// same text until finishPriceEdit(), so a keystroke never has the field rewritten under the

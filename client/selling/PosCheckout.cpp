@@ -1,10 +1,9 @@
 #include "PosCheckout.h"
 
-#include "catalogue/ProductForm.h"
+#include "products/ProductForm.h"
 #include "ui/Format.h"
 
 #include <QJsonArray>
-
 
 namespace tavel::selling::pos {
 
@@ -23,7 +22,7 @@ CheckoutFigures checkoutFigures(Money total, const QString &receivedText) {
     f.received = core::max(Money::read(receivedText), Money());
     f.due = core::max(total - f.received, Money());
     f.change = core::max(f.received - total, Money());
-    f.status = f.received >= total     ? QStringLiteral("paid")
+    f.status = f.received >= total       ? QStringLiteral("paid")
                : f.received.isPositive() ? QStringLiteral("partial")
                                          : QStringLiteral("pending");
     return f;
@@ -40,11 +39,11 @@ QVariantList quickAmounts(Money total) {
         if (seen.contains(value))
             continue;
         seen.append(value);
-        const QString label = value.isZero()  ? QStringLiteral("Due / Credit")
+        const QString label = value.isZero()   ? QStringLiteral("Due / Credit")
                               : value == total ? QStringLiteral("Exact")
                                                : value.text();
-        buttons.append(QVariantMap{{QStringLiteral("value"), value.text()},
-                                   {QStringLiteral("label"), label}});
+        buttons.append(
+            QVariantMap{{QStringLiteral("value"), value.text()}, {QStringLiteral("label"), label}});
     }
     return buttons;
 }
@@ -66,11 +65,7 @@ StatusPanel statusPanel(const CheckoutFigures &f) {
                  {},
                  {}};
     else if (f.due.isPositive())
-        panel = {QStringLiteral("Amount due"),
-                 f.due.shown(),
-                 QStringLiteral("warning"),
-                 {},
-                 {}};
+        panel = {QStringLiteral("Amount due"), f.due.shown(), QStringLiteral("warning"), {}, {}};
     else
         panel = {
             QStringLiteral("Fully paid"), QStringLiteral("✓"), QStringLiteral("success"), {}, {}};
@@ -158,12 +153,12 @@ QJsonObject salePayload(const QString &idempotencyKey, const QJsonObject &custom
     return payload;
 }
 
-SaleRecord counterSaleRecord(const QJsonObject &answer, const QJsonObject &customer,
-                             const std::optional<CustomerRecord> &chosen,
-                             const QList<CartLine> &lines, const CartTotals &totals,
-                             const QString &paymentMethod, const QString &paymentStatus,
-                             const QDateTime &now) {
-    SaleRecord record;
+documents::SaleRecord counterSaleRecord(const QJsonObject &answer, const QJsonObject &customer,
+                                        const std::optional<CustomerRecord> &chosen,
+                                        const QList<CartLine> &lines, const CartTotals &totals,
+                                        const QString &paymentMethod, const QString &paymentStatus,
+                                        const QDateTime &now) {
+    documents::SaleRecord record;
     record.id = record.saleId = ui::format::jsonText(answer.value(QLatin1String("sale_id")));
     const QString invoiceNumber =
         ui::format::jsonText(objectOf(answer, "invoice").value(QLatin1String("invoice_number")));
@@ -172,7 +167,7 @@ SaleRecord counterSaleRecord(const QJsonObject &answer, const QJsonObject &custo
     record.invoiceNumber = !invoiceNumber.isEmpty() ? invoiceNumber : record.saleNumber;
     record.saleDate = record.createdAt = ui::format::isoDateTime(now);
 
-    SaleCustomer buyer = SaleCustomer::fromJson(customer);
+    documents::SaleCustomer buyer = documents::SaleCustomer::fromJson(customer);
     if (chosen && chosen->gstin)
         buyer.gstin = *chosen->gstin;
     record.customer = buyer;
@@ -180,7 +175,7 @@ SaleRecord counterSaleRecord(const QJsonObject &answer, const QJsonObject &custo
     Money cgst;
     Money sgst;
     for (const CartLine &line : lines) {
-        SaleLine item;
+        documents::SaleLine item;
         item.productId = line.product.id;
         item.productSku = line.product.sku;
         item.productName = line.product.name;

@@ -2,8 +2,8 @@
 
 #include "PosCart.h"
 #include "core/Money.h"
+#include "documents/SaleRecord.h"
 #include "records/CustomerRecord.h"
-#include "records/SaleRecord.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -67,10 +67,10 @@ QJsonObject salePayload(const QString &idempotencyKey, const QJsonObject &custom
 
 /// The record the receipt shows for a sale the back end took: built from the cart, the totals
 /// and the back end's answer (`data`).
-SaleRecord counterSaleRecord(const QJsonObject &answer, const QJsonObject &customer,
-                             const std::optional<CustomerRecord> &chosen,
-                             const QList<CartLine> &lines, const CartTotals &totals,
-                             const QString &paymentMethod, const QString &paymentStatus,
-                             const QDateTime &now);
+documents::SaleRecord counterSaleRecord(const QJsonObject &answer, const QJsonObject &customer,
+                                        const std::optional<CustomerRecord> &chosen,
+                                        const QList<CartLine> &lines, const CartTotals &totals,
+                                        const QString &paymentMethod, const QString &paymentStatus,
+                                        const QDateTime &now);
 
 } // namespace tavel::selling::pos

@@ -1,18 +1,18 @@
 #include "PosController.h"
 
 #include "PaymentsApi.h"
-#include "catalogue/ProductApi.h"
-#include "core/Money.h"
 #include "core/Guarded.h"
+#include "core/Money.h"
 #include "offline/OfflineServices.h"
 #include "offline/QueueOrSend.h"
+#include "products/ProductApi.h"
 #include "ui/Format.h"
 
 namespace tavel::selling {
 
 namespace {
 
-QCoro::Task<std::optional<catalogue::ProductRecord>> noProduct() {
+QCoro::Task<std::optional<products::ProductRecord>> noProduct() {
     co_return std::nullopt;
 }
 
@@ -22,7 +22,7 @@ QVariantMap method(const char *value, const char *label, const char *icon = "") 
             {QStringLiteral("icon"), QString::fromUtf8(icon)}};
 }
 
-QString haystackOf(const catalogue::ProductRecord &p) {
+QString haystackOf(const products::ProductRecord &p) {
     QString text = p.name.toLower();
     text += u'\x1f';
     text += p.sku.toLower();
@@ -38,15 +38,15 @@ QString haystackOf(const catalogue::ProductRecord &p) {
 PosController::PosController(QObject *parent)
     : QObject(parent)
     , m_scan([this](QString code) {
-        return m_session ? catalogue::productapi::findByBarcode(&m_session->api(), code)
+        return m_session ? products::productapi::findByBarcode(&m_session->api(), code)
                          : noProduct();
     })
     , m_clock([] { return QDateTime::currentDateTime(); }) {
     m_scan.setProducts(&m_products);
-    connect(&m_scan, &catalogue::ScanLookup::statusChanged, this,
+    connect(&m_scan, &products::ScanLookup::statusChanged, this,
             &PosController::scannerStatusChanged);
-    connect(&m_scan, &catalogue::ScanLookup::found, this,
-            [this](const catalogue::ProductRecord &product) {
+    connect(&m_scan, &products::ScanLookup::found, this,
+            [this](const products::ProductRecord &product) {
                 // A look-up of the back end can answer while a sale is in flight: the cart being
                 // sold must not change, and the product must not ride along into the automatic
                 // checkout that follows. The cashier scans it again once the sale is done.
@@ -64,7 +64,7 @@ PosController::PosController(QObject *parent)
                     maybeAutoCheckout();
                 }
             });
-    connect(&m_scan, &catalogue::ScanLookup::notFound, this, [this](const QString &code) {
+    connect(&m_scan, &products::ScanLookup::notFound, this, [this](const QString &code) {
         m_quickForm.setPrefilledBarcode(code);
         m_quickForm.setOpen(true);
         emit notify(QStringLiteral("No product found for barcode: %1").arg(code),
@@ -72,17 +72,17 @@ PosController::PosController(QObject *parent)
     });
 
     m_quickForm.setMode(QStringLiteral("quick"));
-    connect(&m_quickForm, &catalogue::ProductFormController::openChanged, this, [this] {
+    connect(&m_quickForm, &products::ProductFormController::openChanged, this, [this] {
         updateScanner();
         emit dialogsChanged();
     });
-    connect(&m_quickForm, &catalogue::ProductFormController::notify, this, &PosController::notify);
-    connect(&m_quickForm, &catalogue::ProductFormController::productCreated, this,
+    connect(&m_quickForm, &products::ProductFormController::notify, this, &PosController::notify);
+    connect(&m_quickForm, &products::ProductFormController::productCreated, this,
             &PosController::onProductCreated);
 
     // During checkout a scanner burst lands in the amount field: take it out again, and the
     // guard withholds the Enter that would confirm the sale.
-    connect(&m_checkoutGuard, &catalogue::ScannerListener::scanned, this,
+    connect(&m_checkoutGuard, &products::ScannerListener::scanned, this,
             [this](const QString &code) {
                 const qsizetype at = m_receivedText.lastIndexOf(code);
                 if (at >= 0)
@@ -123,11 +123,11 @@ void PosController::reload() {
 void PosController::loadProducts() {
     if (!m_session)
         return;
-    catalogue::ProductQuery query;
+    products::ProductQuery query;
     query.isActive = true;
     core::runGuarded(
-        catalogue::productapi::listProducts(&m_session->api(), query), this,
-        [this](core::Outcome<QList<catalogue::ProductRecord>> outcome) {
+        products::productapi::listProducts(&m_session->api(), query), this,
+        [this](core::Outcome<QList<products::ProductRecord>> outcome) {
             if (outcome.ok()) {
                 setProducts(std::move(*outcome.value));
                 return;
@@ -140,10 +140,10 @@ void PosController::loadProducts() {
         });
 }
 
-void PosController::setProducts(QList<catalogue::ProductRecord> products) {
+void PosController::setProducts(QList<products::ProductRecord> products) {
     QList<QString> haystacks;
     haystacks.reserve(products.size());
-    for (const catalogue::ProductRecord &p : products)
+    for (const products::ProductRecord &p : products)
         haystacks.append(haystackOf(p));
     m_haystacks = std::move(haystacks);
     m_products.setProducts(std::move(products));
@@ -155,7 +155,7 @@ QVariantList PosController::tiles() const {
     QVariantList tiles;
     const auto &products = m_products.products();
     for (qsizetype i = 0; i < std::min<qsizetype>(tileCount, products.size()); ++i) {
-        const catalogue::ProductRecord &p = products.at(i);
+        const products::ProductRecord &p = products.at(i);
         tiles.append(QVariantMap{{QStringLiteral("id"), p.id},
                                  {QStringLiteral("name"), p.name},
                                  {QStringLiteral("sku"), p.sku},
@@ -191,7 +191,7 @@ void PosController::search() {
         for (qsizetype i = 0; i < m_haystacks.size() && results.size() < resultCount; ++i) {
             if (!m_haystacks.at(i).contains(query))
                 continue;
-            const catalogue::ProductRecord &p = products.at(i);
+            const products::ProductRecord &p = products.at(i);
             results.append(QVariantMap{{QStringLiteral("id"), p.id},
                                        {QStringLiteral("name"), p.name},
                                        {QStringLiteral("sku"), p.sku},
@@ -209,15 +209,15 @@ void PosController::addProduct(const QString &productId) {
         addProduct(*product);
 }
 
-void PosController::addProduct(const catalogue::ProductRecord &product) {
+void PosController::addProduct(const products::ProductRecord &product) {
     addToCart(product);
 }
 
-bool PosController::addToCart(const catalogue::ProductRecord &product) {
+bool PosController::addToCart(const products::ProductRecord &product) {
     if (m_saving) {
-        emit notify(QStringLiteral("A sale is being saved: add \"%1\" once it is done")
-                        .arg(product.name),
-                    QStringLiteral("warning"));
+        emit notify(
+            QStringLiteral("A sale is being saved: add \"%1\" once it is done").arg(product.name),
+            QStringLiteral("warning"));
         return false;
     }
     // A cart that was sold stays on screen behind its receipt; what is added next starts the
@@ -262,7 +262,7 @@ void PosController::removeLine(const QString &lineId) {
         m_cart.remove(lineId);
 }
 
-void PosController::onProductCreated(const catalogue::ProductRecord &product) {
+void PosController::onProductCreated(const products::ProductRecord &product) {
     m_quickForm.setOpen(false);
     loadProducts();
     // A product created without stock cannot be sold yet: say so rather than claim it was added.
@@ -499,44 +499,45 @@ void PosController::complete(const pos::CheckoutFigures &figures) {
     const CartTotals sums = totals();
     const QString method = m_paymentMethod;
     const QJsonObject customer = pos::saleCustomer(m_customer, m_walkIn);
-    const QJsonObject payload = pos::salePayload(offline::newIdempotencyKey(), customer,
-                                                 m_cart.cart().lines(), method, figures, sums.discount);
-    core::runGuarded(
-        offline->sender().submitSale(payload), this,
-        [this, figures, sums, method, customer, chosen = m_customer,
-         lines = m_cart.cart().lines()](core::Outcome<QJsonValue> outcome) {
-            setSaving(false);
-            if (!outcome.ok()) {
-                if (outcome.failure->queued) {
-                    emit notify(QStringLiteral("Sale queued for sync when online"),
-                                QStringLiteral("info"));
-                    reset();
-                    emit saleFinished(true);
-                } else {
-                    const QString message = outcome.failure->message;
-                    emit notify(message.isEmpty() ? QStringLiteral("Failed to complete sale")
-                                                  : message,
-                                QStringLiteral("error"));
-                }
-                maybeAutoCheckout();
-                return;
-            }
-            const QJsonObject answer = outcome.value->toObject();
-            const QDateTime now = m_clock();
-            const SaleRecord record = pos::counterSaleRecord(answer, customer, chosen, lines, sums,
-                                                             method, figures.status, now);
-            // The money received went with the sale: nothing more to send.
-            m_sold = true;
-            closeCheckout();
-            emit receiptRequested(record.toJson().toVariantMap());
-            const auto [message, kind] = pos::completedToast(figures);
-            emit notify(message, kind);
-            if (m_session)
-                m_session->mutations()->emitMutation(QStringLiteral("sale"));
-            loadProducts();
-            emit saleFinished(false);
-            maybeAutoCheckout();
-        });
+    const QJsonObject payload =
+        pos::salePayload(offline::newIdempotencyKey(), customer, m_cart.cart().lines(), method,
+                         figures, sums.discount);
+    core::runGuarded(offline->sender().submitSale(payload), this,
+                     [this, figures, sums, method, customer, chosen = m_customer,
+                      lines = m_cart.cart().lines()](core::Outcome<QJsonValue> outcome) {
+                         setSaving(false);
+                         if (!outcome.ok()) {
+                             if (outcome.failure->queued) {
+                                 emit notify(QStringLiteral("Sale queued for sync when online"),
+                                             QStringLiteral("info"));
+                                 reset();
+                                 emit saleFinished(true);
+                             } else {
+                                 const QString message = outcome.failure->message;
+                                 emit notify(message.isEmpty()
+                                                 ? QStringLiteral("Failed to complete sale")
+                                                 : message,
+                                             QStringLiteral("error"));
+                             }
+                             maybeAutoCheckout();
+                             return;
+                         }
+                         const QJsonObject answer = outcome.value->toObject();
+                         const QDateTime now = m_clock();
+                         const documents::SaleRecord record = pos::counterSaleRecord(
+                             answer, customer, chosen, lines, sums, method, figures.status, now);
+                         // The money received went with the sale: nothing more to send.
+                         m_sold = true;
+                         closeCheckout();
+                         emit receiptRequested(record.toJson().toVariantMap());
+                         const auto [message, kind] = pos::completedToast(figures);
+                         emit notify(message, kind);
+                         if (m_session)
+                             m_session->mutations()->emitMutation(QStringLiteral("sale"));
+                         loadProducts();
+                         emit saleFinished(false);
+                         maybeAutoCheckout();
+                     });
 }
 
 void PosController::reset() {

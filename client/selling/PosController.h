@@ -2,11 +2,11 @@
 
 #include "PosCartModel.h"
 #include "PosCheckout.h"
-#include "catalogue/ProductFormController.h"
-#include "catalogue/ProductListModel.h"
-#include "catalogue/ScanLookup.h"
-#include "catalogue/ScannerListener.h"
 #include "core/Session.h"
+#include "products/ProductFormController.h"
+#include "products/ProductListModel.h"
+#include "products/ScanLookup.h"
+#include "products/ScannerListener.h"
 #include "records/CustomerRecord.h"
 
 #include <QObject>
@@ -83,7 +83,7 @@ class PosController : public QObject {
     Q_PROPERTY(QString statusBadgeTone READ statusBadgeTone NOTIFY checkoutChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 
-    Q_PROPERTY(tavel::catalogue::ProductFormController *quickForm READ quickForm CONSTANT)
+    Q_PROPERTY(tavel::products::ProductFormController *quickForm READ quickForm CONSTANT)
     /// Set by the view while its receipt dialog is open.
     Q_PROPERTY(bool receiptOpen READ receiptOpen WRITE setReceiptOpen NOTIFY dialogsChanged)
     Q_PROPERTY(bool anyDialogOpen READ anyDialogOpen NOTIFY dialogsChanged)
@@ -105,8 +105,8 @@ public:
 
     QObject *cartObject() { return &m_cart; }
     PosCartModel &cart() { return m_cart; }
-    catalogue::ProductListModel &products() { return m_products; }
-    catalogue::ScanLookup &scanLookup() { return m_scan; }
+    products::ProductListModel &products() { return m_products; }
+    products::ScanLookup &scanLookup() { return m_scan; }
     int cartCount() const { return m_cart.count(); }
     int productCount() const { return m_products.count(); }
     QVariantList tiles() const;
@@ -163,7 +163,7 @@ public:
     QString statusBadgeTone() const { return statusPanel().badgeTone; }
     bool saving() const { return m_saving; }
 
-    catalogue::ProductFormController *quickForm() { return &m_quickForm; }
+    products::ProductFormController *quickForm() { return &m_quickForm; }
     bool receiptOpen() const { return m_receiptOpen; }
     void setReceiptOpen(bool open);
     bool anyDialogOpen() const;
@@ -180,10 +180,10 @@ public:
     Q_INVOKABLE void reload();
     Q_INVOKABLE void loadProducts();
     /// The products the screen sells from (loadProducts() sets them from the back end).
-    void setProducts(QList<catalogue::ProductRecord> products);
+    void setProducts(QList<products::ProductRecord> products);
     /// Adds the product with this id from the loaded list.
     Q_INVOKABLE void addProduct(const QString &productId);
-    void addProduct(const catalogue::ProductRecord &product);
+    void addProduct(const products::ProductRecord &product);
     Q_INVOKABLE void setLineQuantity(const QString &lineId, const QString &text);
     Q_INVOKABLE void setLinePrice(const QString &lineId, const QString &text);
     /// The line's price field was left.
@@ -235,15 +235,15 @@ private:
     void complete(const pos::CheckoutFigures &figures);
     void maybeAutoCheckout();
     /// Adds one of `product` with its messages; whether it went in.
-    bool addToCart(const catalogue::ProductRecord &product);
+    bool addToCart(const products::ProductRecord &product);
     /// While a sale is in flight, or after it went through until the reset, the cart is that
     /// sale's and does not change.
     bool cartLocked() const;
     void closeClearConfirm();
-    void onProductCreated(const catalogue::ProductRecord &product);
+    void onProductCreated(const products::ProductRecord &product);
 
     QPointer<core::Session> m_session;
-    catalogue::ProductListModel m_products;
+    products::ProductListModel m_products;
     /// Lower-cased "name \x1f sku \x1f barcode" per product, for the search.
     QList<QString> m_haystacks;
     PosCartModel m_cart;
@@ -268,9 +268,9 @@ private:
     bool m_receiptOpen = false;
     bool m_clearConfirmOpen = false;
 
-    catalogue::ScanLookup m_scan;
-    catalogue::ScannerListener m_checkoutGuard;
-    catalogue::ProductFormController m_quickForm;
+    products::ScanLookup m_scan;
+    products::ScannerListener m_checkoutGuard;
+    products::ProductFormController m_quickForm;
     std::function<QDateTime()> m_clock;
 };
 

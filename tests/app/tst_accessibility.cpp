@@ -6,7 +6,6 @@
 
 #include "AppModules.h"
 
-#include "catalogue/ProductFormController.h"
 #include "core/LoginController.h"
 #include "core/MemorySecretStore.h"
 #include "core/Router.h"
@@ -15,6 +14,7 @@
 #include "documents/ReceiptDialogController.h"
 #include "host/QmlConfinement.h"
 #include "offline/OfflineServices.h"
+#include "products/ProductFormController.h"
 #include "selling/OutstandingModel.h"
 #include "selling/PaymentsController.h"
 #include "selling/PosController.h"
@@ -307,7 +307,7 @@ private:
         STEP(check(QStringLiteral("customer picker"), QStringLiteral("Walk-in Customer")));
         pos->setPickerOpen(false);
 
-        catalogue::ProductFormController *form = pos->quickForm();
+        products::ProductFormController *form = pos->quickForm();
         form->setOpen(true);
         STEP(check(QStringLiteral("product form (quick)"), QStringLiteral("Selling Price")));
         form->setOpen(false);

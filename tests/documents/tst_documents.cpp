@@ -4,8 +4,8 @@
 #include "documents/FileSaver.h"
 #include "documents/ReportPdf.h"
 #include "documents/SaleDocument.h"
+#include "documents/SaleRecord.h"
 #include "documents/SampleDocument.h"
-#include "selling/records/SaleRecord.h"
 #include "ui/Format.h"
 
 #include "core/ApiClient.h"
@@ -35,8 +35,8 @@
 
 using namespace tavel;
 using namespace tavel::documents;
-using selling::SaleLine;
-using selling::SaleRecord;
+using documents::SaleLine;
+using documents::SaleRecord;
 
 namespace {
 
@@ -335,7 +335,7 @@ private slots:
         QTEST(record.subtotal, "subtotal");
         QTEST(record.gstTotal, "gstTotal");
         QTEST(record.isInterState(), "interState");
-        const selling::SaleCustomer shown = record.shownCustomer();
+        const documents::SaleCustomer shown = record.shownCustomer();
         QTEST(shown.name, "customerName");
         QTEST(shown.phone, "customerPhone");
         QTEST(shown.gstin, "customerGstin");
@@ -403,7 +403,7 @@ private slots:
         record.id = record.saleId = QStringLiteral("sale-77");
         record.invoiceNumber = QStringLiteral("INV-77");
         record.saleDate = record.createdAt = QStringLiteral("2026-04-05T10:00:00.000Z");
-        record.customer = selling::SaleCustomer{{}, QStringLiteral("Walk-in"), {}, {}};
+        record.customer = documents::SaleCustomer{{}, QStringLiteral("Walk-in"), {}, {}};
         SaleLine line;
         line.productId = QStringLiteral("p1");
         line.productName = QStringLiteral("Tea 250g");

@@ -41,7 +41,7 @@ Q_IMPORT_QML_PLUGIN(Tavel_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Tavel_HostPlugin)
 
 using namespace tavel::documents;
-using tavel::selling::SaleRecord;
+using tavel::documents::SaleRecord;
 
 namespace {
 

@@ -2,7 +2,6 @@
 // money received, and whole sales against the in-process local back end (online, queued and
 // replayed, automatic, with the screen gone), with the keys and fields of the real screen.
 
-#include "catalogue/ProductRecord.h"
 #include "core/MemorySecretStore.h"
 #include "core/Session.h"
 #include "devserver/Db.h"
@@ -11,6 +10,7 @@
 #include "devserver/routes/Stock.h"
 #include "host/QmlConfinement.h"
 #include "offline/OfflineServices.h"
+#include "products/ProductRecord.h"
 #include "selling/PosCartModel.h"
 #include "selling/PosCheckout.h"
 #include "selling/PosController.h"
@@ -37,8 +37,8 @@
 #include <algorithm>
 
 using namespace tavel;
-using catalogue::ProductRecord;
 using core::Money;
+using products::ProductRecord;
 using selling::PosCart;
 namespace pos = selling::pos;
 
@@ -426,23 +426,26 @@ private slots:
         QTest::addColumn<QString>("received");
         QTest::addColumn<QJsonObject>("payment");
         QTest::newRow("credit part paid in cash")
-            << "credit" << "100"
+            << "credit"
+            << "100"
             << QJsonObject{{"payment_status", "partial"},
                            {"amount_received", 100},
                            {"payment_mode", "cash"},
                            {"payment_notes", "Initial payment. Due: ₹188.50"}};
         QTest::newRow("upi part paid")
-            << "upi" << "288.49"
+            << "upi"
+            << "288.49"
             << QJsonObject{{"payment_status", "partial"},
                            {"amount_received", 288.49},
                            {"payment_mode", "upi"},
                            {"payment_notes", "Initial payment. Due: ₹0.01"}};
-        QTest::newRow("paid with change") << "cash" << "500"
-                                          << QJsonObject{{"payment_status", "paid"},
-                                                         {"amount_received", 500},
-                                                         {"payment_mode", "cash"}};
-        QTest::newRow("nothing received")
-            << "credit" << "0" << QJsonObject{{"payment_status", "pending"}};
+        QTest::newRow("paid with change")
+            << "cash"
+            << "500"
+            << QJsonObject{
+                   {"payment_status", "paid"}, {"amount_received", 500}, {"payment_mode", "cash"}};
+        QTest::newRow("nothing received") << "credit"
+                                          << "0" << QJsonObject{{"payment_status", "pending"}};
     }
 
     void theMoneyReceivedTravelsInThePayload() {
@@ -468,17 +471,22 @@ private slots:
         QTest::addColumn<QList<int>>("quantities");
         QTest::addColumn<QString>("discount");
         QTest::addColumn<QString>("total");
-        QTest::newRow("84.75 at 18 %") << QList<double>{84.75} << QList<double>{18}
-                                       << QList<int>{1} << "" << "100.01";
+        QTest::newRow("84.75 at 18 %")
+            << QList<double>{84.75} << QList<double>{18} << QList<int>{1} << ""
+            << "100.01";
         QTest::newRow("ties on three lines")
-            << QList<double>{84.75, 12.25, 0.5} << QList<double>{18, 18, 5}
-            << QList<int>{1, 3, 1} << "" << "143.91";
+            << QList<double>{84.75, 12.25, 0.5} << QList<double>{18, 18, 5} << QList<int>{1, 3, 1}
+            << ""
+            << "143.91";
         QTest::newRow("a discount of a paisa")
-            << QList<double>{84.75} << QList<double>{18} << QList<int>{1} << "0.01" << "100.00";
-        QTest::newRow("a tie binary fractions miss") << QList<double>{2.9} << QList<double>{5}
-                                                     << QList<int>{1} << "" << "3.05";
+            << QList<double>{84.75} << QList<double>{18} << QList<int>{1} << "0.01"
+            << "100.00";
+        QTest::newRow("a tie binary fractions miss")
+            << QList<double>{2.9} << QList<double>{5} << QList<int>{1} << ""
+            << "3.05";
         QTest::newRow("12.5 %") << QList<double>{99.99} << QList<double>{12.5} << QList<int>{1}
-                                << "" << "112.49";
+                                << ""
+                                << "112.49";
     }
 
     void figuresAgreeWithTheBackEndToThePaisa() {
@@ -492,11 +500,11 @@ private slots:
             const std::string sku =
                 "TIE-" + std::string(QTest::currentDataTag()) + "-" + std::to_string(i);
             const std::int64_t id = createProduct(sku, prices[i], rates[i]);
-            const ProductRecord p = ProductRecord::fromJson(
-                QJsonObject{{"id", QString::number(id)},
-                            {"selling_price", prices[i]},
-                            {"gst_rate", rates[i]},
-                            {"current_stock", 100}});
+            const ProductRecord p =
+                ProductRecord::fromJson(QJsonObject{{"id", QString::number(id)},
+                                                    {"selling_price", prices[i]},
+                                                    {"gst_rate", rates[i]},
+                                                    {"current_stock", 100}});
             for (int n = 0; n < quantities[i]; ++n)
                 QVERIFY(!cart.add(p));
         }
@@ -519,13 +527,13 @@ private slots:
                       .match(QString::fromUtf8(wire))
                       .hasMatch(),
                  wire.constData());
-        QCOMPARE(payload.value(QStringLiteral("amount_received")).toDouble(),
-                 sums.total.rupees());
+        QCOMPARE(payload.value(QStringLiteral("amount_received")).toDouble(), sums.total.rupees());
 
         // The back end prices the same bill to the same paisa and takes it as paid in full.
         auto &db = m_backEnd->server().db();
         const std::int64_t saleId = devserver::sales::recordSale(
-            db, m_tenant, std::nullopt, devserver::sales::readSale(nlohmann::json::parse(wire.toStdString())),
+            db, m_tenant, std::nullopt,
+            devserver::sales::readSale(nlohmann::json::parse(wire.toStdString())),
             payload.value(QStringLiteral("idempotency_key")).toString().toStdString());
         const nlohmann::json stored = *devserver::sales::saleRecord(db, m_tenant, saleId);
         QCOMPARE(paiseOf(stored["subtotal"].get<double>()), sums.subtotal.paise());
@@ -535,7 +543,7 @@ private slots:
         QCOMPARE(QString::fromStdString(stored["payment_status"].get<std::string>()),
                  QStringLiteral("paid"));
         // The receipt's halves of the GST are the back end's halves.
-        const selling::SaleRecord receipt =
+        const documents::SaleRecord receipt =
             pos::counterSaleRecord({}, {}, std::nullopt, cart.lines(), sums, QStringLiteral("cash"),
                                    exact.status, QDateTime::currentDateTime());
         QCOMPARE(paiseOf(receipt.cgst.value_or(-1)), paiseOf(stored["cgst"].get<double>()));
@@ -626,16 +634,21 @@ private slots:
         QTest::addColumn<qint64>("paid");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("note");
-        QTest::newRow("online, part paid") << "online" << "40" << qint64(4000) << "partial"
+        QTest::newRow("online, part paid") << "online"
+                                           << "40" << qint64(4000) << "partial"
                                            << "Initial payment. Due: ₹65.00";
-        QTest::newRow("online, paid with change")
-            << "online" << "500" << qint64(10500) << "paid" << "Paid at sale";
-        QTest::newRow("queued offline, replayed") << "queued" << "40" << qint64(4000)
-                                                  << "partial" << "Initial payment. Due: ₹65.00";
-        QTest::newRow("answer lost, replayed") << "lost" << "40" << qint64(4000) << "partial"
+        QTest::newRow("online, paid with change") << "online"
+                                                  << "500" << qint64(10500) << "paid"
+                                                  << "Paid at sale";
+        QTest::newRow("queued offline, replayed") << "queued"
+                                                  << "40" << qint64(4000) << "partial"
+                                                  << "Initial payment. Due: ₹65.00";
+        QTest::newRow("answer lost, replayed") << "lost"
+                                               << "40" << qint64(4000) << "partial"
                                                << "Initial payment. Due: ₹65.00";
-        QTest::newRow("screen gone before the answer")
-            << "gone" << "40" << qint64(4000) << "partial" << "Initial payment. Due: ₹65.00";
+        QTest::newRow("screen gone before the answer") << "gone"
+                                                       << "40" << qint64(4000) << "partial"
+                                                       << "Initial payment. Due: ₹65.00";
     }
 
     void theMoneyReceivedIsRecordedExactlyOnce() {
@@ -697,10 +710,10 @@ private slots:
         const auto sale = *devserver::sales::saleRecord(db, m_tenant, saleId);
         QCOMPARE(QString::fromStdString(sale["payment_status"].get<std::string>()), status);
         QCOMPARE(paiseOf(sale["amount_paid"].get<double>()), paid);
-        const auto payments = db.query(
-            "SELECT amount, payment_mode, notes FROM payments WHERE tenant_id = ? AND "
-            "reference_type = 'sale' AND reference_id = ?",
-            {m_tenant, saleId});
+        const auto payments =
+            db.query("SELECT amount, payment_mode, notes FROM payments WHERE tenant_id = ? AND "
+                     "reference_type = 'sale' AND reference_id = ?",
+                     {m_tenant, saleId});
         QCOMPARE(payments.size(), std::size_t(1));
         QCOMPARE(paiseOf(payments.front().real("amount")), paid);
         QCOMPARE(payments.front().text("payment_mode"), std::string("cash"));
@@ -708,19 +721,19 @@ private slots:
 
         // What the payments screen reads: the receivable shows the amount received.
         if (status != u"paid") {
-            const auto open = devserver::payments::receivables(db, m_tenant,
-                                                               devserver::businessday::today());
-            const auto row = std::find_if(open["data"].begin(), open["data"].end(),
-                                          [&](const nlohmann::json &r) {
-                                              return r["sale_id"] == std::to_string(saleId);
-                                          });
+            const auto open =
+                devserver::payments::receivables(db, m_tenant, devserver::businessday::today());
+            const auto row = std::find_if(
+                open["data"].begin(), open["data"].end(),
+                [&](const nlohmann::json &r) { return r["sale_id"] == std::to_string(saleId); });
             QVERIFY(row != open["data"].end());
             QCOMPARE(paiseOf((*row)["amount_paid"].get<double>()), paid);
             QCOMPARE(paiseOf((*row)["balance_due"].get<double>()), 10500 - paid);
         }
         const auto faults = m_backEnd->server().faults().list();
-        QVERIFY(std::any_of(faults.begin(), faults.end(),
-                            [](const devserver::Fault &f) { return f.path == "/api/v1/payments"; }));
+        QVERIFY(std::any_of(faults.begin(), faults.end(), [](const devserver::Fault &f) {
+            return f.path == "/api/v1/payments";
+        }));
         m_backEnd->clearFaults();
     }
 

@@ -3,7 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as QQC
 import QtQuick.Layouts
-import Tavel.Catalogue
+import Tavel.Products
 import Tavel.Core
 import Tavel.Documents
 import Tavel.Selling

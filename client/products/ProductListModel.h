@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace tavel::catalogue {
+namespace tavel::products {
 
 /// The products a screen has loaded, as a list model (one role per record field, named in
 /// camelCase; `record` is the whole record as a map under its wire names) and as records for C++.
@@ -63,4 +63,4 @@ private:
     QHash<QString, qsizetype> m_byBarcode;
 };
 
-} // namespace tavel::catalogue
+} // namespace tavel::products

@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QWindow>
 
-namespace tavel::catalogue {
+namespace tavel::products {
 
 namespace {
 
@@ -110,4 +110,4 @@ bool ScannerListener::eventFilter(QObject *watched, QEvent *event) {
     }
 }
 
-} // namespace tavel::catalogue
+} // namespace tavel::products

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-namespace tavel::catalogue {
+namespace tavel::products {
 
 ProductFormRecord ProductFormRecord::blank(const QString &prefilledBarcode, QDate utcToday) {
     ProductFormRecord record;
@@ -98,4 +98,4 @@ QVariantList units() {
 }
 
 } // namespace productform
-} // namespace tavel::catalogue
+} // namespace tavel::products

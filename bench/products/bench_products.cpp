@@ -1,8 +1,8 @@
 // The catalogue's hot paths at shop scale: reading a whole product list answer, and finding a
 // scanned barcode in the loaded list.
 
-#include "catalogue/ProductApi.h"
-#include "catalogue/ProductListModel.h"
+#include "products/ProductApi.h"
+#include "products/ProductListModel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-using namespace tavel::catalogue;
+using namespace tavel::products;
 
 namespace {
 

@@ -2,8 +2,8 @@
 // server (XTEST) into a window with a focused field, at a scanner's pace and at a person's.
 // Runs under a virtual X server (ctest starts it through xvfb-run); skips without one.
 
-#include "catalogue/ProductListModel.h"
-#include "catalogue/ScanLookup.h"
+#include "products/ProductListModel.h"
+#include "products/ScanLookup.h"
 
 #include <QGuiApplication>
 #include <QJsonObject>
@@ -93,17 +93,17 @@ private slots:
     }
 
     void scannerSpeedIsAScanAndTypingIsNot() {
-        catalogue::ProductListModel products;
-        products.setProducts({catalogue::ProductRecord::fromJson(
+        products::ProductListModel products;
+        products.setProducts({products::ProductRecord::fromJson(
             QJsonObject{{"id", "7"}, {"name", "Tata Salt 1 kg"}, {"barcode", demoBarcode}})});
-        catalogue::ScanLookup lookup(nullptr);
+        products::ScanLookup lookup(nullptr);
         lookup.setProducts(&products);
-        QSignalSpy found(&lookup, &catalogue::ScanLookup::found);
+        QSignalSpy found(&lookup, &products::ScanLookup::found);
 
         // A scanner: 10 ms between keys, then Enter .
         QVERIFY(typeLine(demoBarcode, 10));
         QCOMPARE(found.size(), 1);
-        QCOMPARE(found.first().first().value<catalogue::ProductRecord>().name,
+        QCOMPARE(found.first().first().value<products::ProductRecord>().name,
                  QStringLiteral("Tata Salt 1 kg"));
         // The characters reached the field; the Enter that ended the scan did not.
         QCOMPARE(fieldText(), demoBarcode);

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace tavel::catalogue {
+namespace tavel::products {
 
 /// A catalogue product as every screen reads it, mapped from the back end's product.
 ///
@@ -56,6 +56,6 @@ struct ProductRecord {
     friend bool operator==(const ProductRecord &, const ProductRecord &) = default;
 };
 
-} // namespace tavel::catalogue
+} // namespace tavel::products
 
-Q_DECLARE_METATYPE(tavel::catalogue::ProductRecord)
+Q_DECLARE_METATYPE(tavel::products::ProductRecord)

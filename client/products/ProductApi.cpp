@@ -6,7 +6,7 @@
 #include <QJsonArray>
 #include <QUrl>
 
-namespace tavel::catalogue::productapi {
+namespace tavel::products::productapi {
 
 QList<ProductRecord> productsFromAnswer(const QJsonValue &answer) {
     const QJsonArray products = answer.toObject().value(QLatin1String("products")).toArray();
@@ -67,4 +67,4 @@ QCoro::Task<std::optional<ProductRecord>> findByBarcode(core::ApiClient *api, QS
     co_return ProductRecord::fromJson(product.toObject());
 }
 
-} // namespace tavel::catalogue::productapi
+} // namespace tavel::products::productapi

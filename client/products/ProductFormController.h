@@ -13,7 +13,7 @@
 #include <chrono>
 #include <functional>
 
-namespace tavel::catalogue {
+namespace tavel::products {
 
 /// The product form: a dialog that creates a product, in full (inventory) or quickly at the
 /// counter (after a scan of an unknown code).
@@ -139,7 +139,7 @@ signals:
     void notify(const QString &message, const QString &kind);
     /// The product the back end created; `product` is the record as a map for views.
     void created(const QVariantMap &product);
-    void productCreated(const tavel::catalogue::ProductRecord &product);
+    void productCreated(const tavel::products::ProductRecord &product);
 
 private:
     void update(QString ProductFormRecord::*field, const QString &text);
@@ -158,4 +158,4 @@ private:
     std::function<QDate()> m_today;
 };
 
-} // namespace tavel::catalogue
+} // namespace tavel::products

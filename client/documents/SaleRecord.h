@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace tavel::selling {
+namespace tavel::documents {
 
 /// The customer of a sale as the record names it. Every field may be empty.
 struct SaleCustomer {
@@ -131,4 +131,4 @@ struct SaleRecord {
     friend bool operator==(const SaleRecord &, const SaleRecord &) = default;
 };
 
-} // namespace tavel::selling
+} // namespace tavel::documents

@@ -2,7 +2,7 @@
 
 #include <QList>
 
-namespace tavel::catalogue {
+namespace tavel::products {
 
 bool ScanBuffer::isTerminator(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab;
@@ -51,4 +51,4 @@ void ScanBuffer::reset() {
     m_count = 0;
 }
 
-} // namespace tavel::catalogue
+} // namespace tavel::products

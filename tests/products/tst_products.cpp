@@ -1,16 +1,16 @@
 // The catalogue: product records, the product form's rules and call, the scanner and the scan
 // look-up, against the in-process local back end where the back end matters.
 
-#include "catalogue/ProductApi.h"
-#include "catalogue/ProductFormController.h"
-#include "catalogue/ProductListModel.h"
-#include "catalogue/ScanBuffer.h"
-#include "catalogue/ScanLookup.h"
 #include "core/MemorySecretStore.h"
 #include "core/Session.h"
 #include "devserver/Db.h"
 #include "devserver/routes/Stock.h"
 #include "host/QmlConfinement.h"
+#include "products/ProductApi.h"
+#include "products/ProductFormController.h"
+#include "products/ProductListModel.h"
+#include "products/ScanBuffer.h"
+#include "products/ScanLookup.h"
 #include "support/LocalBackEnd.h"
 
 #include <QJsonArray>
@@ -25,14 +25,14 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(Tavel_CataloguePlugin)
+Q_IMPORT_QML_PLUGIN(Tavel_ProductsPlugin)
 Q_IMPORT_QML_PLUGIN(Tavel_UiPlugin)
 
 using namespace tavel;
-using catalogue::ProductFormMode;
-using catalogue::ProductFormRecord;
-using catalogue::ProductRecord;
-using catalogue::ScanBuffer;
+using products::ProductFormMode;
+using products::ProductFormRecord;
+using products::ProductRecord;
+using products::ScanBuffer;
 
 namespace {
 
@@ -172,7 +172,7 @@ private slots:
     }
 
     void barcodeMatchIgnoresCaseAndSkipsProductsWithout() {
-        catalogue::ProductListModel model;
+        products::ProductListModel model;
         model.setProducts({ProductRecord::fromJson(json(R"({"id":"1","barcode":""})")),
                            ProductRecord::fromJson(json(R"({"id":"2","barcode":"abc-123"})")),
                            ProductRecord::fromJson(json(R"({"id":"3","barcode":"ABC-123"})"))});
@@ -229,7 +229,7 @@ private slots:
         QFETCH(int, mode);
         QFETCH(ProductFormRecord, record);
         QFETCH(QJsonObject, expected);
-        QCOMPARE(catalogue::productform::createBody(record, ProductFormMode(mode)), expected);
+        QCOMPARE(products::productform::createBody(record, ProductFormMode(mode)), expected);
     }
 
     void openingCreditPanel_data() {
@@ -261,7 +261,7 @@ private slots:
         QFETCH(QString, rate);
         QFETCH(bool, shown);
         QFETCH(QString, amount);
-        catalogue::ProductFormController form;
+        products::ProductFormController form;
         form.setInitialStock(stock);
         form.setCostPrice(cost);
         form.setGstRate(rate);
@@ -273,7 +273,7 @@ private slots:
     }
 
     void openingStartsBlankAndEditingStockDropsTheClaim() {
-        catalogue::ProductFormController form;
+        products::ProductFormController form;
         form.setToday([] { return QDate(2026, 12, 16); });
         form.setPrefilledBarcode(QStringLiteral("8901"));
         form.setOpen(true);
@@ -327,7 +327,7 @@ private slots:
         QFETCH(QString, date);
         QFETCH(QString, sent);
         auto session = signedInSession(m_datesToken);
-        catalogue::ProductFormController form;
+        products::ProductFormController form;
         form.setSession(session.get());
         form.setOpen(true);
         form.setSku(QStringLiteral("DATE-") + QString::fromLatin1(QTest::currentDataTag()));
@@ -341,8 +341,8 @@ private slots:
             QStringLiteral("Enter the purchase date as YYYY-MM-DD, not later than today");
         QCOMPARE(form.openingStockDateError(), sent.isEmpty() ? warning : QString());
 
-        QSignalSpy notify(&form, &catalogue::ProductFormController::notify);
-        QSignalSpy created(&form, &catalogue::ProductFormController::productCreated);
+        QSignalSpy notify(&form, &products::ProductFormController::notify);
+        QSignalSpy created(&form, &products::ProductFormController::productCreated);
         form.submit();
         if (sent.isEmpty()) {
             QVERIFY(!form.saving());
@@ -366,8 +366,8 @@ private slots:
 
     void focusGoesToNameWhenPrefilledElseBarcode() {
         for (const QString &prefilled : {QStringLiteral("8901"), QString()}) {
-            catalogue::ProductFormController form;
-            QSignalSpy focus(&form, &catalogue::ProductFormController::focusRequested);
+            products::ProductFormController form;
+            QSignalSpy focus(&form, &products::ProductFormController::focusRequested);
             form.setPrefilledBarcode(prefilled);
             form.setOpen(true);
             QVERIFY(focus.isEmpty());
@@ -397,8 +397,8 @@ private slots:
         QFETCH(QString, sku);
         QFETCH(QString, price);
         QFETCH(QString, message);
-        catalogue::ProductFormController form;
-        QSignalSpy notify(&form, &catalogue::ProductFormController::notify);
+        products::ProductFormController form;
+        QSignalSpy notify(&form, &products::ProductFormController::notify);
         form.setMode(mode);
         form.setOpen(true);
         form.setSku(sku);
@@ -413,7 +413,7 @@ private slots:
 
     void createsOnTheBackEndAndReportsItsRefusal() {
         auto session = signedInSession();
-        catalogue::ProductFormController form;
+        products::ProductFormController form;
         form.setSession(session.get());
         form.setMode(QStringLiteral("quick"));
         form.setPrefilledBarcode(QStringLiteral("8909990001112"));
@@ -422,8 +422,8 @@ private slots:
         form.setName(QStringLiteral("Quick product"));
         form.setSellingPrice(QStringLiteral("45"));
 
-        QSignalSpy created(&form, &catalogue::ProductFormController::productCreated);
-        QSignalSpy notify(&form, &catalogue::ProductFormController::notify);
+        QSignalSpy created(&form, &products::ProductFormController::productCreated);
+        QSignalSpy notify(&form, &products::ProductFormController::notify);
         form.submit();
         QVERIFY(form.saving());
         QVERIFY(created.wait(5000));
@@ -446,7 +446,7 @@ private slots:
         QQmlEngine engine;
         host::confineEngine(engine);
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Tavel.Catalogue\n"
+        component.setData("import QtQuick\nimport Tavel.Products\n"
                           "Window { width: 720; height: 1800; visible: true\n"
                           "  property alias form: form\n"
                           "  ProductFormController { id: form }\n"
@@ -454,7 +454,7 @@ private slots:
                           QUrl(QStringLiteral("qrc:/tavel/test-product-form.qml")));
         QScopedPointer<QObject> root(component.create());
         QVERIFY2(root, qPrintable(component.errorString()));
-        auto *form = root->property("form").value<catalogue::ProductFormController *>();
+        auto *form = root->property("form").value<products::ProductFormController *>();
         form->setSession(session.get());
         form->setOpen(true);
         auto *window = qobject_cast<QQuickWindow *>(root.data());
@@ -474,7 +474,7 @@ private slots:
             window->grabWindow().save(QString::fromLocal8Bit(out));
         }
 
-        QSignalSpy created(form, &catalogue::ProductFormController::productCreated);
+        QSignalSpy created(form, &products::ProductFormController::productCreated);
         form->submit();
         QVERIFY(created.wait(5000));
         const auto product = created.first().first().value<ProductRecord>();
@@ -502,7 +502,7 @@ private slots:
     // --- the back-end calls ----------------------------------------------------------------------
 
     void barcodeLookupEncodesTheCodeAndIsSilentOnUnknown() {
-        QCOMPARE(catalogue::productapi::barcodePath(QStringLiteral("AB/12 x")),
+        QCOMPARE(products::productapi::barcodePath(QStringLiteral("AB/12 x")),
                  QStringLiteral("/api/products/barcode/AB%2F12%20x"));
         auto session = signedInSession();
         ProductApiProbe probe;
@@ -515,7 +515,7 @@ private slots:
     void listAsksWithTheGivenKeys() {
         auto session = signedInSession();
         ProductApiProbe probe;
-        catalogue::ProductQuery query;
+        products::ProductQuery query;
         query.isActive = true;
         query.limit = 1;
         query.offset = 1;
@@ -583,10 +583,10 @@ private slots:
         window->requestActivate();
         QTRY_VERIFY(window->activeFocusItem());
 
-        catalogue::ScannerListener listener;
+        products::ScannerListener listener;
         qint64 now = 0;
         listener.setClock([&now] { return now; });
-        QSignalSpy scanned(&listener, &catalogue::ScannerListener::scanned);
+        QSignalSpy scanned(&listener, &products::ScannerListener::scanned);
         for (const char c : QByteArray("8901")) {
             QTest::keyClick(window, c);
             now += 10;
@@ -620,18 +620,18 @@ private slots:
 
     void scanLookupLocalFirstThenBackEnd() {
         auto session = signedInSession();
-        catalogue::ProductListModel products;
+        products::ProductListModel products;
         products.setProducts({ProductRecord::fromJson(
             json(R"({"id":"local","name":"Local","barcode":"abc-555"})"))});
         int remoteCalls = 0;
         core::ApiClient *api = &session->api();
-        catalogue::ScanLookup lookup([api, &remoteCalls](QString code) {
+        products::ScanLookup lookup([api, &remoteCalls](QString code) {
             ++remoteCalls;
-            return catalogue::productapi::findByBarcode(api, code);
+            return products::productapi::findByBarcode(api, code);
         });
         lookup.setProducts(&products);
-        QSignalSpy found(&lookup, &catalogue::ScanLookup::found);
-        QSignalSpy notFound(&lookup, &catalogue::ScanLookup::notFound);
+        QSignalSpy found(&lookup, &products::ScanLookup::found);
+        QSignalSpy notFound(&lookup, &products::ScanLookup::notFound);
 
         lookup.lookUp(QStringLiteral("ABC-555"));
         QCOMPARE(found.size(), 1);
@@ -674,16 +674,16 @@ private:
             return result;
         }
         std::optional<ProductRecord> barcode(core::Session *s, const QString &code) {
-            return run(catalogue::productapi::findByBarcode(&s->api(), code));
+            return run(products::productapi::findByBarcode(&s->api(), code));
         }
-        QList<ProductRecord> list(core::Session *s, catalogue::ProductQuery query) {
-            return run(catalogue::productapi::listProducts(&s->api(), query));
+        QList<ProductRecord> list(core::Session *s, products::ProductQuery query) {
+            return run(products::productapi::listProducts(&s->api(), query));
         }
-        QList<catalogue::StockHistoryEntry> history(core::Session *s, const QString &id) {
-            return run(catalogue::productapi::stockHistory(&s->api(), id));
+        QList<products::StockHistoryEntry> history(core::Session *s, const QString &id) {
+            return run(products::productapi::stockHistory(&s->api(), id));
         }
     };
 };
 
 QTEST_MAIN(TestCatalogue)
-#include "tst_catalogue.moc"
+#include "tst_products.moc"

@@ -3,7 +3,7 @@
 #include "ProductListModel.h"
 #include "core/Guarded.h"
 
-namespace tavel::catalogue {
+namespace tavel::products {
 
 ScanLookup::ScanLookup(RemoteFinder remote, QObject *parent)
     : QObject(parent)
@@ -56,4 +56,4 @@ void ScanLookup::report(const QString &code, const std::optional<ProductRecord> 
     emit notFound(code);
 }
 
-} // namespace tavel::catalogue
+} // namespace tavel::products

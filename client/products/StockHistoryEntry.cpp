@@ -2,8 +2,7 @@
 
 #include "core/JsonRead.h"
 
-
-namespace tavel::catalogue {
+namespace tavel::products {
 
 StockHistoryEntry StockHistoryEntry::fromJson(const QJsonObject &json) {
     StockHistoryEntry e;
@@ -35,4 +34,4 @@ QVariantMap StockHistoryEntry::toVariantMap() const {
     return map;
 }
 
-} // namespace tavel::catalogue
+} // namespace tavel::products

@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-namespace tavel::catalogue {
+namespace tavel::products {
 
 class ProductListModel;
 
@@ -49,7 +49,7 @@ public:
 signals:
     void statusChanged();
     void enabledChanged();
-    void found(const tavel::catalogue::ProductRecord &product);
+    void found(const tavel::products::ProductRecord &product);
     void notFound(const QString &code);
 
 private:
@@ -63,4 +63,4 @@ private:
     QTimer m_idleTimer;
 };
 
-} // namespace tavel::catalogue
+} // namespace tavel::products

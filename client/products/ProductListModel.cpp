@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tavel::catalogue {
+namespace tavel::products {
 
 ProductListModel::ProductListModel(QObject *parent)
     : QAbstractListModel(parent) {}
@@ -104,4 +104,4 @@ QVariantMap ProductListModel::get(int row) const {
     return m_products.at(row).toVariantMap();
 }
 
-} // namespace tavel::catalogue
+} // namespace tavel::products

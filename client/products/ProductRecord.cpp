@@ -3,7 +3,7 @@
 #include "core/JsonRead.h"
 #include "core/Numbers.h"
 
-namespace tavel::catalogue {
+namespace tavel::products {
 
 using core::json::falsy;
 using core::json::orZero;
@@ -74,4 +74,4 @@ QVariantMap ProductRecord::toVariantMap() const {
     return map;
 }
 
-} // namespace tavel::catalogue
+} // namespace tavel::products

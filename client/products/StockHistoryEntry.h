@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace tavel::catalogue {
+namespace tavel::products {
 
 /// One movement of a product's stock, newest first in a history.
 struct StockHistoryEntry {
@@ -32,4 +32,4 @@ struct StockHistoryEntry {
     friend bool operator==(const StockHistoryEntry &, const StockHistoryEntry &) = default;
 };
 
-} // namespace tavel::catalogue
+} // namespace tavel::products

@@ -9,7 +9,7 @@
 
 class QKeyEvent;
 
-namespace tavel::catalogue {
+namespace tavel::products {
 
 /// Watches every key press of the program's windows, whatever has the focus, and reports each
 /// keyboard-wedge scan (see ScanBuffer) through scanned().
@@ -62,4 +62,4 @@ private:
     int m_withheldKey = 0;
 };
 
-} // namespace tavel::catalogue
+} // namespace tavel::products

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace tavel::catalogue {
+namespace tavel::products {
 
 /// Tells a keyboard-wedge scanner's burst of key presses from typing: a scan is at least
 /// `minLength` printable characters, each within `maxGapMs` of the one before, ended by Enter
@@ -49,4 +49,4 @@ private:
     qint64 m_lastMs = 0;
 };
 
-} // namespace tavel::catalogue
+} // namespace tavel::products

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVariantList>
 
-namespace tavel::catalogue {
+namespace tavel::products {
 
 /// `full` from the inventory screen, `quick` at the counter after a scan of an unknown code.
 enum class ProductFormMode { Full, Quick };
@@ -59,6 +59,6 @@ QVariantList gstSlabs();
 QVariantList units();
 
 } // namespace productform
-} // namespace tavel::catalogue
+} // namespace tavel::products
 
-Q_DECLARE_METATYPE(tavel::catalogue::ProductFormRecord)
+Q_DECLARE_METATYPE(tavel::products::ProductFormRecord)

@@ -6,7 +6,7 @@
 
 #include <QDateTime>
 
-namespace tavel::catalogue {
+namespace tavel::products {
 
 ProductFormController::ProductFormController(QObject *parent)
     : QObject(parent)
@@ -184,4 +184,4 @@ void ProductFormController::submit() {
         });
 }
 
-} // namespace tavel::catalogue
+} // namespace tavel::products

@@ -13,7 +13,7 @@ namespace tavel::core {
 class ApiClient;
 }
 
-namespace tavel::catalogue {
+namespace tavel::products {
 
 /// Which products to list; each key is sent only when given.
 struct ProductQuery {
@@ -43,4 +43,4 @@ QList<ProductRecord> productsFromAnswer(const QJsonValue &answer);
 QString barcodePath(const QString &code);
 
 } // namespace productapi
-} // namespace tavel::catalogue
+} // namespace tavel::products

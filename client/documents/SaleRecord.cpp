@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace tavel::selling {
+namespace tavel::documents {
 
 namespace json = core::json;
 
@@ -205,4 +205,4 @@ QJsonObject SaleRecord::toJson() const {
     return json;
 }
 
-} // namespace tavel::selling
+} // namespace tavel::documents
