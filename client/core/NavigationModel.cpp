@@ -5,12 +5,29 @@
 namespace tavel::core {
 
 NavigationModel::NavigationModel(Router &router, QObject *parent)
-    : QAbstractListModel(parent)
-    , m_router(router) {
+    : QObject(parent)
+    , m_router(router)
+    , m_rows({
+          {"path",
+           [](const Entry *e) {
+               return QVariant(e->path);
+           }},
+          {"label",
+           [](const Entry *e) {
+               return QVariant(e->label);
+           }},
+          {"iconName",
+           [](const Entry *e) {
+               return QVariant(e->icon);
+           }},
+          {"active",
+           [&router](const Entry *e) {
+               return QVariant(router.isActive(e->path));
+           }},
+      }) {
     refresh();
     connect(&router, &Router::routeChanged, this, [this] {
-        if (!m_visible.isEmpty())
-            emit dataChanged(index(0), index(int(m_visible.size()) - 1), {ActiveRole});
+        m_rows.refreshAll();
         emit settingsActiveChanged();
     });
 }
@@ -42,43 +59,15 @@ void NavigationModel::setPermissionCheck(PermissionCheck check) {
 }
 
 void NavigationModel::refresh() {
-    beginResetModel();
-    m_visible.clear();
+    QList<const Entry *> visible;
     for (const Entry &entry : entries())
         if (entry.permission.isEmpty() || !m_check || m_check(entry.permission))
-            m_visible.append(&entry);
-    endResetModel();
+            visible.append(&entry);
+    m_rows.reset(std::move(visible));
 }
 
 bool NavigationModel::settingsActive() const {
     return m_router.isActive(settingsPath());
-}
-
-int NavigationModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(m_visible.size());
-}
-
-QVariant NavigationModel::data(const QModelIndex &index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const Entry &entry = *m_visible.at(index.row());
-    switch (role) {
-    case PathRole:
-        return entry.path;
-    case LabelRole:
-        return entry.label;
-    case IconRole:
-        return entry.icon;
-    case ActiveRole:
-        return m_router.isActive(entry.path);
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> NavigationModel::roleNames() const {
-    return {
-        {PathRole, "path"}, {LabelRole, "label"}, {IconRole, "iconName"}, {ActiveRole, "active"}};
 }
 
 } // namespace tavel::core

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "RowModel.h"
+
+#include <QObject>
 
 #include <functional>
 
@@ -10,14 +12,14 @@ class Router;
 
 /// The sidebar's entries the signed-in user may see, top to bottom, with which one is current.
 /// The "Settings" entry of the foot block is not part of the list (see settingsPath).
-/// Views reach it as a plain object (qmllint of Qt 6.4 cannot see item-model base types).
-class NavigationModel : public QAbstractListModel {
+/// Views reach the rows (roles `path`, `label`, `iconName`, `active`) as a plain object (qmllint
+/// of Qt 6.4 cannot see item-model base types).
+class NavigationModel : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QObject *rows READ rowsObject CONSTANT)
     Q_PROPERTY(QString settingsPath READ settingsPath CONSTANT)
     Q_PROPERTY(bool settingsActive READ settingsActive NOTIFY settingsActiveChanged)
 public:
-    enum Role { PathRole = Qt::UserRole + 1, LabelRole, IconRole, ActiveRole };
-
     struct Entry {
         QString path;
         QString label;
@@ -39,9 +41,8 @@ public:
     QString settingsPath() const { return QStringLiteral("/settings"); }
     bool settingsActive() const;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
+    const RowModel<const Entry *> &rows() const { return m_rows; }
+    QObject *rowsObject() { return &m_rows; }
 
 signals:
     void settingsActiveChanged();
@@ -49,7 +50,7 @@ signals:
 private:
     Router &m_router;
     PermissionCheck m_check;
-    QList<const Entry *> m_visible;
+    RowModel<const Entry *> m_rows;
 };
 
 } // namespace tavel::core

@@ -1,48 +1,33 @@
 #pragma once
 
 #include "ProductRecord.h"
+#include "core/RowModel.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace tavel::products {
 
-/// The products a screen has loaded, as a list model (one role per record field, named in
-/// camelCase; `record` is the whole record as a map under its wire names) and as records for C++.
-class ProductListModel : public QAbstractListModel {
+/// The products a screen has loaded: the rows views show (`rows`, one role per record field in
+/// camelCase, and `record`, the whole record as a map under its wire names) and, beside them, the
+/// barcode index a scan looks up.
+class ProductListModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Provided by a screen's controller")
+    Q_PROPERTY(QObject *rows READ rowsObject CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    enum Role {
-        IdRole = Qt::UserRole + 1,
-        SkuRole,
-        BarcodeRole,
-        NameRole,
-        UnitRole,
-        GstPercentRole,
-        HsnCodeRole,
-        IsActiveRole,
-        AvailableQtyRole,
-        CostBasisRole,
-        SellingPriceRole,
-        MrpRole,
-        RecordRole, ///< the whole record as a map
-    };
-
     explicit ProductListModel(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    int count() const { return int(m_products.size()); }
-    const QList<ProductRecord> &products() const { return m_products; }
+    core::RowModel<ProductRecord> &rows() { return m_rows; }
+    QObject *rowsObject() { return &m_rows; }
+    int count() const { return m_rows.count(); }
+    const QList<ProductRecord> &products() const { return m_rows.records(); }
     void setProducts(QList<ProductRecord> products);
 
     /// The first product whose barcode equals `code` without regard to case; a look-up in an
@@ -58,7 +43,7 @@ signals:
     void countChanged();
 
 private:
-    QList<ProductRecord> m_products;
+    core::RowModel<ProductRecord> m_rows;
     /// Case-folded barcode -> row of the first product that has it.
     QHash<QString, qsizetype> m_byBarcode;
 };

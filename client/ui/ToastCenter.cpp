@@ -15,7 +15,23 @@ QString normalisedKind(const QString &type) {
 } // namespace
 
 ToastCenter::ToastCenter(QObject *parent)
-    : QAbstractListModel(parent) {}
+    : QObject(parent)
+    , m_toasts({
+          {"toastId",
+           [](const Toast &t) {
+               return QVariant(t.id);
+           }},
+          {"message",
+           [](const Toast &t) {
+               return QVariant(t.message);
+           }},
+          {"kind",
+           [](const Toast &t) {
+               return QVariant(t.kind);
+           }},
+      }) {
+    connect(&m_toasts, &core::RowModelBase::countChanged, this, &ToastCenter::countChanged);
+}
 
 ToastCenter::~ToastCenter() = default; // the timers are children and go with the center
 
@@ -27,27 +43,19 @@ QString ToastCenter::show(const QString &message, const QString &type) {
     timer->setInterval(m_lifetime);
     connect(timer, &QTimer::timeout, this, [this, id] { dismiss(id); });
 
-    const int row = int(m_toasts.size());
-    beginInsertRows({}, row, row);
     m_toasts.append({id, message, normalisedKind(type), timer});
-    endInsertRows();
-    emit countChanged();
     timer->start();
     return id;
 }
 
 void ToastCenter::dismiss(const QString &id) {
-    for (int row = 0; row < m_toasts.size(); ++row) {
-        if (m_toasts[row].id != id)
-            continue;
-        beginRemoveRows({}, row, row);
-        QTimer *timer = m_toasts.takeAt(row).timer;
-        endRemoveRows();
-        timer->stop();
-        timer->deleteLater(); // may be the timer whose timeout is running this
-        emit countChanged();
+    const qsizetype row = m_toasts.indexWhere([&](const Toast &t) { return t.id == id; });
+    if (row < 0)
         return;
-    }
+    QTimer *timer = m_toasts.at(row).timer;
+    m_toasts.remove(row);
+    timer->stop();
+    timer->deleteLater(); // may be the timer whose timeout is running this
 }
 
 void ToastCenter::setLifetime(std::chrono::milliseconds lifetime) {
@@ -55,31 +63,6 @@ void ToastCenter::setLifetime(std::chrono::milliseconds lifetime) {
         return;
     m_lifetime = lifetime;
     emit lifetimeChanged();
-}
-
-int ToastCenter::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(m_toasts.size());
-}
-
-QVariant ToastCenter::data(const QModelIndex &index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const Toast &toast = m_toasts[index.row()];
-    switch (role) {
-    case IdRole:
-        return toast.id;
-    case MessageRole:
-    case Qt::DisplayRole:
-        return toast.message;
-    case KindRole:
-        return toast.kind;
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> ToastCenter::roleNames() const {
-    return {{IdRole, "toastId"}, {MessageRole, "message"}, {KindRole, "kind"}};
 }
 
 } // namespace tavel::ui

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "core/RowModel.h"
+
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -15,18 +17,16 @@ namespace tavel::ui {
 /// failure. A `ToastHost` view shows them; screens (or their controllers) call `show`.
 ///
 /// Each toast goes away `lifetime` (4000 ms) after it was shown, on its own timer, or at once
-/// when dismissed. Roles: `toastId` (a fresh random UUID text), `message`, `kind` ("success",
-/// "error", "warning" or "info").
-class ToastCenter : public QAbstractListModel {
+/// when dismissed. The rows' roles: `toastId` (a fresh random UUID text), `message`, `kind`
+/// ("success", "error", "warning" or "info").
+class ToastCenter : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(QObject *rows READ rowsObject CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(int lifetime READ lifetimeMs WRITE setLifetimeMs NOTIFY lifetimeChanged)
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, MessageRole, KindRole };
-    Q_ENUM(Role)
-
     static constexpr std::chrono::milliseconds defaultLifetime{4000};
 
     explicit ToastCenter(QObject *parent = nullptr);
@@ -37,17 +37,15 @@ public:
     /// Removes the toast at once; an unknown id (already gone) is ignored.
     Q_INVOKABLE void dismiss(const QString &id);
 
-    int count() const { return int(m_toasts.size()); }
+    int count() const { return m_toasts.count(); }
+    core::RowModelBase &rows() { return m_toasts; }
+    QObject *rowsObject() { return &m_toasts; }
 
     /// How long each toast stays. Applies to toasts shown after the change.
     std::chrono::milliseconds lifetime() const { return m_lifetime; }
     void setLifetime(std::chrono::milliseconds lifetime);
     int lifetimeMs() const { return int(m_lifetime.count()); }
     void setLifetimeMs(int ms) { setLifetime(std::chrono::milliseconds(ms)); }
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
 
 signals:
     void countChanged();
@@ -61,7 +59,7 @@ private:
         QTimer *timer;
     };
 
-    QList<Toast> m_toasts;
+    core::RowModel<Toast> m_toasts;
     std::chrono::milliseconds m_lifetime = defaultLifetime;
 };
 

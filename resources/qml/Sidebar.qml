@@ -105,7 +105,7 @@ Rectangle {
 
         anchors { left: parent.left; right: parent.right; top: headerRule.bottom; bottom: foot.top; topMargin: 8 }
         clip: true
-        model: sidebar.navigation
+        model: sidebar.navigation.rows
         boundsBehavior: Flickable.StopAtBounds
         delegate: Entry {}
     }

@@ -140,19 +140,23 @@ private slots:
     void sidebarShowsPermittedEntries() {
         Router router(QStringLiteral("/reports/gstr1"));
         NavigationModel navigation(router);
-        QCOMPARE(navigation.rowCount(), 15); // no permission check yet: everything shows
+        const auto &rows = navigation.rows();
+        const auto at = [&](int row, const char *key) {
+            return rows.value(row, key);
+        };
+        QCOMPARE(rows.count(), 15); // no permission check yet: everything shows
         const QStringList staff{"sales:create", "sales:view"};
         navigation.setPermissionCheck([&](const QString &p) { return staff.contains(p); });
         QStringList labels;
-        for (int row = 0; row < navigation.rowCount(); ++row)
-            labels << navigation.index(row).data(NavigationModel::LabelRole).toString();
+        for (int row = 0; row < rows.count(); ++row)
+            labels << at(row, "label").toString();
         QCOMPARE(labels, (QStringList{"POS", "Sales History", "Inventory", "Integrations"}));
 
         navigation.setPermissionCheck({});
         QStringList active;
-        for (int row = 0; row < navigation.rowCount(); ++row)
-            if (navigation.index(row).data(NavigationModel::ActiveRole).toBool())
-                active << navigation.index(row).data(NavigationModel::LabelRole).toString();
+        for (int row = 0; row < rows.count(); ++row)
+            if (at(row, "active").toBool())
+                active << at(row, "label").toString();
         QCOMPARE(active, QStringList{"Reports"});
         QVERIFY(!navigation.settingsActive());
         router.navigate(QStringLiteral("/settings"));

@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(session->router()->path(), QStringLiteral("/pos"));
         QTRY_VERIFY(session->store()->tenantContext().has_value());
         QTRY_VERIFY(session->store()->tenantSettings().has_value());
-        QCOMPARE(session->navigationModel()->rowCount(),
+        QCOMPARE(session->navigationModel()->rows().count(),
                  4); // POS, Sales History, Inventory, Integrations
         // The route table refuses nothing by itself.
         session->router()->navigate(QStringLiteral("/team"));

@@ -500,7 +500,7 @@ private slots:
 
     void toastsGetFreshIdsAndKnownKinds() {
         ToastCenter center;
-        QAbstractItemModelTester tester(&center,
+        QAbstractItemModelTester tester(&center.rows(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(center.lifetime(), 4000ms);
         const QString first = center.show(QStringLiteral("Saved"), QStringLiteral("success"));
@@ -511,14 +511,14 @@ private slots:
         for (const QString &id : {first, second, third})
             QCOMPARE(QUuid::fromString(id).version(), QUuid::Random);
 
-        const auto at = [&](int row, ToastCenter::Role role) {
-            return center.data(center.index(row), role).toString();
+        const auto at = [&](int row, const char *key) {
+            return center.rows().value(row, key).toString();
         };
-        QCOMPARE(at(0, ToastCenter::IdRole), first); // oldest first: shown at the top
-        QCOMPARE(at(0, ToastCenter::KindRole), QStringLiteral("success"));
-        QCOMPARE(at(1, ToastCenter::KindRole), QStringLiteral("info"));
-        QCOMPARE(at(2, ToastCenter::KindRole), QStringLiteral("info"));
-        QCOMPARE(at(2, ToastCenter::MessageRole), QStringLiteral("Odd"));
+        QCOMPARE(at(0, "toastId"), first); // oldest first: shown at the top
+        QCOMPARE(at(0, "kind"), QStringLiteral("success"));
+        QCOMPARE(at(1, "kind"), QStringLiteral("info"));
+        QCOMPARE(at(2, "kind"), QStringLiteral("info"));
+        QCOMPARE(at(2, "message"), QStringLiteral("Odd"));
     }
 
     void eachToastLeavesAfterItsOwnLifetime() {
@@ -528,11 +528,10 @@ private slots:
         clock.start();
         QHash<QString, qint64> shownAt;
         QHash<QString, qint64> goneAt;
-        connect(&center, &QAbstractItemModel::rowsAboutToBeRemoved, &center,
+        connect(&center.rows(), &QAbstractItemModel::rowsAboutToBeRemoved, &center,
                 [&](const QModelIndex &, int first, int) {
-                    goneAt.insert(
-                        center.data(center.index(first), ToastCenter::MessageRole).toString(),
-                        clock.elapsed());
+                    goneAt.insert(center.rows().value(first, "message").toString(),
+                                  clock.elapsed());
                 });
         for (const QString &name : QStringList{"a", "b", "c"}) {
             shownAt.insert(name, clock.elapsed());
@@ -558,7 +557,7 @@ private slots:
         center.dismiss(a); // already gone
         center.dismiss(QStringLiteral("not-a-toast"));
         QCOMPARE(center.count(), 1);
-        QCOMPARE(center.data(center.index(0), ToastCenter::IdRole).toString(), b);
+        QCOMPARE(center.rows().value(0, "toastId").toString(), b);
         QTRY_COMPARE_WITH_TIMEOUT(center.count(), 0, 2000);
         // a's stopped timer never fires on a later toast
         center.show(QStringLiteral("c"));
@@ -612,8 +611,7 @@ private slots:
         QVERIFY(dismiss);
         QTest::mouseClick(scene->window(), Qt::LeftButton, {}, centreOf(dismiss));
         QTRY_COMPARE(center->count(), 1);
-        QCOMPARE(center->data(center->index(0), ToastCenter::MessageRole).toString(),
-                 QStringLiteral("Second"));
+        QCOMPARE(center->rows().value(0, "message").toString(), QStringLiteral("Second"));
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 

@@ -38,7 +38,7 @@ Item {
             spacing: 8
 
             Repeater {
-                model: host.center
+                model: host.center ? host.center.rows : null
 
                 delegate: Rectangle {
                     id: toast
