@@ -208,6 +208,7 @@ void Server::Impl::configure() {
     registerProductRoutes(*router);
     registerCustomerRoutes(*router);
     registerSaleRoutes(*router);
+    registerSaleHistoryRoutes(*router);
     registerPaymentRoutes(*router);
     registerWhatsappRoutes(*router);
     if (options.faults)

@@ -16,6 +16,8 @@ void registerProductRoutes(Router &router);
 /// Customers (read), sales, payments with receivables and payables.
 void registerCustomerRoutes(Router &router);
 void registerSaleRoutes(Router &router);
+/// The sales list of a date range.
+void registerSaleHistoryRoutes(Router &router);
 void registerPaymentRoutes(Router &router);
 /// Sending a sale's invoice to its customer on WhatsApp.
 void registerWhatsappRoutes(Router &router);
