@@ -209,6 +209,7 @@ void Server::Impl::configure() {
     registerCustomerRoutes(*router);
     registerSaleRoutes(*router);
     registerSaleHistoryRoutes(*router);
+    registerReturnRoutes(*router);
     registerPaymentRoutes(*router);
     registerWhatsappRoutes(*router);
     if (options.faults)
