@@ -210,6 +210,7 @@ void Server::Impl::configure() {
     registerSaleRoutes(*router);
     registerSaleHistoryRoutes(*router);
     registerReturnRoutes(*router);
+    registerReportRoutes(*router);
     registerPaymentRoutes(*router);
     registerWhatsappRoutes(*router);
     if (options.faults)

@@ -20,6 +20,8 @@ void registerSaleRoutes(Router &router);
 void registerSaleHistoryRoutes(Router &router);
 /// Returns against past sales: taking goods back, and the list of returns.
 void registerReturnRoutes(Router &router);
+/// The reports' figures of a period.
+void registerReportRoutes(Router &router);
 void registerPaymentRoutes(Router &router);
 /// Sending a sale's invoice to its customer on WhatsApp.
 void registerWhatsappRoutes(Router &router);
