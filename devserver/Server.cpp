@@ -209,6 +209,7 @@ void Server::Impl::configure() {
     registerCustomerRoutes(*router);
     registerSaleRoutes(*router);
     registerSaleHistoryRoutes(*router);
+    registerReceiptRoutes(*router);
     registerReturnRoutes(*router);
     registerReportRoutes(*router);
     registerPaymentRoutes(*router);

@@ -18,6 +18,8 @@ void registerCustomerRoutes(Router &router);
 void registerSaleRoutes(Router &router);
 /// The sales list of a date range, and a sale found by its invoice number for a return.
 void registerSaleHistoryRoutes(Router &router);
+/// A sale's receipt as a PDF file.
+void registerReceiptRoutes(Router &router);
 /// Returns against past sales: taking goods back, and the list of returns.
 void registerReturnRoutes(Router &router);
 /// The reports' figures of a period.
