@@ -10,6 +10,7 @@
 #include "devserver/routes/Amounts.h"
 #include "devserver/routes/Customers.h"
 #include "devserver/routes/Purchases.h"
+#include "devserver/routes/Returns.h"
 #include "devserver/routes/Sales.h"
 #include "devserver/routes/Stock.h"
 
@@ -18,9 +19,12 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
+#include <thread>
 
 using nlohmann::json;
 namespace bd = devserver::businessday;
@@ -49,6 +53,17 @@ double num(const json &value) {
 }
 
 constexpr std::int64_t kDay = 86400;
+
+/// Unix seconds of a wall-clock time in India on a YYYY-MM-DD day.
+std::int64_t indiaTime(const char *day, int hour, int minute = 0) {
+    return bd::unixAt(*bd::parse(day), hour, minute);
+}
+
+/// A shop of its own, so that numbers and totals start from nothing.
+struct Shop {
+    std::int64_t tenant = 0;
+    std::string token; // its owner's
+};
 
 } // namespace
 
@@ -80,6 +95,19 @@ private slots:
     void openingPurchaseJoinsTheCallersTransaction();
     void demoSellingDataIsConsistent();
 
+    void lookupFindsInvoiceNumbersWithSlashes_data();
+    void lookupFindsInvoiceNumbersWithSlashes();
+    void repeatedReturnAppliesOnce_data();
+    void repeatedReturnAppliesOnce();
+    void overReturnIsRefused();
+    void concurrentReturnsCannotOverReturn();
+    void returnRefusals_data();
+    void returnRefusals();
+    void refundToThePaisa_data();
+    void refundToThePaisa();
+    void returnNumbersRunPerFinancialYear();
+    void returnsListUnderReturns();
+
 private:
     Answer call(const std::string &method, const std::string &path, const std::string &token,
                 const std::optional<json> &body = std::nullopt);
@@ -88,6 +116,12 @@ private:
     Answer sell(const json &payload, const std::string &token = {});
     double stockOf(std::int64_t productId);
     std::int64_t count(const std::string &sql, const std::vector<devserver::Value> &params);
+    Shop newShop(const std::string &name);
+    std::int64_t saleAt(std::int64_t tenant, std::int64_t at,
+                        const std::vector<devserver::sales::Line> &lines, double discount = 0);
+    std::vector<std::int64_t> linesOf(std::int64_t saleId);
+    json returnPayload(std::int64_t saleId, std::int64_t lineId, const json &quantity,
+                       const std::string &condition = "restockable");
 
     std::unique_ptr<devserver::Server> m_server;
     std::int64_t m_shop = 0;  // GSTIN in Maharashtra (27), prefix "INV"
@@ -152,6 +186,42 @@ double TestDevServerSelling::stockOf(std::int64_t productId) {
 std::int64_t TestDevServerSelling::count(const std::string &sql,
                                          const std::vector<devserver::Value> &params) {
     return m_server->db().queryOne(sql, params)->integer("n");
+}
+
+Shop TestDevServerSelling::newShop(const std::string &name) {
+    Shop shop;
+    shop.tenant = m_server->createTenant(name);
+    devserver::settings::save(m_server->db(), shop.tenant, {{"invoice_prefix", "INV"}});
+    shop.token = m_server->issueToken(m_server->createUser(
+        shop.tenant, "owner-" + std::to_string(shop.tenant) + "@shop.test", "pw", "owner"));
+    return shop;
+}
+
+std::int64_t TestDevServerSelling::saleAt(std::int64_t tenant, std::int64_t at,
+                                          const std::vector<devserver::sales::Line> &lines,
+                                          double discount) {
+    devserver::sales::NewSale sale;
+    sale.items = lines;
+    sale.discount = discount;
+    return devserver::sales::recordSale(m_server->db(), tenant, std::nullopt, sale, {}, at);
+}
+
+std::vector<std::int64_t> TestDevServerSelling::linesOf(std::int64_t saleId) {
+    std::vector<std::int64_t> ids;
+    for (const auto &row :
+         m_server->db().query("SELECT id FROM sale_items WHERE sale_id = ? ORDER BY id", {saleId}))
+        ids.push_back(row.integer("id"));
+    return ids;
+}
+
+json TestDevServerSelling::returnPayload(std::int64_t saleId, std::int64_t lineId,
+                                         const json &quantity, const std::string &condition) {
+    return {{"idempotency_key", "return-" + std::to_string(++m_nextKey)},
+            {"sale_id", std::to_string(saleId)},
+            {"sale_item_id", std::to_string(lineId)},
+            {"quantity", quantity},
+            {"reason", "CUSTOMER_REQUEST"},
+            {"condition", condition}};
 }
 
 void TestDevServerSelling::initTestCase() {
@@ -730,6 +800,13 @@ void TestDevServerSelling::demoSellingDataIsConsistent() {
     QVERIFY(n("SELECT COUNT(*) AS n FROM sales WHERE tenant_id = ?") >= 60);
     QVERIFY(n("SELECT COUNT(*) AS n FROM sales WHERE tenant_id = ? AND customer_id IS NULL") > 0);
     QVERIFY(n("SELECT COUNT(*) AS n FROM sales WHERE tenant_id = ? AND gst_type = 'inter'") > 0);
+    // Returns of more than one condition, none dated before its sale, none above the line.
+    QVERIFY(n("SELECT COUNT(DISTINCT condition) AS n FROM returns WHERE tenant_id = ?") >= 2);
+    QCOMPARE(n("SELECT COUNT(*) AS n FROM returns r JOIN sales s ON s.id = r.sale_id "
+               "JOIN sale_items i ON i.id = r.sale_item_id WHERE r.tenant_id = ? AND "
+               "(r.return_date < s.sale_date OR r.created_at < s.created_at OR "
+               "r.quantity_returned > i.quantity)"),
+             std::int64_t{0});
     // Every product's stock is where its movements left it.
     QCOMPARE(n("SELECT COUNT(*) AS n FROM products p WHERE tenant_id = ? AND "
                "ABS(current_stock - COALESCE((SELECT SUM(delta_qty) FROM stock_movements m "
@@ -751,6 +828,352 @@ void TestDevServerSelling::demoSellingDataIsConsistent() {
         for (const auto &[range, amount] : answer["aging"].items())
             QVERIFY2(amount.get<double>() > 0, qPrintable(QString(path) + " " + qs(range)));
     }
+}
+
+void TestDevServerSelling::lookupFindsInvoiceNumbersWithSlashes_data() {
+    QTest::addColumn<QString>("form"); // how the number is put into the path
+
+    QTest::newRow("percent-encoded") << "encoded";
+    QTest::newRow("bare slashes") << "bare";
+    QTest::newRow("lower case, spaces around") << "spaced";
+}
+
+void TestDevServerSelling::lookupFindsInvoiceNumbersWithSlashes() {
+    QFETCH(QString, form);
+
+    const auto a = product(m_shop, 50, 18, 20);
+    const auto b = product(m_shop, 20, 5, 20);
+    const Answer sale = sell(salePayload(
+        json::array({{{"product_id", a}, {"quantity", 5}}, {{"product_id", b}, {"quantity", 1}}}),
+        {{"customer", {{"name", "Rohan Kulkarni"}}}}));
+    const std::int64_t saleId = std::stoll(sale.data()["sale_id"].get<std::string>());
+    const auto lines = linesOf(saleId);
+    QCOMPARE(call("POST", "/api/v1/returns", m_token, returnPayload(saleId, lines[0], 2)).status,
+             201);
+
+    const std::string invoice = sale.data()["invoice"]["invoice_number"];
+    std::string path = invoice;
+    if (form == "encoded")
+        path = std::regex_replace(invoice, std::regex("/"), "%2F");
+    else if (form == "spaced")
+        path = "%20" + QString::fromStdString(invoice).toLower().toStdString() + "%20";
+    const Answer found = call("GET", "/api/v1/sales/lookup/" + path, m_token);
+    QCOMPARE(found.status, 200);
+    QVERIFY(found.parsed["success"] == json(true));
+    const json &data = found.data();
+    QCOMPARE(qs(data["sale"]["id"]), QString::number(saleId));
+    QCOMPARE(qs(data["invoice"]["invoice_number"]), qs(invoice));
+    QCOMPARE(qs(data["sale"]["customer_name"]), QStringLiteral("Rohan Kulkarni"));
+    QCOMPARE(num(data["sale"]["total_amount"]), num(sale.data()["sale"]["total"]));
+    // The moment of the sale, not only its day.
+    QVERIFY2(std::regex_match(data["sale"]["sale_date"].get<std::string>(),
+                              std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?Z)")),
+             data["sale"]["sale_date"].dump().c_str());
+    QCOMPARE(data["items"].size(), size_t(2));
+    QCOMPARE(qs(data["items"][0]["id"]), QString::number(lines[0]));
+    QCOMPARE(num(data["items"][0]["quantity"]), 5.0);
+    QCOMPARE(num(data["items"][0]["returnable_qty"]), 3.0);
+    QCOMPARE(num(data["items"][1]["returnable_qty"]), 1.0);
+    QCOMPARE(num(data["items"][0]["unit_price"]), 50.0);
+
+    QCOMPARE(call("GET", "/api/v1/sales/lookup/INV%2F1999-00%2F0001", m_token).status, 404);
+}
+
+void TestDevServerSelling::repeatedReturnAppliesOnce_data() {
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<double>("stockBack");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("restockable") << "restockable" << 2.0 << "restocked";
+    QTest::newRow("damaged") << "damaged" << 0.0 << "approved";
+    QTest::newRow("destroyed") << "destroyed" << 0.0 << "approved";
+}
+
+void TestDevServerSelling::repeatedReturnAppliesOnce() {
+    QFETCH(QString, condition);
+    QFETCH(double, stockBack);
+    QFETCH(QString, status);
+
+    const auto p = product(m_shop, 30, 12, 10);
+    const Answer sale = sell(salePayload(json::array({{{"product_id", p}, {"quantity", 4}}})));
+    const std::int64_t saleId = std::stoll(sale.data()["sale_id"].get<std::string>());
+    QCOMPARE(stockOf(p), 6.0);
+    json payload = returnPayload(saleId, linesOf(saleId)[0], "2", condition.toStdString());
+    payload["notes"] = "Box dented";
+
+    const Answer first = call("POST", "/api/v1/returns", m_token, payload);
+    const Answer again = call("POST", "/api/v1/returns", m_token, payload);
+    QCOMPARE(first.status, 201);
+    QCOMPARE(again.status, 201);
+    QVERIFY(!first.replayed);
+    QVERIFY(again.replayed);
+    QCOMPARE(qs(again.data().dump()), qs(first.data().dump()));
+    const json &r = first.data();
+    QCOMPARE(qs(r["status"]), status);
+    QCOMPARE(qs(r["condition"]), condition);
+    QCOMPARE(num(r["quantity_returned"]), 2.0);
+    QCOMPARE(num(r["refund_amount"]), 67.2); // half of 4 × 30 at 12 %
+    QCOMPARE(qs(r["notes"]), QStringLiteral("Box dented"));
+    QCOMPARE(qs(r["invoice_number"]), qs(sale.data()["invoice"]["invoice_number"]));
+
+    QCOMPARE(stockOf(p), 6.0 + stockBack);
+    const auto moves =
+        m_server->db().query("SELECT reference_id, delta_qty, stock_after FROM stock_movements "
+                             "WHERE tenant_id = ? AND product_id = ? AND event_type = 'return'",
+                             {m_shop, p});
+    QCOMPARE(moves.size(), size_t(stockBack > 0 ? 1 : 0));
+    if (!moves.empty()) {
+        QCOMPARE(qs(moves[0].text("reference_id")), qs(r["id"]));
+        QCOMPARE(moves[0].real("delta_qty"), 2.0);
+        QCOMPARE(moves[0].real("stock_after"), 8.0);
+    }
+    QCOMPARE(count("SELECT COUNT(*) AS n FROM returns WHERE tenant_id = ? AND sale_id = ?",
+                   {m_shop, saleId}),
+             std::int64_t{1});
+}
+
+void TestDevServerSelling::overReturnIsRefused() {
+    const auto p = product(m_shop, 10, 0, 10);
+    const Answer sale = sell(salePayload(json::array({{{"product_id", p}, {"quantity", 3}}})));
+    const std::int64_t saleId = std::stoll(sale.data()["sale_id"].get<std::string>());
+    const auto line = linesOf(saleId)[0];
+    const auto send = [&](int quantity) {
+        return call("POST", "/api/v1/returns", m_token, returnPayload(saleId, line, quantity));
+    };
+
+    QCOMPARE(send(2).status, 201);
+    const Answer tooMany = send(2);
+    QCOMPARE(tooMany.status, 400);
+    QCOMPARE(qs(tooMany.parsed["code"]), QStringLiteral("RETURN_QUANTITY_EXCEEDED"));
+    QVERIFY2(tooMany.message().startsWith("Cannot return more than 1 unit of Test product"),
+             qPrintable(tooMany.message()));
+    QVERIFY2(tooMany.message().endsWith("(sold: 3, returned: 2)"), qPrintable(tooMany.message()));
+    QCOMPARE(send(1).status, 201);
+    const Answer none = send(1);
+    QCOMPARE(none.status, 400);
+    QVERIFY2(none.message().startsWith("Nothing of Test product"), qPrintable(none.message()));
+    QCOMPARE(stockOf(p), 10.0);
+    QCOMPARE(count("SELECT COUNT(*) AS n FROM returns WHERE sale_id = ?", {saleId}),
+             std::int64_t{2});
+}
+
+void TestDevServerSelling::concurrentReturnsCannotOverReturn() {
+    // Two tills return the same units at once under different keys: one of them must lose.
+    const auto p = product(m_shop, 10, 0, 50);
+    const Answer sale = sell(salePayload(json::array({{{"product_id", p}, {"quantity", 5}}})));
+    const std::int64_t saleId = std::stoll(sale.data()["sale_id"].get<std::string>());
+    const auto line = linesOf(saleId)[0];
+    constexpr int kTills = 4;
+    std::vector<json> payloads;
+    for (int i = 0; i < kTills; ++i)
+        payloads.push_back(returnPayload(saleId, line, 5));
+    std::vector<int> statuses(kTills, 0);
+    std::vector<std::thread> tills;
+    for (int i = 0; i < kTills; ++i)
+        tills.emplace_back([&, i] {
+            httplib::Client client("127.0.0.1", m_server->port());
+            const auto result =
+                client.Post("/api/v1/returns", {{"Authorization", "Bearer " + m_token}},
+                            payloads[static_cast<std::size_t>(i)].dump(), "application/json");
+            statuses[static_cast<std::size_t>(i)] = result ? result->status : 0;
+        });
+    for (auto &t : tills)
+        t.join();
+    std::sort(statuses.begin(), statuses.end());
+    QCOMPARE(statuses, std::vector<int>({201, 400, 400, 400}));
+    QCOMPARE(stockOf(p), 50.0);
+}
+
+void TestDevServerSelling::returnRefusals_data() {
+    QTest::addColumn<QString>("change"); // JSON merged into a good return
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("zero") << R"({"quantity":0})"
+                          << "quantity must be a whole number";
+    QTest::newRow("negative") << R"({"quantity":-1})"
+                              << "quantity must be a whole number";
+    QTest::newRow("fraction") << R"({"quantity":1.5})"
+                              << "quantity must be a whole number";
+    QTest::newRow("text") << R"({"quantity":"two"})"
+                          << "quantity must be a whole number";
+    QTest::newRow("missing") << R"({"quantity":null})"
+                             << "quantity must be a whole number";
+    QTest::newRow("unknown reason") << R"({"reason":"CHANGED_MIND"})"
+                                    << "reason must be one of";
+    QTest::newRow("unknown condition") << R"({"condition":"used"})"
+                                       << "condition must be one of";
+    QTest::newRow("no sale") << R"({"sale_id":null})"
+                             << "sale_id is required";
+    QTest::newRow("unknown sale") << R"({"sale_id":"987654"})"
+                                  << "Sale not found: 987654";
+    QTest::newRow("line of another sale") << R"({"sale_item_id":"OTHER_LINE"})"
+                                          << "Line ";
+    QTest::newRow("no key") << R"({"idempotency_key":null})"
+                            << "idempotency_key is required";
+}
+
+void TestDevServerSelling::returnRefusals() {
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+
+    const auto p = product(m_shop, 10, 0, 10);
+    const Answer sale = sell(salePayload(json::array({{{"product_id", p}, {"quantity", 3}}})));
+    const Answer another = sell(salePayload(json::array({{{"product_id", p}, {"quantity", 1}}})));
+    const std::int64_t saleId = std::stoll(sale.data()["sale_id"].get<std::string>());
+    const auto otherLine =
+        linesOf(std::stoll(another.data()["sale_id"].get<std::string>())).front();
+    json payload = returnPayload(saleId, linesOf(saleId).front(), 1);
+    payload.update(
+        json::parse(change.replace("OTHER_LINE", QString::number(otherLine)).toStdString()));
+    const Answer refused = call("POST", "/api/v1/returns", m_token, payload);
+    QCOMPARE(refused.status, 400);
+    QVERIFY2(refused.message().startsWith(message), qPrintable(refused.message()));
+    QCOMPARE(stockOf(p), 6.0);
+    QCOMPARE(count("SELECT COUNT(*) AS n FROM returns WHERE sale_id = ?", {saleId}),
+             std::int64_t{0});
+}
+
+void TestDevServerSelling::refundToThePaisa_data() {
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<int>("sold");
+    QTest::addColumn<QString>("returns"); // units of each return, in order
+    QTest::addColumn<QString>("refunds"); // refund_amount of each
+    QTest::addColumn<QString>("gst");     // its GST part
+
+    QTest::newRow("whole line, GST included") << 100.0 << 18.0 << 1 << "1"
+                                              << "118.00"
+                                              << "18.00";
+    QTest::newRow("thirds add up to the line: 35.00") << 11.11 << 5.0 << 3 << "1 1 1"
+                                                      << "11.67 11.66 11.67"
+                                                      << "0.56 0.55 0.56";
+    QTest::newRow("two thirds, then the rest") << 11.11 << 5.0 << 3 << "2 1"
+                                               << "23.33 11.67"
+                                               << "1.11 0.56";
+    QTest::newRow("a half paisa goes up: 99.99 for 2") << 42.37 << 18.0 << 2 << "1 1"
+                                                       << "50.00 49.99"
+                                                       << "7.63 7.62";
+    QTest::newRow("no GST") << 33.33 << 0.0 << 3 << "1 2"
+                            << "33.33 66.66"
+                            << "0.00 0.00";
+    QTest::newRow("large amounts do not drift") << 99999.99 << 28.0 << 7 << "3 4"
+                                                << "383999.96 511999.95"
+                                                << "83999.99 111999.99";
+}
+
+void TestDevServerSelling::refundToThePaisa() {
+    QFETCH(double, price);
+    QFETCH(double, rate);
+    QFETCH(int, sold);
+    QFETCH(QString, returns);
+    QFETCH(QString, refunds);
+    QFETCH(QString, gst);
+
+    const auto p = product(m_shop, price, rate, sold);
+    const Answer sale = sell(salePayload(json::array({{{"product_id", p}, {"quantity", sold}}})));
+    QCOMPARE(sale.status, 201);
+    const std::int64_t saleId = std::stoll(sale.data()["sale_id"].get<std::string>());
+    const auto line = linesOf(saleId)[0];
+    QStringList refunded;
+    QStringList gstBack;
+    const auto money = [](const json &value) {
+        return QString::number(num(value), 'f', 2);
+    };
+    for (const QString &units : returns.split(' ')) {
+        const Answer r =
+            call("POST", "/api/v1/returns", m_token, returnPayload(saleId, line, units.toInt()));
+        QCOMPARE(r.status, 201);
+        refunded << money(r.data()["refund_amount"]);
+        gstBack << money(r.data()["gst_amount"]);
+        QCOMPARE(
+            devserver::roundMoney(num(r.data()["taxable_amount"]) + num(r.data()["gst_amount"])),
+            num(r.data()["refund_amount"]));
+    }
+    QCOMPARE(refunded.join(' '), refunds);
+    QCOMPARE(gstBack.join(' '), gst);
+}
+
+void TestDevServerSelling::returnNumbersRunPerFinancialYear() {
+    const Shop shop = newShop("Return Year Shop");
+    const auto p = product(shop.tenant, 10, 0, 100);
+    const auto sale = saleAt(shop.tenant, indiaTime("2026-03-20", 10), {{p, 10, {}, {}}});
+    const auto line = linesOf(sale).front();
+    const auto numberAt = [&](std::int64_t at) {
+        devserver::returns::NewReturn r;
+        r.saleId = sale;
+        r.saleItemId = line;
+        r.quantity = 1;
+        r.reason = "OTHER";
+        r.condition = "damaged";
+        const auto id = devserver::returns::recordReturn(m_server->db(), shop.tenant, std::nullopt,
+                                                         r, std::nullopt, at);
+        return qs(
+            devserver::returns::returnRecord(m_server->db(), shop.tenant, id)->at("return_number"));
+    };
+    QCOMPARE(numberAt(indiaTime("2026-03-25", 12)), QStringLiteral("RET/2025-26/0001"));
+    QCOMPARE(numberAt(indiaTime("2026-03-31", 23, 59)), QStringLiteral("RET/2025-26/0002"));
+    QCOMPARE(numberAt(indiaTime("2026-04-01", 0, 1)), QStringLiteral("RET/2026-27/0001"));
+    QCOMPARE(numberAt(indiaTime("2026-04-02", 9)), QStringLiteral("RET/2026-27/0002"));
+}
+
+void TestDevServerSelling::returnsListUnderReturns() {
+    const Shop shop = newShop("Returns List Shop");
+    const auto p = product(shop.tenant, 100, 18, 100);
+    const auto sale = saleAt(shop.tenant, indiaTime("2026-05-01", 11), {{p, 10, {}, {}}});
+    const auto line = linesOf(sale).front();
+    struct Made {
+        const char *day;
+        const char *reason;
+        const char *condition;
+    };
+    for (const Made &m : {Made{"2026-05-02", "DEFECTIVE", "restockable"},
+                          Made{"2026-05-03", "DEFECTIVE", "damaged"},
+                          Made{"2026-05-04", "WRONG_ITEM", "restockable"},
+                          Made{"2026-05-05", "OTHER", "destroyed"}}) {
+        devserver::returns::NewReturn r;
+        r.saleId = sale;
+        r.saleItemId = line;
+        r.quantity = 1;
+        r.reason = m.reason;
+        r.condition = m.condition;
+        devserver::returns::recordReturn(m_server->db(), shop.tenant, std::nullopt, r, std::nullopt,
+                                         indiaTime(m.day, 12));
+    }
+    const auto numbers = [](const Answer &a) {
+        QStringList list;
+        for (const json &r : a.parsed["returns"])
+            list << qs(r["return_number"]).right(4);
+        return list.join(' ');
+    };
+
+    const Answer all = call("GET", "/api/v1/returns", shop.token);
+    QCOMPARE(all.status, 200);
+    QVERIFY(!all.parsed.contains("data"));
+    QCOMPARE(numbers(all), QStringLiteral("0004 0003 0002 0001"));
+    QCOMPARE(all.parsed["pagination"]["total"].get<int>(), 4);
+    const json &newest = all.parsed["returns"][0];
+    QCOMPARE(qs(newest["return_date"]), QStringLiteral("2026-05-05"));
+    QCOMPARE(qs(newest["return_number"]), QStringLiteral("RET/2026-27/0004"));
+    QCOMPARE(
+        qs(newest["product_name"]),
+        qs(m_server->db().queryOne("SELECT name FROM products WHERE id = ?", {p})->text("name")));
+    QVERIFY(newest["product_sku"].is_string());
+    QCOMPARE(num(newest["quantity_returned"]), 1.0);
+    QCOMPARE(qs(newest["reason"]), QStringLiteral("OTHER"));
+    QCOMPARE(qs(newest["condition"]), QStringLiteral("destroyed"));
+    QCOMPARE(num(newest["refund_amount"]), 118.0);
+    QCOMPARE(qs(newest["status"]), QStringLiteral("approved"));
+
+    QCOMPARE(numbers(call("GET", "/api/v1/returns?status=restocked", shop.token)),
+             QStringLiteral("0003 0001"));
+    QCOMPARE(numbers(call("GET", "/api/v1/returns?reason=DEFECTIVE", shop.token)),
+             QStringLiteral("0002 0001"));
+    QCOMPARE(numbers(call("GET", "/api/v1/returns?from=2026-05-03&to=2026-05-04", shop.token)),
+             QStringLiteral("0003 0002"));
+    const Answer page = call("GET", "/api/v1/returns?limit=1&offset=1", shop.token);
+    QCOMPARE(numbers(page), QStringLiteral("0003"));
+    QCOMPARE(page.parsed["pagination"]["total"].get<int>(), 4);
+    QCOMPARE(call("GET", "/api/v1/returns?status=lost", shop.token).status, 400);
 }
 
 QTEST_GUILESS_MAIN(TestDevServerSelling)
