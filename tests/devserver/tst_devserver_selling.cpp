@@ -1,10 +1,12 @@
-// The local back end's selling side: customers, sales, payments, receivables and payables,
-// called over HTTP on a free loopback port in this process.
+// The local back end's selling side: customers, sales, payments, receivables and payables, the
+// sales history, receipts, returns and the reports summary, called over HTTP on a free loopback
+// port in this process.
 
 #include "devserver/Accounts.h"
 #include "devserver/BusinessDay.h"
 #include "devserver/Db.h"
 #include "devserver/DemoAccounts.h"
+#include "devserver/Pdf.h"
 #include "devserver/Server.h"
 #include "devserver/Settings.h"
 #include "devserver/routes/Amounts.h"
@@ -24,6 +26,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 using nlohmann::json;
@@ -43,6 +46,7 @@ struct Answer {
     std::string body;
     json parsed;
     bool replayed = false;
+    std::string contentType;
 
     const json &data() const { return parsed["data"]; }
     QString message() const { return qs(parsed.value("message", std::string())); }
@@ -95,6 +99,11 @@ private slots:
     void openingPurchaseJoinsTheCallersTransaction();
     void demoSellingDataIsConsistent();
 
+    void salesListRangeIsInclusiveAndPaged();
+    void summaryFiguresForARange();
+    void receiptIsAPdfOfTheSale();
+    void pdfTextIsPlain_data();
+    void pdfTextIsPlain();
     void lookupFindsInvoiceNumbersWithSlashes_data();
     void lookupFindsInvoiceNumbersWithSlashes();
     void repeatedReturnAppliesOnce_data();
@@ -107,6 +116,8 @@ private slots:
     void refundToThePaisa();
     void returnNumbersRunPerFinancialYear();
     void returnsListUnderReturns();
+    void newCallsAreScopedAndGuarded_data();
+    void newCallsAreScopedAndGuarded();
 
 private:
     Answer call(const std::string &method, const std::string &path, const std::string &token,
@@ -120,6 +131,7 @@ private:
     std::int64_t saleAt(std::int64_t tenant, std::int64_t at,
                         const std::vector<devserver::sales::Line> &lines, double discount = 0);
     std::vector<std::int64_t> linesOf(std::int64_t saleId);
+    std::string invoiceOf(std::int64_t saleId);
     json returnPayload(std::int64_t saleId, std::int64_t lineId, const json &quantity,
                        const std::string &condition = "restockable");
 
@@ -148,6 +160,7 @@ Answer TestDevServerSelling::call(const std::string &method, const std::string &
     a.body = result->body;
     a.parsed = json::parse(a.body, nullptr, false);
     a.replayed = result->get_header_value("Idempotent-Replayed") == "true";
+    a.contentType = result->get_header_value("Content-Type");
     return a;
 }
 
@@ -212,6 +225,12 @@ std::vector<std::int64_t> TestDevServerSelling::linesOf(std::int64_t saleId) {
          m_server->db().query("SELECT id FROM sale_items WHERE sale_id = ? ORDER BY id", {saleId}))
         ids.push_back(row.integer("id"));
     return ids;
+}
+
+std::string TestDevServerSelling::invoiceOf(std::int64_t saleId) {
+    return m_server->db()
+        .queryOne("SELECT invoice_number FROM sales WHERE id = ?", {saleId})
+        ->text("invoice_number");
 }
 
 json TestDevServerSelling::returnPayload(std::int64_t saleId, std::int64_t lineId,
@@ -830,6 +849,181 @@ void TestDevServerSelling::demoSellingDataIsConsistent() {
     }
 }
 
+void TestDevServerSelling::salesListRangeIsInclusiveAndPaged() {
+    const Shop shop = newShop("Range Shop");
+    const Shop other = newShop("Range Neighbour");
+    const auto p = product(shop.tenant, 10, 0, 100);
+    const auto q = product(other.tenant, 10, 0, 100);
+    // The business day is India's: 23:50 on the 11th and 00:10 on the 12th fall on either side
+    // of midnight although both are the 11th in UTC.
+    const auto before = saleAt(shop.tenant, indiaTime("2026-01-10", 20), {{p, 1, {}, {}}});
+    const auto first = saleAt(shop.tenant, indiaTime("2026-01-11", 0, 5), {{p, 1, {}, {}}});
+    const auto late = saleAt(shop.tenant, indiaTime("2026-01-11", 23, 50), {{p, 1, {}, {}}});
+    const auto early = saleAt(shop.tenant, indiaTime("2026-01-12", 0, 10), {{p, 1, {}, {}}});
+    const auto last = saleAt(shop.tenant, indiaTime("2026-01-13", 23, 55), {{p, 1, {}, {}}});
+    const auto after = saleAt(shop.tenant, indiaTime("2026-01-14", 0, 1), {{p, 1, {}, {}}});
+    saleAt(other.tenant, indiaTime("2026-01-12", 12), {{q, 1, {}, {}}});
+
+    const auto ids = [](const Answer &a) {
+        QStringList list;
+        for (const json &sale : a.data())
+            list << qs(sale["id"]);
+        return list.join(' ');
+    };
+    const auto text = [](std::initializer_list<std::int64_t> list) {
+        QStringList out;
+        for (const auto id : list)
+            out << QString::number(id);
+        return out.join(' ');
+    };
+
+    const std::string range = "/api/v1/sales?from=2026-01-11&to=2026-01-13";
+    const Answer all = call("GET", range, shop.token);
+    QCOMPARE(all.status, 200);
+    QCOMPARE(ids(all), text({last, early, late, first}));
+    QCOMPARE(all.parsed["pagination"]["total"].get<int>(), 4);
+    QCOMPARE(qs(all.data()[0]["invoice_number"]), qs(invoiceOf(last)));
+    QVERIFY(all.data()[0]["items"][0].contains("product_sku"));
+
+    const Answer page = call("GET", range + "&limit=3&offset=2", shop.token);
+    QCOMPARE(ids(page), text({late, first}));
+    QCOMPARE(page.parsed["pagination"]["total"].get<int>(), 4);
+    QCOMPARE(page.parsed["pagination"]["offset"].get<int>(), 2);
+
+    QCOMPARE(ids(call("GET", "/api/v1/sales?from=2026-01-12&to=2026-01-12", shop.token)),
+             text({early}));
+    QCOMPARE(ids(call("GET", "/api/v1/sales?to=2026-01-10", shop.token)), text({before}));
+    QCOMPARE(ids(call("GET", "/api/v1/sales?from=2026-01-14", shop.token)), text({after}));
+    const Answer backwards = call("GET", "/api/v1/sales?from=2026-01-13&to=2026-01-11", shop.token);
+    QCOMPARE(backwards.data().size(), size_t(0));
+    QCOMPARE(backwards.parsed["pagination"]["total"].get<int>(), 0);
+
+    for (const char *bad :
+         {"from=2026-02-30", "to=13-01-2026", "limit=0", "limit=501", "offset=-1"}) {
+        const Answer refused = call("GET", std::string("/api/v1/sales?") + bad, shop.token);
+        QVERIFY2(refused.status == 400, bad);
+    }
+}
+
+void TestDevServerSelling::summaryFiguresForARange() {
+    const Shop shop = newShop("Figures Shop");
+    const Shop other = newShop("Figures Neighbour");
+    const auto a = product(shop.tenant, 100, 18, 100);
+    const auto b = product(shop.tenant, 84.75, 18, 100);
+    const auto c = product(shop.tenant, 40, 5, 100);
+    // In the range: 2 × 100 at 18 % (236.00) on its first day, and 84.75 at 18 % (100.01) less a
+    // discount of 10.01 on its last. Outside it: a day before and a day after.
+    const auto opening = saleAt(shop.tenant, indiaTime("2026-02-01", 0, 1), {{a, 2, {}, {}}});
+    saleAt(shop.tenant, indiaTime("2026-02-03", 23, 59), {{b, 1, {}, {}}}, 10.01);
+    const auto earlier = saleAt(shop.tenant, indiaTime("2026-01-31", 23, 59), {{c, 3, {}, {}}});
+    saleAt(shop.tenant, indiaTime("2026-02-04", 0, 0), {{c, 5, {}, {}}});
+    saleAt(other.tenant, indiaTime("2026-02-02", 12),
+           {{product(other.tenant, 999, 5, 5), 1, {}, {}}});
+    // Returns count by their own date: one unit of the first bill (118.00 back, 18.00 of it GST)
+    // and one of the earlier bill's (42.00, 2.00 GST) inside the range; one after it.
+    auto &db = m_server->db();
+    const auto giveBack = [&](std::int64_t sale, const char *day, const std::string &condition) {
+        devserver::returns::NewReturn r;
+        r.saleId = sale;
+        r.saleItemId = linesOf(sale).front();
+        r.quantity = 1;
+        r.reason = "OTHER";
+        r.condition = condition;
+        devserver::returns::recordReturn(db, shop.tenant, std::nullopt, r, std::nullopt,
+                                         indiaTime(day, 15));
+    };
+    giveBack(opening, "2026-02-02", "damaged");
+    giveBack(earlier, "2026-02-03", "restockable");
+    giveBack(opening, "2026-02-04", "restockable");
+
+    const Answer answer =
+        call("GET", "/api/v1/reports/summary?from=2026-02-01&to=2026-02-03", shop.token);
+    QCOMPARE(answer.status, 200);
+    const json &f = answer.data();
+    QCOMPARE(f["total_invoices"].get<int>(), 2);
+    QCOMPARE(num(f["gross_sales"]), 284.75);
+    QCOMPARE(num(f["total_gst_collected"]), 51.26);
+    QCOMPARE(num(f["total_cgst"]) + num(f["total_sgst"]), 51.26);
+    QCOMPARE(num(f["discounts"]), 10.01);
+    QCOMPARE(num(f["total_billed"]), 326.0);
+    QCOMPARE(num(f["total_items_sold"]), 3.0);
+    QCOMPARE(f["total_returns"].get<int>(), 2);
+    QCOMPARE(num(f["gross_returns"]), 140.0);
+    QCOMPARE(num(f["returns_gst"]), 20.0);
+    QCOMPARE(num(f["total_refund_amount"]), 160.0);
+    QCOMPARE(num(f["net_revenue"]), 134.74); // 284.75 - 10.01 - 140.00
+    QCOMPARE(num(f["net_gst_collected"]), 31.26);
+    QCOMPARE(qs(f["from"]), QStringLiteral("2026-02-01"));
+
+    const Answer whole = call("GET", "/api/v1/reports/summary", shop.token);
+    QCOMPARE(whole.data()["total_invoices"].get<int>(), 4);
+    QCOMPARE(whole.data()["total_returns"].get<int>(), 3);
+    QVERIFY(whole.data()["to"].is_null());
+    QCOMPARE(call("GET", "/api/v1/reports/summary?to=2026-2-3", shop.token).status, 400);
+}
+
+void TestDevServerSelling::receiptIsAPdfOfTheSale() {
+    const auto p = product(m_shop, 84.75, 18, 10);
+    const Answer sale = sell(salePayload(json::array({{{"product_id", p}, {"quantity", 2}}}),
+                                         {{"customer", {{"name", "Meera (Joshi)"}}}}));
+    QCOMPARE(sale.status, 201);
+    const std::string id = sale.data()["sale_id"];
+    const Answer pdf = call("GET", "/api/v1/receipts/" + id + "/pdf", m_token);
+    QCOMPARE(pdf.status, 200);
+    QCOMPARE(qs(pdf.contentType), QStringLiteral("application/pdf"));
+    const std::string &bytes = pdf.body;
+    QVERIFY(bytes.starts_with("%PDF-1."));
+    QVERIFY(bytes.ends_with("%%EOF\n"));
+    // The cross-reference table must point at its objects, or readers have to repair the file.
+    const auto start = std::stoul(bytes.substr(bytes.rfind("startxref\n") + 10));
+    QVERIFY(bytes.compare(start, 4, "xref") == 0);
+    std::istringstream table(bytes.substr(start));
+    std::string line;
+    std::getline(table, line); // "xref"
+    std::getline(table, line); // "0 N"
+    const int objects = std::stoi(line.substr(2));
+    std::getline(table, line); // the free entry
+    for (int n = 1; n < objects; ++n) {
+        std::getline(table, line);
+        const std::string object = std::to_string(n) + " 0 obj";
+        QVERIFY2(bytes.compare(std::stoul(line.substr(0, 10)), object.size(), object) == 0,
+                 object.c_str());
+    }
+    // Text is written uncompressed, parentheses escaped; the page is 80 mm wide.
+    const std::string invoice = sale.data()["invoice"]["invoice_number"];
+    QVERIFY(bytes.find("(Invoice: " + invoice + ")") != std::string::npos);
+    QVERIFY(bytes.find("Meera \\(Joshi\\)") != std::string::npos);
+    QVERIFY(bytes.find("(Rs. 200.01)") != std::string::npos); // 169.50 + 30.51 GST
+    QVERIFY(bytes.find("/MediaBox [0 0 226.77 ") != std::string::npos);
+}
+
+void TestDevServerSelling::pdfTextIsPlain_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("plain");
+
+    QTest::newRow("ASCII") << "Parle-G 250 g (x2)"
+                           << "Parle-G 250 g (x2)";
+    QTest::newRow("rupee sign") << "₹1,250.50"
+                                << "Rs.1,250.50";
+    QTest::newRow("typography") << "Pay “now” – it’s due…"
+                                << "Pay \"now\" - it's due...";
+    QTest::newRow("line breaks dropped") << "Thank you\r\n"
+                                         << "Thank you";
+    QTest::newRow("Devanagari") << "नमस्ते ok"
+                                << "?????? ok";
+}
+
+void TestDevServerSelling::pdfTextIsPlain() {
+    QFETCH(QString, text);
+    QFETCH(QString, plain);
+    QCOMPARE(qs(devserver::pdf::plainText(text.toStdString())), plain);
+    // Helvetica's digits are all 556/1000 of the size wide, whatever they are.
+    QCOMPARE(devserver::pdf::textWidth("1234", 10, devserver::pdf::Face::Regular), 22.24);
+    for (const auto &line : devserver::pdf::wrap("Head & Shoulders Anti-Dandruff Shampoo 340 ml", 8,
+                                                 devserver::pdf::Face::Regular, 60))
+        QVERIFY(devserver::pdf::textWidth(line, 8, devserver::pdf::Face::Regular) <= 60);
+}
+
 void TestDevServerSelling::lookupFindsInvoiceNumbersWithSlashes_data() {
     QTest::addColumn<QString>("form"); // how the number is put into the path
 
@@ -1174,6 +1368,101 @@ void TestDevServerSelling::returnsListUnderReturns() {
     QCOMPARE(numbers(page), QStringLiteral("0003"));
     QCOMPARE(page.parsed["pagination"]["total"].get<int>(), 4);
     QCOMPARE(call("GET", "/api/v1/returns?status=lost", shop.token).status, 400);
+}
+
+void TestDevServerSelling::newCallsAreScopedAndGuarded_data() {
+    QTest::addColumn<QString>("caller"); // "neighbour": another tenant's owner; "staff": own staff
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path"); // SALE, INVOICE: the shop's sale
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("sees"); // what the answer holds of the shop's data
+
+    QTest::newRow("list, neighbour") << "neighbour"
+                                     << "GET"
+                                     << "/api/v1/sales" << 200 << "none";
+    QTest::newRow("summary, neighbour") << "neighbour"
+                                        << "GET"
+                                        << "/api/v1/reports/summary" << 200 << "none";
+    QTest::newRow("receipt, neighbour") << "neighbour"
+                                        << "GET"
+                                        << "/api/v1/receipts/SALE/pdf" << 404 << "none";
+    QTest::newRow("receipt, unknown id") << "neighbour"
+                                         << "GET"
+                                         << "/api/v1/receipts/987654/pdf" << 404 << "none";
+    QTest::newRow("lookup, neighbour") << "neighbour"
+                                       << "GET"
+                                       << "/api/v1/sales/lookup/INVOICE" << 404 << "none";
+    QTest::newRow("return, neighbour") << "neighbour"
+                                       << "POST"
+                                       << "/api/v1/returns" << 400 << "none";
+    QTest::newRow("returns list, neighbour") << "neighbour"
+                                             << "GET"
+                                             << "/api/v1/returns" << 200 << "none";
+    QTest::newRow("list, staff") << "staff"
+                                 << "GET"
+                                 << "/api/v1/sales" << 200 << "all";
+    QTest::newRow("summary, staff") << "staff"
+                                    << "GET"
+                                    << "/api/v1/reports/summary" << 200 << "all";
+    QTest::newRow("receipt, staff") << "staff"
+                                    << "GET"
+                                    << "/api/v1/receipts/SALE/pdf" << 200 << "all";
+    QTest::newRow("lookup, staff") << "staff"
+                                   << "GET"
+                                   << "/api/v1/sales/lookup/INVOICE" << 403 << "none";
+    QTest::newRow("return, staff") << "staff"
+                                   << "POST"
+                                   << "/api/v1/returns" << 403 << "none";
+    QTest::newRow("returns list, staff") << "staff"
+                                         << "GET"
+                                         << "/api/v1/returns" << 403 << "none";
+}
+
+void TestDevServerSelling::newCallsAreScopedAndGuarded() {
+    QFETCH(QString, caller);
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QString, sees);
+
+    // The neighbour comes first, so that its ids are lower than the shop's.
+    const Shop neighbour = newShop("Guarded Neighbour");
+    const Shop shop = newShop("Guarded Shop");
+    const std::string staff = m_server->issueToken(m_server->createUser(
+        shop.tenant, "staff-" + std::to_string(shop.tenant) + "@shop.test", "pw", "staff"));
+    const auto p = product(shop.tenant, 10, 0, 10);
+    const auto sale = saleAt(shop.tenant, bd::nowUnix(), {{p, 3, {}, {}}});
+    devserver::returns::NewReturn r{sale, linesOf(sale).front(), 1, "OTHER", "restockable", {}};
+    devserver::returns::recordReturn(m_server->db(), shop.tenant, std::nullopt, r, std::nullopt);
+    const double stock = stockOf(p);
+
+    path.replace("SALE", QString::number(sale));
+    path.replace("INVOICE", qs(invoiceOf(sale)).replace('/', "%2F"));
+    const std::string token = caller == "staff" ? staff : neighbour.token;
+    const Answer a =
+        call(method.toStdString(), path.toStdString(), token,
+             method == "POST" ? std::optional<json>(returnPayload(sale, linesOf(sale).front(), 1))
+                              : std::nullopt);
+    QCOMPARE(a.status, status);
+    if (status >= 400)
+        QVERIFY(a.parsed["success"] == json(false));
+    // A refusal names nothing of the other tenant's, not even the invoice number.
+    if (caller == "neighbour" && method == "POST")
+        QVERIFY2(a.message().startsWith("Sale not found"), qPrintable(a.message()));
+
+    // Whatever it answered, the caller saw the shop's data only when it may, and changed nothing.
+    if (path == "/api/v1/sales")
+        QCOMPARE(a.data().size(), size_t(sees == "all" ? 1 : 0));
+    if (path == "/api/v1/reports/summary") {
+        QCOMPARE(a.data()["total_invoices"].get<int>(), sees == "all" ? 1 : 0);
+        QCOMPARE(a.data()["total_returns"].get<int>(), sees == "all" ? 1 : 0);
+    }
+    if (path == "/api/v1/returns" && status == 200)
+        QCOMPARE(a.parsed["returns"].size(), size_t(0));
+    if (path.endsWith("/pdf") && status == 200)
+        QVERIFY(a.body.starts_with("%PDF"));
+    QCOMPARE(stockOf(p), stock);
+    QCOMPARE(count("SELECT COUNT(*) AS n FROM returns WHERE sale_id = ?", {sale}), std::int64_t{1});
 }
 
 QTEST_GUILESS_MAIN(TestDevServerSelling)
