@@ -10,6 +10,7 @@
 #include <httplib.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -210,9 +211,10 @@ void registerReceiptRoutes(Router &router) {
             throw HttpError::notFound("Sale not found");
         const std::string bytes =
             receiptPdf(*sale, settings::load(call.db, call.tenantId()), call.session().tenantName);
+        // The invoice prefix is the tenant's own text: only safe characters reach the header.
         std::string fileName = "receipt_" + textOf(*sale, "invoice_number") + ".pdf";
         for (char &c : fileName)
-            if (c == '/' || c == '\\' || c == '"')
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-')
                 c = '-';
         call.res.status = 200;
         call.res.set_header("Content-Disposition", "inline; filename=\"" + fileName + "\"");
