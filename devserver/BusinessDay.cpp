@@ -83,4 +83,17 @@ std::int64_t unixAt(Day day, int hour, int minute) {
     return midnight - kIstOffsetSeconds + hour * 3600 + minute * 60;
 }
 
+int minuteOfDay(std::int64_t unixSeconds) {
+    const std::int64_t local = unixSeconds + kIstOffsetSeconds;
+    return static_cast<int>((local - floorDiv(local, kSecondsPerDay) * kSecondsPerDay) / 60);
+}
+
+std::string Period::fromText() const {
+    return from ? text(*from) : std::string("0000-01-01");
+}
+
+std::string Period::toText() const {
+    return to ? text(*to) : std::string("9999-12-31");
+}
+
 } // namespace devserver::businessday

@@ -37,5 +37,20 @@ std::int64_t daysBetween(Day from, Day to);
 /// Unix seconds of a wall-clock time in India on `day`.
 std::int64_t unixAt(Day day, int hour, int minute);
 
+/// Minutes since midnight in India at an instant given in Unix seconds (0 to 1439).
+int minuteOfDay(std::int64_t unixSeconds);
+
+/// Business days from `from` to `to`, both included; an end left open reaches as far as the data
+/// does. A period whose end comes before its start holds nothing.
+struct Period {
+    std::optional<Day> from;
+    std::optional<Day> to;
+
+    /// The ends as YYYY-MM-DD texts, an open end as a day before or after any real one, so that
+    /// `day_column BETWEEN ? AND ?` with these two selects the period.
+    std::string fromText() const;
+    std::string toText() const;
+};
+
 } // namespace businessday
 } // namespace devserver

@@ -83,6 +83,7 @@ void seedDemo(Db &db, Accounts &accounts) {
     seedTenant(db, accounts, demo::kSecondTenant, secondSettings());
     stock::seedDemoProducts(db, accounts);
     seedDemoSelling(db, accounts);
+    seedDemoReturns(db, accounts);
 }
 
 } // namespace devserver

@@ -9,9 +9,11 @@
 #include "devserver/routes/Customers.h"
 #include "devserver/routes/Payments.h"
 #include "devserver/routes/Purchases.h"
+#include "devserver/routes/Returns.h"
 #include "devserver/routes/Sales.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -420,7 +422,78 @@ void seedTenantSelling(Db &db, Accounts &accounts, std::string_view tenant,
     });
 }
 
+void seedTenantReturns(Db &db, Accounts &accounts, std::string_view tenant, int count,
+                       std::uint32_t seed) {
+    const auto tenantId = accounts.findTenant(tenant);
+    if (!tenantId || db.queryOne("SELECT id FROM returns WHERE tenant_id = ? LIMIT 1", {*tenantId}))
+        return;
+    std::optional<std::int64_t> clerk;
+    for (const auto &a : demo::kAccounts)
+        if (a.tenant == tenant && !clerk)
+            clerk = accounts.findUser(a.email);
+
+    struct Planned {
+        std::int64_t at;
+        returns::NewReturn r;
+    };
+    static const std::vector<std::string> reasons{"DEFECTIVE", "CUSTOMER_REQUEST", "WRONG_ITEM",
+                                                  "DAMAGED",   "CUSTOMER_REQUEST", "OTHER"};
+    static const std::vector<std::string> conditions{"restockable", "damaged",     "restockable",
+                                                     "destroyed",   "restockable", "damaged"};
+    Dice dice(seed);
+    const std::int64_t now = businessday::nowUnix();
+    std::vector<Planned> plan;
+    std::int64_t lastSale = 0;
+    // Lines of the bills from the latest back, one return per bill at most, picked at random.
+    for (const Row &line : db.query("SELECT i.id, i.sale_id, i.quantity, s.created_at "
+                                    "FROM sale_items i JOIN sales s ON s.tenant_id = i.tenant_id "
+                                    "AND s.id = i.sale_id WHERE i.tenant_id = ? AND "
+                                    "i.product_id IS NOT NULL AND i.quantity >= 1 "
+                                    "ORDER BY s.id DESC, i.id",
+                                    {*tenantId})) {
+        if (static_cast<int>(plan.size()) == count)
+            break;
+        if (line.integer("sale_id") == lastSale || !dice.chance(4))
+            continue;
+        const auto sold = unixFromIso(line.text("created_at"));
+        if (!sold)
+            continue;
+        lastSale = line.integer("sale_id");
+        const std::size_t n = plan.size();
+        returns::NewReturn r;
+        r.saleId = lastSale;
+        r.saleItemId = line.integer("id");
+        r.quantity = std::min(std::floor(line.real("quantity")), double(dice.between(1, 2)));
+        r.reason = reasons[n % reasons.size()];
+        r.condition = conditions[n % conditions.size()];
+        if (r.reason == "DEFECTIVE")
+            r.notes = "Seal broken when opened at home";
+        const std::int64_t later = *sold + dice.between(1, 4) * 86400 + dice.between(0, 5) * 3600;
+        plan.push_back({std::max(std::min(later, now - 60), *sold), r});
+    }
+    // In date order, so that return numbers rise with the dates.
+    std::sort(plan.begin(), plan.end(),
+              [](const Planned &a, const Planned &b) { return a.at < b.at; });
+    db.transaction([&] {
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            const std::int64_t id =
+                returns::recordReturn(db, *tenantId, clerk, plan[i].r, std::nullopt, plan[i].at);
+            // Goods that cannot be sold again wait for a look before the money goes back; the
+            // older ones have had it.
+            if (plan[i].r.condition != "restockable")
+                db.execute(
+                    "UPDATE returns SET status = ? WHERE tenant_id = ? AND id = ?",
+                    {std::string(i + 2 >= plan.size() ? "pending" : "refunded"), *tenantId, id});
+        }
+    });
+}
+
 } // namespace
+
+void seedDemoReturns(Db &db, Accounts &accounts) {
+    seedTenantReturns(db, accounts, demo::kShopTenant, 6, 20260403);
+    seedTenantReturns(db, accounts, demo::kSecondTenant, 2, 20260404);
+}
 
 void seedDemoSelling(Db &db, Accounts &accounts) {
     seedTenantSelling(

@@ -12,4 +12,10 @@ class Db;
 /// customers, suppliers or sales yet. A fixed seed makes every run the same, relative to today.
 void seedDemoSelling(Db &db, Accounts &accounts);
 
+/// Seeds a few returns on each demo tenant's recent bills, dated a day or a few after their sale,
+/// of every condition and with a few statuses, so that the returns history has rows. Only for a
+/// tenant that has sales but no returns yet, so a database seeded before returns existed gets
+/// them too.
+void seedDemoReturns(Db &db, Accounts &accounts);
+
 } // namespace devserver

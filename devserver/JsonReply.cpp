@@ -91,6 +91,31 @@ std::string isoFromUnix(std::int64_t seconds) {
     return buf;
 }
 
+std::optional<std::int64_t> unixFromIso(std::string_view text) {
+    if (text.size() < 20 || text.back() != 'Z' || text[4] != '-' || text[7] != '-' ||
+        text[10] != 'T' || text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    const auto field = [&](std::size_t from, std::size_t length) -> std::optional<int> {
+        int value = 0;
+        const auto [end, ec] =
+            std::from_chars(text.data() + from, text.data() + from + length, value);
+        if (ec != std::errc() || end != text.data() + from + length)
+            return std::nullopt;
+        return value;
+    };
+    const auto y = field(0, 4), mo = field(5, 2), d = field(8, 2);
+    const auto h = field(11, 2), mi = field(14, 2), s = field(17, 2);
+    if (!y || !mo || !d || !h || !mi || !s || *h > 23 || *mi > 59 || *s > 60)
+        return std::nullopt;
+    const std::chrono::year_month_day ymd{std::chrono::year(*y),
+                                          std::chrono::month(static_cast<unsigned>(*mo)),
+                                          std::chrono::day(static_cast<unsigned>(*d))};
+    if (!ymd.ok())
+        return std::nullopt;
+    const std::int64_t days = std::chrono::sys_days(ymd).time_since_epoch().count();
+    return days * 86400 + *h * 3600 + *mi * 60 + *s;
+}
+
 std::string isoNow() {
     using namespace std::chrono;
     const auto now = system_clock::now();

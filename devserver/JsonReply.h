@@ -52,5 +52,8 @@ std::optional<double> numberFrom(const nlohmann::json &value);
 /// The current time as an ISO 8601 UTC text with milliseconds ("2025-03-05T09:30:00.000Z").
 std::string isoNow();
 std::string isoFromUnix(std::int64_t seconds);
+/// Unix seconds of a UTC text as those two write it ("2025-03-05T09:30:00.000Z"; the fraction may
+/// be left out, and is ignored); nullopt for any other text.
+std::optional<std::int64_t> unixFromIso(std::string_view text);
 
 } // namespace devserver

@@ -295,6 +295,40 @@ CREATE TABLE IF NOT EXISTS payments (
     created_at        TEXT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS payments_reference ON payments(tenant_id, reference_type, reference_id);
+
+-- Goods taken back against a sale, one line of it per return. Return numbers run per tenant and
+-- Indian financial year like invoice numbers. The refund is the line's amount pro rata for the
+-- units, kept with its taxable and GST parts so that reports can take both back off the sales.
+CREATE TABLE IF NOT EXISTS returns (
+    id                 INTEGER PRIMARY KEY,
+    tenant_id          INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    return_number      TEXT NOT NULL,
+    financial_year     TEXT NOT NULL,
+    return_seq         INTEGER NOT NULL,
+    return_date        TEXT NOT NULL,   -- business day, YYYY-MM-DD
+    sale_id            INTEGER NOT NULL REFERENCES sales(id) ON DELETE CASCADE,
+    sale_item_id       INTEGER NOT NULL REFERENCES sale_items(id) ON DELETE CASCADE,
+    product_id         INTEGER REFERENCES products(id) ON DELETE SET NULL,
+    product_name       TEXT NOT NULL,
+    product_sku        TEXT,
+    quantity_returned  REAL NOT NULL CHECK (quantity_returned > 0),
+    reason             TEXT NOT NULL,
+    condition          TEXT NOT NULL CHECK (condition IN ('restockable', 'damaged', 'destroyed')),
+    notes              TEXT,
+    taxable_amount     REAL NOT NULL,
+    gst_amount         REAL NOT NULL,
+    refund_amount      REAL NOT NULL,   -- taxable_amount + gst_amount
+    status             TEXT NOT NULL CHECK (status IN ('pending', 'approved', 'rejected',
+                                                       'restocked', 'refunded')),
+    idempotency_key    TEXT,
+    created_by         INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    created_at         TEXT NOT NULL,
+    UNIQUE (tenant_id, return_number),
+    UNIQUE (tenant_id, financial_year, return_seq),
+    UNIQUE (tenant_id, idempotency_key)
+);
+CREATE INDEX IF NOT EXISTS returns_date ON returns(tenant_id, return_date);
+CREATE INDEX IF NOT EXISTS returns_sale ON returns(tenant_id, sale_id, sale_item_id);
 )sql");
 }
 

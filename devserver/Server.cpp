@@ -208,6 +208,10 @@ void Server::Impl::configure() {
     registerProductRoutes(*router);
     registerCustomerRoutes(*router);
     registerSaleRoutes(*router);
+    registerSaleHistoryRoutes(*router);
+    registerReceiptRoutes(*router);
+    registerReturnRoutes(*router);
+    registerReportRoutes(*router);
     registerPaymentRoutes(*router);
     registerWhatsappRoutes(*router);
     if (options.faults)

@@ -31,6 +31,31 @@ inline double percentOf(double rupees, double rate) {
     return static_cast<double>(negative ? -result : result) / 100.0 + 0.0;
 }
 
+/// Rupees as whole paise, and back.
+inline long long paiseOf(double rupees) {
+    return std::llround(rupees * 100.0);
+}
+inline double rupeesOf(long long paise) {
+    return static_cast<double>(paise) / 100.0 + 0.0;
+}
+
+/// `amount` × `part` ÷ `whole`, rounded with halves up, in whole numbers (paise, thousandths of a
+/// unit), for a part no larger than the whole. Worked out as whole multiples of `whole` plus the
+/// rest, so that no product leaves the 64-bit range for wholes up to three billion; beyond that,
+/// or outside these bounds, it falls back to long double.
+inline long long shareOf(long long amount, long long part, long long whole) {
+    constexpr long long kSafeWhole = 3'000'000'000;
+    if (whole <= 0)
+        return 0;
+    if (amount < 0 || part < 0 || part > whole || whole > kSafeWhole)
+        return std::llround(static_cast<long double>(amount) * part / whole);
+    const long long scaled = (amount % whole) * part;
+    long long result = (amount / whole) * part + scaled / whole;
+    if (2 * (scaled % whole) >= whole)
+        ++result;
+    return result;
+}
+
 /// Quantities are kept to three decimals (grams, millilitres).
 inline double roundQty(double quantity) {
     return std::round(quantity * 1000.0) / 1000.0 + 0.0;

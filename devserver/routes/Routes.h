@@ -16,6 +16,14 @@ void registerProductRoutes(Router &router);
 /// Customers (read), sales, payments with receivables and payables.
 void registerCustomerRoutes(Router &router);
 void registerSaleRoutes(Router &router);
+/// The sales list of a date range, and a sale found by its invoice number for a return.
+void registerSaleHistoryRoutes(Router &router);
+/// A sale's receipt as a PDF file.
+void registerReceiptRoutes(Router &router);
+/// Returns against past sales: taking goods back, and the list of returns.
+void registerReturnRoutes(Router &router);
+/// The reports' figures of a period.
+void registerReportRoutes(Router &router);
 void registerPaymentRoutes(Router &router);
 /// Sending a sale's invoice to its customer on WhatsApp.
 void registerWhatsappRoutes(Router &router);

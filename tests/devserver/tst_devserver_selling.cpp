@@ -1,15 +1,18 @@
-// The local back end's selling side: customers, sales, payments, receivables and payables,
-// called over HTTP on a free loopback port in this process.
+// The local back end's selling side: customers, sales, payments, receivables and payables, the
+// sales history, receipts, returns and the reports summary, called over HTTP on a free loopback
+// port in this process.
 
 #include "devserver/Accounts.h"
 #include "devserver/BusinessDay.h"
 #include "devserver/Db.h"
 #include "devserver/DemoAccounts.h"
+#include "devserver/Pdf.h"
 #include "devserver/Server.h"
 #include "devserver/Settings.h"
 #include "devserver/routes/Amounts.h"
 #include "devserver/routes/Customers.h"
 #include "devserver/routes/Purchases.h"
+#include "devserver/routes/Returns.h"
 #include "devserver/routes/Sales.h"
 #include "devserver/routes/Stock.h"
 
@@ -18,9 +21,13 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
+#include <sstream>
+#include <thread>
 
 using nlohmann::json;
 namespace bd = devserver::businessday;
@@ -39,6 +46,7 @@ struct Answer {
     std::string body;
     json parsed;
     bool replayed = false;
+    std::string contentType;
 
     const json &data() const { return parsed["data"]; }
     QString message() const { return qs(parsed.value("message", std::string())); }
@@ -49,6 +57,17 @@ double num(const json &value) {
 }
 
 constexpr std::int64_t kDay = 86400;
+
+/// Unix seconds of a wall-clock time in India on a YYYY-MM-DD day.
+std::int64_t indiaTime(const char *day, int hour, int minute = 0) {
+    return bd::unixAt(*bd::parse(day), hour, minute);
+}
+
+/// A shop of its own, so that numbers and totals start from nothing.
+struct Shop {
+    std::int64_t tenant = 0;
+    std::string token; // its owner's
+};
 
 } // namespace
 
@@ -80,6 +99,26 @@ private slots:
     void openingPurchaseJoinsTheCallersTransaction();
     void demoSellingDataIsConsistent();
 
+    void salesListRangeIsInclusiveAndPaged();
+    void summaryFiguresForARange();
+    void receiptIsAPdfOfTheSale();
+    void pdfTextIsPlain_data();
+    void pdfTextIsPlain();
+    void lookupFindsInvoiceNumbersWithSlashes_data();
+    void lookupFindsInvoiceNumbersWithSlashes();
+    void repeatedReturnAppliesOnce_data();
+    void repeatedReturnAppliesOnce();
+    void overReturnIsRefused();
+    void concurrentReturnsCannotOverReturn();
+    void returnRefusals_data();
+    void returnRefusals();
+    void refundToThePaisa_data();
+    void refundToThePaisa();
+    void returnNumbersRunPerFinancialYear();
+    void returnsListUnderReturns();
+    void newCallsAreScopedAndGuarded_data();
+    void newCallsAreScopedAndGuarded();
+
 private:
     Answer call(const std::string &method, const std::string &path, const std::string &token,
                 const std::optional<json> &body = std::nullopt);
@@ -88,6 +127,13 @@ private:
     Answer sell(const json &payload, const std::string &token = {});
     double stockOf(std::int64_t productId);
     std::int64_t count(const std::string &sql, const std::vector<devserver::Value> &params);
+    Shop newShop(const std::string &name);
+    std::int64_t saleAt(std::int64_t tenant, std::int64_t at,
+                        const std::vector<devserver::sales::Line> &lines, double discount = 0);
+    std::vector<std::int64_t> linesOf(std::int64_t saleId);
+    std::string invoiceOf(std::int64_t saleId);
+    json returnPayload(std::int64_t saleId, std::int64_t lineId, const json &quantity,
+                       const std::string &condition = "restockable");
 
     std::unique_ptr<devserver::Server> m_server;
     std::int64_t m_shop = 0;  // GSTIN in Maharashtra (27), prefix "INV"
@@ -114,6 +160,7 @@ Answer TestDevServerSelling::call(const std::string &method, const std::string &
     a.body = result->body;
     a.parsed = json::parse(a.body, nullptr, false);
     a.replayed = result->get_header_value("Idempotent-Replayed") == "true";
+    a.contentType = result->get_header_value("Content-Type");
     return a;
 }
 
@@ -152,6 +199,48 @@ double TestDevServerSelling::stockOf(std::int64_t productId) {
 std::int64_t TestDevServerSelling::count(const std::string &sql,
                                          const std::vector<devserver::Value> &params) {
     return m_server->db().queryOne(sql, params)->integer("n");
+}
+
+Shop TestDevServerSelling::newShop(const std::string &name) {
+    Shop shop;
+    shop.tenant = m_server->createTenant(name);
+    devserver::settings::save(m_server->db(), shop.tenant, {{"invoice_prefix", "INV"}});
+    shop.token = m_server->issueToken(m_server->createUser(
+        shop.tenant, "owner-" + std::to_string(shop.tenant) + "@shop.test", "pw", "owner"));
+    return shop;
+}
+
+std::int64_t TestDevServerSelling::saleAt(std::int64_t tenant, std::int64_t at,
+                                          const std::vector<devserver::sales::Line> &lines,
+                                          double discount) {
+    devserver::sales::NewSale sale;
+    sale.items = lines;
+    sale.discount = discount;
+    return devserver::sales::recordSale(m_server->db(), tenant, std::nullopt, sale, {}, at);
+}
+
+std::vector<std::int64_t> TestDevServerSelling::linesOf(std::int64_t saleId) {
+    std::vector<std::int64_t> ids;
+    for (const auto &row :
+         m_server->db().query("SELECT id FROM sale_items WHERE sale_id = ? ORDER BY id", {saleId}))
+        ids.push_back(row.integer("id"));
+    return ids;
+}
+
+std::string TestDevServerSelling::invoiceOf(std::int64_t saleId) {
+    return m_server->db()
+        .queryOne("SELECT invoice_number FROM sales WHERE id = ?", {saleId})
+        ->text("invoice_number");
+}
+
+json TestDevServerSelling::returnPayload(std::int64_t saleId, std::int64_t lineId,
+                                         const json &quantity, const std::string &condition) {
+    return {{"idempotency_key", "return-" + std::to_string(++m_nextKey)},
+            {"sale_id", std::to_string(saleId)},
+            {"sale_item_id", std::to_string(lineId)},
+            {"quantity", quantity},
+            {"reason", "CUSTOMER_REQUEST"},
+            {"condition", condition}};
 }
 
 void TestDevServerSelling::initTestCase() {
@@ -730,6 +819,13 @@ void TestDevServerSelling::demoSellingDataIsConsistent() {
     QVERIFY(n("SELECT COUNT(*) AS n FROM sales WHERE tenant_id = ?") >= 60);
     QVERIFY(n("SELECT COUNT(*) AS n FROM sales WHERE tenant_id = ? AND customer_id IS NULL") > 0);
     QVERIFY(n("SELECT COUNT(*) AS n FROM sales WHERE tenant_id = ? AND gst_type = 'inter'") > 0);
+    // Returns of more than one condition, none dated before its sale, none above the line.
+    QVERIFY(n("SELECT COUNT(DISTINCT condition) AS n FROM returns WHERE tenant_id = ?") >= 2);
+    QCOMPARE(n("SELECT COUNT(*) AS n FROM returns r JOIN sales s ON s.id = r.sale_id "
+               "JOIN sale_items i ON i.id = r.sale_item_id WHERE r.tenant_id = ? AND "
+               "(r.return_date < s.sale_date OR r.created_at < s.created_at OR "
+               "r.quantity_returned > i.quantity)"),
+             std::int64_t{0});
     // Every product's stock is where its movements left it.
     QCOMPARE(n("SELECT COUNT(*) AS n FROM products p WHERE tenant_id = ? AND "
                "ABS(current_stock - COALESCE((SELECT SUM(delta_qty) FROM stock_movements m "
@@ -751,6 +847,622 @@ void TestDevServerSelling::demoSellingDataIsConsistent() {
         for (const auto &[range, amount] : answer["aging"].items())
             QVERIFY2(amount.get<double>() > 0, qPrintable(QString(path) + " " + qs(range)));
     }
+}
+
+void TestDevServerSelling::salesListRangeIsInclusiveAndPaged() {
+    const Shop shop = newShop("Range Shop");
+    const Shop other = newShop("Range Neighbour");
+    const auto p = product(shop.tenant, 10, 0, 100);
+    const auto q = product(other.tenant, 10, 0, 100);
+    // The business day is India's: 23:50 on the 11th and 00:10 on the 12th fall on either side
+    // of midnight although both are the 11th in UTC.
+    const auto before = saleAt(shop.tenant, indiaTime("2026-01-10", 20), {{p, 1, {}, {}}});
+    const auto first = saleAt(shop.tenant, indiaTime("2026-01-11", 0, 5), {{p, 1, {}, {}}});
+    const auto late = saleAt(shop.tenant, indiaTime("2026-01-11", 23, 50), {{p, 1, {}, {}}});
+    const auto early = saleAt(shop.tenant, indiaTime("2026-01-12", 0, 10), {{p, 1, {}, {}}});
+    const auto last = saleAt(shop.tenant, indiaTime("2026-01-13", 23, 55), {{p, 1, {}, {}}});
+    const auto after = saleAt(shop.tenant, indiaTime("2026-01-14", 0, 1), {{p, 1, {}, {}}});
+    saleAt(other.tenant, indiaTime("2026-01-12", 12), {{q, 1, {}, {}}});
+
+    const auto ids = [](const Answer &a) {
+        QStringList list;
+        for (const json &sale : a.data())
+            list << qs(sale["id"]);
+        return list.join(' ');
+    };
+    const auto text = [](std::initializer_list<std::int64_t> list) {
+        QStringList out;
+        for (const auto id : list)
+            out << QString::number(id);
+        return out.join(' ');
+    };
+
+    const std::string range = "/api/v1/sales?from=2026-01-11&to=2026-01-13";
+    const Answer all = call("GET", range, shop.token);
+    QCOMPARE(all.status, 200);
+    QCOMPARE(ids(all), text({last, early, late, first}));
+    QCOMPARE(all.parsed["pagination"]["total"].get<int>(), 4);
+    QCOMPARE(qs(all.data()[0]["invoice_number"]), qs(invoiceOf(last)));
+    QVERIFY(all.data()[0]["items"][0].contains("product_sku"));
+
+    const Answer page = call("GET", range + "&limit=3&offset=2", shop.token);
+    QCOMPARE(ids(page), text({late, first}));
+    QCOMPARE(page.parsed["pagination"]["total"].get<int>(), 4);
+    QCOMPARE(page.parsed["pagination"]["offset"].get<int>(), 2);
+
+    QCOMPARE(ids(call("GET", "/api/v1/sales?from=2026-01-12&to=2026-01-12", shop.token)),
+             text({early}));
+    QCOMPARE(ids(call("GET", "/api/v1/sales?to=2026-01-10", shop.token)), text({before}));
+    QCOMPARE(ids(call("GET", "/api/v1/sales?from=2026-01-14", shop.token)), text({after}));
+    const Answer backwards = call("GET", "/api/v1/sales?from=2026-01-13&to=2026-01-11", shop.token);
+    QCOMPARE(backwards.data().size(), size_t(0));
+    QCOMPARE(backwards.parsed["pagination"]["total"].get<int>(), 0);
+
+    for (const char *bad :
+         {"from=2026-02-30", "to=13-01-2026", "limit=0", "limit=501", "offset=-1"}) {
+        const Answer refused = call("GET", std::string("/api/v1/sales?") + bad, shop.token);
+        QVERIFY2(refused.status == 400, bad);
+    }
+}
+
+void TestDevServerSelling::summaryFiguresForARange() {
+    const Shop shop = newShop("Figures Shop");
+    const Shop other = newShop("Figures Neighbour");
+    const auto a = product(shop.tenant, 100, 18, 100);
+    const auto b = product(shop.tenant, 84.75, 18, 100);
+    const auto c = product(shop.tenant, 40, 5, 100);
+    // In the range: 2 × 100 at 18 % (236.00) on its first day, and 84.75 at 18 % (100.01) less a
+    // discount of 10.01 on its last. Outside it: a day before and a day after.
+    const auto opening = saleAt(shop.tenant, indiaTime("2026-02-01", 0, 1), {{a, 2, {}, {}}});
+    saleAt(shop.tenant, indiaTime("2026-02-03", 23, 59), {{b, 1, {}, {}}}, 10.01);
+    const auto earlier = saleAt(shop.tenant, indiaTime("2026-01-31", 23, 59), {{c, 3, {}, {}}});
+    saleAt(shop.tenant, indiaTime("2026-02-04", 0, 0), {{c, 5, {}, {}}});
+    saleAt(other.tenant, indiaTime("2026-02-02", 12),
+           {{product(other.tenant, 999, 5, 5), 1, {}, {}}});
+    // Returns count by their own date: one unit of the first bill (118.00 back, 18.00 of it GST)
+    // and one of the earlier bill's (42.00, 2.00 GST) inside the range; one after it.
+    auto &db = m_server->db();
+    const auto giveBack = [&](std::int64_t sale, const char *day, const std::string &condition) {
+        devserver::returns::NewReturn r;
+        r.saleId = sale;
+        r.saleItemId = linesOf(sale).front();
+        r.quantity = 1;
+        r.reason = "OTHER";
+        r.condition = condition;
+        devserver::returns::recordReturn(db, shop.tenant, std::nullopt, r, std::nullopt,
+                                         indiaTime(day, 15));
+    };
+    giveBack(opening, "2026-02-02", "damaged");
+    giveBack(earlier, "2026-02-03", "restockable");
+    giveBack(opening, "2026-02-04", "restockable");
+
+    const Answer answer =
+        call("GET", "/api/v1/reports/summary?from=2026-02-01&to=2026-02-03", shop.token);
+    QCOMPARE(answer.status, 200);
+    const json &f = answer.data();
+    QCOMPARE(f["total_invoices"].get<int>(), 2);
+    QCOMPARE(num(f["gross_sales"]), 284.75);
+    QCOMPARE(num(f["total_gst_collected"]), 51.26);
+    QCOMPARE(num(f["total_cgst"]) + num(f["total_sgst"]), 51.26);
+    QCOMPARE(num(f["discounts"]), 10.01);
+    QCOMPARE(num(f["total_billed"]), 326.0);
+    QCOMPARE(num(f["total_items_sold"]), 3.0);
+    QCOMPARE(f["total_returns"].get<int>(), 2);
+    QCOMPARE(num(f["gross_returns"]), 140.0);
+    QCOMPARE(num(f["returns_gst"]), 20.0);
+    QCOMPARE(num(f["total_refund_amount"]), 160.0);
+    QCOMPARE(num(f["net_revenue"]), 134.74); // 284.75 - 10.01 - 140.00
+    QCOMPARE(num(f["net_gst_collected"]), 31.26);
+    QCOMPARE(qs(f["from"]), QStringLiteral("2026-02-01"));
+
+    const Answer whole = call("GET", "/api/v1/reports/summary", shop.token);
+    QCOMPARE(whole.data()["total_invoices"].get<int>(), 4);
+    QCOMPARE(whole.data()["total_returns"].get<int>(), 3);
+    QVERIFY(whole.data()["to"].is_null());
+    QCOMPARE(call("GET", "/api/v1/reports/summary?to=2026-2-3", shop.token).status, 400);
+}
+
+void TestDevServerSelling::receiptIsAPdfOfTheSale() {
+    const auto p = product(m_shop, 84.75, 18, 10);
+    const Answer sale = sell(salePayload(json::array({{{"product_id", p}, {"quantity", 2}}}),
+                                         {{"customer", {{"name", "Meera (Joshi)"}}}}));
+    QCOMPARE(sale.status, 201);
+    const std::string id = sale.data()["sale_id"];
+    const Answer pdf = call("GET", "/api/v1/receipts/" + id + "/pdf", m_token);
+    QCOMPARE(pdf.status, 200);
+    QCOMPARE(qs(pdf.contentType), QStringLiteral("application/pdf"));
+    const std::string &bytes = pdf.body;
+    QVERIFY(bytes.starts_with("%PDF-1."));
+    QVERIFY(bytes.ends_with("%%EOF\n"));
+    // The cross-reference table must point at its objects, or readers have to repair the file.
+    const auto start = std::stoul(bytes.substr(bytes.rfind("startxref\n") + 10));
+    QVERIFY(bytes.compare(start, 4, "xref") == 0);
+    std::istringstream table(bytes.substr(start));
+    std::string line;
+    std::getline(table, line); // "xref"
+    std::getline(table, line); // "0 N"
+    const int objects = std::stoi(line.substr(2));
+    std::getline(table, line); // the free entry
+    for (int n = 1; n < objects; ++n) {
+        std::getline(table, line);
+        const std::string object = std::to_string(n) + " 0 obj";
+        QVERIFY2(bytes.compare(std::stoul(line.substr(0, 10)), object.size(), object) == 0,
+                 object.c_str());
+    }
+    // Text is written uncompressed, parentheses escaped; the page is 80 mm wide.
+    const std::string invoice = sale.data()["invoice"]["invoice_number"];
+    QVERIFY(bytes.find("(Invoice: " + invoice + ")") != std::string::npos);
+    QVERIFY(bytes.find("Meera \\(Joshi\\)") != std::string::npos);
+    QVERIFY(bytes.find("(Rs. 200.01)") != std::string::npos); // 169.50 + 30.51 GST
+    QVERIFY(bytes.find("/MediaBox [0 0 226.77 ") != std::string::npos);
+}
+
+void TestDevServerSelling::pdfTextIsPlain_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("plain");
+
+    QTest::newRow("ASCII") << "Parle-G 250 g (x2)"
+                           << "Parle-G 250 g (x2)";
+    QTest::newRow("rupee sign") << "₹1,250.50"
+                                << "Rs.1,250.50";
+    QTest::newRow("typography") << "Pay “now” – it’s due…"
+                                << "Pay \"now\" - it's due...";
+    QTest::newRow("line breaks dropped") << "Thank you\r\n"
+                                         << "Thank you";
+    QTest::newRow("Devanagari") << "नमस्ते ok"
+                                << "?????? ok";
+}
+
+void TestDevServerSelling::pdfTextIsPlain() {
+    QFETCH(QString, text);
+    QFETCH(QString, plain);
+    QCOMPARE(qs(devserver::pdf::plainText(text.toStdString())), plain);
+    // Helvetica's digits are all 556/1000 of the size wide, whatever they are.
+    QCOMPARE(devserver::pdf::textWidth("1234", 10, devserver::pdf::Face::Regular), 22.24);
+    for (const auto &line : devserver::pdf::wrap("Head & Shoulders Anti-Dandruff Shampoo 340 ml", 8,
+                                                 devserver::pdf::Face::Regular, 60))
+        QVERIFY(devserver::pdf::textWidth(line, 8, devserver::pdf::Face::Regular) <= 60);
+}
+
+void TestDevServerSelling::lookupFindsInvoiceNumbersWithSlashes_data() {
+    QTest::addColumn<QString>("form"); // how the number is put into the path
+
+    QTest::newRow("percent-encoded") << "encoded";
+    QTest::newRow("bare slashes") << "bare";
+    QTest::newRow("lower case, spaces around") << "spaced";
+}
+
+void TestDevServerSelling::lookupFindsInvoiceNumbersWithSlashes() {
+    QFETCH(QString, form);
+
+    const auto a = product(m_shop, 50, 18, 20);
+    const auto b = product(m_shop, 20, 5, 20);
+    const Answer sale = sell(salePayload(
+        json::array({{{"product_id", a}, {"quantity", 5}}, {{"product_id", b}, {"quantity", 1}}}),
+        {{"customer", {{"name", "Rohan Kulkarni"}}}}));
+    const std::int64_t saleId = std::stoll(sale.data()["sale_id"].get<std::string>());
+    const auto lines = linesOf(saleId);
+    QCOMPARE(call("POST", "/api/v1/returns", m_token, returnPayload(saleId, lines[0], 2)).status,
+             201);
+
+    const std::string invoice = sale.data()["invoice"]["invoice_number"];
+    std::string path = invoice;
+    if (form == "encoded")
+        path = std::regex_replace(invoice, std::regex("/"), "%2F");
+    else if (form == "spaced")
+        path = "%20" + QString::fromStdString(invoice).toLower().toStdString() + "%20";
+    const Answer found = call("GET", "/api/v1/sales/lookup/" + path, m_token);
+    QCOMPARE(found.status, 200);
+    QVERIFY(found.parsed["success"] == json(true));
+    const json &data = found.data();
+    QCOMPARE(qs(data["sale"]["id"]), QString::number(saleId));
+    QCOMPARE(qs(data["invoice"]["invoice_number"]), qs(invoice));
+    QCOMPARE(qs(data["sale"]["customer_name"]), QStringLiteral("Rohan Kulkarni"));
+    QCOMPARE(num(data["sale"]["total_amount"]), num(sale.data()["sale"]["total"]));
+    // The moment of the sale, not only its day.
+    QVERIFY2(std::regex_match(data["sale"]["sale_date"].get<std::string>(),
+                              std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?Z)")),
+             data["sale"]["sale_date"].dump().c_str());
+    QCOMPARE(data["items"].size(), size_t(2));
+    QCOMPARE(qs(data["items"][0]["id"]), QString::number(lines[0]));
+    QCOMPARE(num(data["items"][0]["quantity"]), 5.0);
+    QCOMPARE(num(data["items"][0]["returnable_qty"]), 3.0);
+    QCOMPARE(num(data["items"][1]["returnable_qty"]), 1.0);
+    QCOMPARE(num(data["items"][0]["unit_price"]), 50.0);
+
+    QCOMPARE(call("GET", "/api/v1/sales/lookup/INV%2F1999-00%2F0001", m_token).status, 404);
+}
+
+void TestDevServerSelling::repeatedReturnAppliesOnce_data() {
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<double>("stockBack");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("restockable") << "restockable" << 2.0 << "restocked";
+    QTest::newRow("damaged") << "damaged" << 0.0 << "approved";
+    QTest::newRow("destroyed") << "destroyed" << 0.0 << "approved";
+}
+
+void TestDevServerSelling::repeatedReturnAppliesOnce() {
+    QFETCH(QString, condition);
+    QFETCH(double, stockBack);
+    QFETCH(QString, status);
+
+    const auto p = product(m_shop, 30, 12, 10);
+    const Answer sale = sell(salePayload(json::array({{{"product_id", p}, {"quantity", 4}}})));
+    const std::int64_t saleId = std::stoll(sale.data()["sale_id"].get<std::string>());
+    QCOMPARE(stockOf(p), 6.0);
+    json payload = returnPayload(saleId, linesOf(saleId)[0], "2", condition.toStdString());
+    payload["notes"] = "Box dented";
+
+    const Answer first = call("POST", "/api/v1/returns", m_token, payload);
+    const Answer again = call("POST", "/api/v1/returns", m_token, payload);
+    QCOMPARE(first.status, 201);
+    QCOMPARE(again.status, 201);
+    QVERIFY(!first.replayed);
+    QVERIFY(again.replayed);
+    QCOMPARE(qs(again.data().dump()), qs(first.data().dump()));
+    const json &r = first.data();
+    QCOMPARE(qs(r["status"]), status);
+    QCOMPARE(qs(r["condition"]), condition);
+    QCOMPARE(num(r["quantity_returned"]), 2.0);
+    QCOMPARE(num(r["refund_amount"]), 67.2); // half of 4 × 30 at 12 %
+    QCOMPARE(qs(r["notes"]), QStringLiteral("Box dented"));
+    QCOMPARE(qs(r["invoice_number"]), qs(sale.data()["invoice"]["invoice_number"]));
+
+    QCOMPARE(stockOf(p), 6.0 + stockBack);
+    const auto moves =
+        m_server->db().query("SELECT reference_id, delta_qty, stock_after FROM stock_movements "
+                             "WHERE tenant_id = ? AND product_id = ? AND event_type = 'return'",
+                             {m_shop, p});
+    QCOMPARE(moves.size(), size_t(stockBack > 0 ? 1 : 0));
+    if (!moves.empty()) {
+        QCOMPARE(qs(moves[0].text("reference_id")), qs(r["id"]));
+        QCOMPARE(moves[0].real("delta_qty"), 2.0);
+        QCOMPARE(moves[0].real("stock_after"), 8.0);
+    }
+    QCOMPARE(count("SELECT COUNT(*) AS n FROM returns WHERE tenant_id = ? AND sale_id = ?",
+                   {m_shop, saleId}),
+             std::int64_t{1});
+}
+
+void TestDevServerSelling::overReturnIsRefused() {
+    const auto p = product(m_shop, 10, 0, 10);
+    const Answer sale = sell(salePayload(json::array({{{"product_id", p}, {"quantity", 3}}})));
+    const std::int64_t saleId = std::stoll(sale.data()["sale_id"].get<std::string>());
+    const auto line = linesOf(saleId)[0];
+    const auto send = [&](int quantity) {
+        return call("POST", "/api/v1/returns", m_token, returnPayload(saleId, line, quantity));
+    };
+
+    QCOMPARE(send(2).status, 201);
+    const Answer tooMany = send(2);
+    QCOMPARE(tooMany.status, 400);
+    QCOMPARE(qs(tooMany.parsed["code"]), QStringLiteral("RETURN_QUANTITY_EXCEEDED"));
+    QVERIFY2(tooMany.message().startsWith("Cannot return more than 1 unit of Test product"),
+             qPrintable(tooMany.message()));
+    QVERIFY2(tooMany.message().endsWith("(sold: 3, returned: 2)"), qPrintable(tooMany.message()));
+    QCOMPARE(send(1).status, 201);
+    const Answer none = send(1);
+    QCOMPARE(none.status, 400);
+    QVERIFY2(none.message().startsWith("Nothing of Test product"), qPrintable(none.message()));
+    QCOMPARE(stockOf(p), 10.0);
+    QCOMPARE(count("SELECT COUNT(*) AS n FROM returns WHERE sale_id = ?", {saleId}),
+             std::int64_t{2});
+}
+
+void TestDevServerSelling::concurrentReturnsCannotOverReturn() {
+    // Two tills return the same units at once under different keys: one of them must lose.
+    const auto p = product(m_shop, 10, 0, 50);
+    const Answer sale = sell(salePayload(json::array({{{"product_id", p}, {"quantity", 5}}})));
+    const std::int64_t saleId = std::stoll(sale.data()["sale_id"].get<std::string>());
+    const auto line = linesOf(saleId)[0];
+    constexpr int kTills = 4;
+    std::vector<json> payloads;
+    for (int i = 0; i < kTills; ++i)
+        payloads.push_back(returnPayload(saleId, line, 5));
+    std::vector<int> statuses(kTills, 0);
+    std::vector<std::thread> tills;
+    for (int i = 0; i < kTills; ++i)
+        tills.emplace_back([&, i] {
+            httplib::Client client("127.0.0.1", m_server->port());
+            const auto result =
+                client.Post("/api/v1/returns", {{"Authorization", "Bearer " + m_token}},
+                            payloads[static_cast<std::size_t>(i)].dump(), "application/json");
+            statuses[static_cast<std::size_t>(i)] = result ? result->status : 0;
+        });
+    for (auto &t : tills)
+        t.join();
+    std::sort(statuses.begin(), statuses.end());
+    QCOMPARE(statuses, std::vector<int>({201, 400, 400, 400}));
+    QCOMPARE(stockOf(p), 50.0);
+}
+
+void TestDevServerSelling::returnRefusals_data() {
+    QTest::addColumn<QString>("change"); // JSON merged into a good return
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("zero") << R"({"quantity":0})"
+                          << "quantity must be a whole number";
+    QTest::newRow("negative") << R"({"quantity":-1})"
+                              << "quantity must be a whole number";
+    QTest::newRow("fraction") << R"({"quantity":1.5})"
+                              << "quantity must be a whole number";
+    QTest::newRow("text") << R"({"quantity":"two"})"
+                          << "quantity must be a whole number";
+    QTest::newRow("missing") << R"({"quantity":null})"
+                             << "quantity must be a whole number";
+    QTest::newRow("unknown reason") << R"({"reason":"CHANGED_MIND"})"
+                                    << "reason must be one of";
+    QTest::newRow("unknown condition") << R"({"condition":"used"})"
+                                       << "condition must be one of";
+    QTest::newRow("no sale") << R"({"sale_id":null})"
+                             << "sale_id is required";
+    QTest::newRow("unknown sale") << R"({"sale_id":"987654"})"
+                                  << "Sale not found: 987654";
+    QTest::newRow("line of another sale") << R"({"sale_item_id":"OTHER_LINE"})"
+                                          << "Line ";
+    QTest::newRow("no key") << R"({"idempotency_key":null})"
+                            << "idempotency_key is required";
+}
+
+void TestDevServerSelling::returnRefusals() {
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+
+    const auto p = product(m_shop, 10, 0, 10);
+    const Answer sale = sell(salePayload(json::array({{{"product_id", p}, {"quantity", 3}}})));
+    const Answer another = sell(salePayload(json::array({{{"product_id", p}, {"quantity", 1}}})));
+    const std::int64_t saleId = std::stoll(sale.data()["sale_id"].get<std::string>());
+    const auto otherLine =
+        linesOf(std::stoll(another.data()["sale_id"].get<std::string>())).front();
+    json payload = returnPayload(saleId, linesOf(saleId).front(), 1);
+    payload.update(
+        json::parse(change.replace("OTHER_LINE", QString::number(otherLine)).toStdString()));
+    const Answer refused = call("POST", "/api/v1/returns", m_token, payload);
+    QCOMPARE(refused.status, 400);
+    QVERIFY2(refused.message().startsWith(message), qPrintable(refused.message()));
+    QCOMPARE(stockOf(p), 6.0);
+    QCOMPARE(count("SELECT COUNT(*) AS n FROM returns WHERE sale_id = ?", {saleId}),
+             std::int64_t{0});
+}
+
+void TestDevServerSelling::refundToThePaisa_data() {
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<int>("sold");
+    QTest::addColumn<QString>("returns"); // units of each return, in order
+    QTest::addColumn<QString>("refunds"); // refund_amount of each
+    QTest::addColumn<QString>("gst");     // its GST part
+
+    QTest::newRow("whole line, GST included") << 100.0 << 18.0 << 1 << "1"
+                                              << "118.00"
+                                              << "18.00";
+    QTest::newRow("thirds add up to the line: 35.00") << 11.11 << 5.0 << 3 << "1 1 1"
+                                                      << "11.67 11.66 11.67"
+                                                      << "0.56 0.55 0.56";
+    QTest::newRow("two thirds, then the rest") << 11.11 << 5.0 << 3 << "2 1"
+                                               << "23.33 11.67"
+                                               << "1.11 0.56";
+    QTest::newRow("a half paisa goes up: 99.99 for 2") << 42.37 << 18.0 << 2 << "1 1"
+                                                       << "50.00 49.99"
+                                                       << "7.63 7.62";
+    QTest::newRow("no GST") << 33.33 << 0.0 << 3 << "1 2"
+                            << "33.33 66.66"
+                            << "0.00 0.00";
+    QTest::newRow("large amounts do not drift") << 99999.99 << 28.0 << 7 << "3 4"
+                                                << "383999.96 511999.95"
+                                                << "83999.99 111999.99";
+}
+
+void TestDevServerSelling::refundToThePaisa() {
+    QFETCH(double, price);
+    QFETCH(double, rate);
+    QFETCH(int, sold);
+    QFETCH(QString, returns);
+    QFETCH(QString, refunds);
+    QFETCH(QString, gst);
+
+    const auto p = product(m_shop, price, rate, sold);
+    const Answer sale = sell(salePayload(json::array({{{"product_id", p}, {"quantity", sold}}})));
+    QCOMPARE(sale.status, 201);
+    const std::int64_t saleId = std::stoll(sale.data()["sale_id"].get<std::string>());
+    const auto line = linesOf(saleId)[0];
+    QStringList refunded;
+    QStringList gstBack;
+    const auto money = [](const json &value) {
+        return QString::number(num(value), 'f', 2);
+    };
+    for (const QString &units : returns.split(' ')) {
+        const Answer r =
+            call("POST", "/api/v1/returns", m_token, returnPayload(saleId, line, units.toInt()));
+        QCOMPARE(r.status, 201);
+        refunded << money(r.data()["refund_amount"]);
+        gstBack << money(r.data()["gst_amount"]);
+        QCOMPARE(
+            devserver::roundMoney(num(r.data()["taxable_amount"]) + num(r.data()["gst_amount"])),
+            num(r.data()["refund_amount"]));
+    }
+    QCOMPARE(refunded.join(' '), refunds);
+    QCOMPARE(gstBack.join(' '), gst);
+}
+
+void TestDevServerSelling::returnNumbersRunPerFinancialYear() {
+    const Shop shop = newShop("Return Year Shop");
+    const auto p = product(shop.tenant, 10, 0, 100);
+    const auto sale = saleAt(shop.tenant, indiaTime("2026-03-20", 10), {{p, 10, {}, {}}});
+    const auto line = linesOf(sale).front();
+    const auto numberAt = [&](std::int64_t at) {
+        devserver::returns::NewReturn r;
+        r.saleId = sale;
+        r.saleItemId = line;
+        r.quantity = 1;
+        r.reason = "OTHER";
+        r.condition = "damaged";
+        const auto id = devserver::returns::recordReturn(m_server->db(), shop.tenant, std::nullopt,
+                                                         r, std::nullopt, at);
+        return qs(
+            devserver::returns::returnRecord(m_server->db(), shop.tenant, id)->at("return_number"));
+    };
+    QCOMPARE(numberAt(indiaTime("2026-03-25", 12)), QStringLiteral("RET/2025-26/0001"));
+    QCOMPARE(numberAt(indiaTime("2026-03-31", 23, 59)), QStringLiteral("RET/2025-26/0002"));
+    QCOMPARE(numberAt(indiaTime("2026-04-01", 0, 1)), QStringLiteral("RET/2026-27/0001"));
+    QCOMPARE(numberAt(indiaTime("2026-04-02", 9)), QStringLiteral("RET/2026-27/0002"));
+}
+
+void TestDevServerSelling::returnsListUnderReturns() {
+    const Shop shop = newShop("Returns List Shop");
+    const auto p = product(shop.tenant, 100, 18, 100);
+    const auto sale = saleAt(shop.tenant, indiaTime("2026-05-01", 11), {{p, 10, {}, {}}});
+    const auto line = linesOf(sale).front();
+    struct Made {
+        const char *day;
+        const char *reason;
+        const char *condition;
+    };
+    for (const Made &m : {Made{"2026-05-02", "DEFECTIVE", "restockable"},
+                          Made{"2026-05-03", "DEFECTIVE", "damaged"},
+                          Made{"2026-05-04", "WRONG_ITEM", "restockable"},
+                          Made{"2026-05-05", "OTHER", "destroyed"}}) {
+        devserver::returns::NewReturn r;
+        r.saleId = sale;
+        r.saleItemId = line;
+        r.quantity = 1;
+        r.reason = m.reason;
+        r.condition = m.condition;
+        devserver::returns::recordReturn(m_server->db(), shop.tenant, std::nullopt, r, std::nullopt,
+                                         indiaTime(m.day, 12));
+    }
+    const auto numbers = [](const Answer &a) {
+        QStringList list;
+        for (const json &r : a.parsed["returns"])
+            list << qs(r["return_number"]).right(4);
+        return list.join(' ');
+    };
+
+    const Answer all = call("GET", "/api/v1/returns", shop.token);
+    QCOMPARE(all.status, 200);
+    QVERIFY(!all.parsed.contains("data"));
+    QCOMPARE(numbers(all), QStringLiteral("0004 0003 0002 0001"));
+    QCOMPARE(all.parsed["pagination"]["total"].get<int>(), 4);
+    const json &newest = all.parsed["returns"][0];
+    QCOMPARE(qs(newest["return_date"]), QStringLiteral("2026-05-05"));
+    QCOMPARE(qs(newest["return_number"]), QStringLiteral("RET/2026-27/0004"));
+    QCOMPARE(
+        qs(newest["product_name"]),
+        qs(m_server->db().queryOne("SELECT name FROM products WHERE id = ?", {p})->text("name")));
+    QVERIFY(newest["product_sku"].is_string());
+    QCOMPARE(num(newest["quantity_returned"]), 1.0);
+    QCOMPARE(qs(newest["reason"]), QStringLiteral("OTHER"));
+    QCOMPARE(qs(newest["condition"]), QStringLiteral("destroyed"));
+    QCOMPARE(num(newest["refund_amount"]), 118.0);
+    QCOMPARE(qs(newest["status"]), QStringLiteral("approved"));
+
+    QCOMPARE(numbers(call("GET", "/api/v1/returns?status=restocked", shop.token)),
+             QStringLiteral("0003 0001"));
+    QCOMPARE(numbers(call("GET", "/api/v1/returns?reason=DEFECTIVE", shop.token)),
+             QStringLiteral("0002 0001"));
+    QCOMPARE(numbers(call("GET", "/api/v1/returns?from=2026-05-03&to=2026-05-04", shop.token)),
+             QStringLiteral("0003 0002"));
+    const Answer page = call("GET", "/api/v1/returns?limit=1&offset=1", shop.token);
+    QCOMPARE(numbers(page), QStringLiteral("0003"));
+    QCOMPARE(page.parsed["pagination"]["total"].get<int>(), 4);
+    QCOMPARE(call("GET", "/api/v1/returns?status=lost", shop.token).status, 400);
+}
+
+void TestDevServerSelling::newCallsAreScopedAndGuarded_data() {
+    QTest::addColumn<QString>("caller"); // "neighbour": another tenant's owner; "staff": own staff
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path"); // SALE, INVOICE: the shop's sale
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("sees"); // what the answer holds of the shop's data
+
+    QTest::newRow("list, neighbour") << "neighbour"
+                                     << "GET"
+                                     << "/api/v1/sales" << 200 << "none";
+    QTest::newRow("summary, neighbour") << "neighbour"
+                                        << "GET"
+                                        << "/api/v1/reports/summary" << 200 << "none";
+    QTest::newRow("receipt, neighbour") << "neighbour"
+                                        << "GET"
+                                        << "/api/v1/receipts/SALE/pdf" << 404 << "none";
+    QTest::newRow("receipt, unknown id") << "neighbour"
+                                         << "GET"
+                                         << "/api/v1/receipts/987654/pdf" << 404 << "none";
+    QTest::newRow("lookup, neighbour") << "neighbour"
+                                       << "GET"
+                                       << "/api/v1/sales/lookup/INVOICE" << 404 << "none";
+    QTest::newRow("return, neighbour") << "neighbour"
+                                       << "POST"
+                                       << "/api/v1/returns" << 400 << "none";
+    QTest::newRow("returns list, neighbour") << "neighbour"
+                                             << "GET"
+                                             << "/api/v1/returns" << 200 << "none";
+    QTest::newRow("list, staff") << "staff"
+                                 << "GET"
+                                 << "/api/v1/sales" << 200 << "all";
+    QTest::newRow("summary, staff") << "staff"
+                                    << "GET"
+                                    << "/api/v1/reports/summary" << 200 << "all";
+    QTest::newRow("receipt, staff") << "staff"
+                                    << "GET"
+                                    << "/api/v1/receipts/SALE/pdf" << 200 << "all";
+    QTest::newRow("lookup, staff") << "staff"
+                                   << "GET"
+                                   << "/api/v1/sales/lookup/INVOICE" << 403 << "none";
+    QTest::newRow("return, staff") << "staff"
+                                   << "POST"
+                                   << "/api/v1/returns" << 403 << "none";
+    QTest::newRow("returns list, staff") << "staff"
+                                         << "GET"
+                                         << "/api/v1/returns" << 403 << "none";
+}
+
+void TestDevServerSelling::newCallsAreScopedAndGuarded() {
+    QFETCH(QString, caller);
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QString, sees);
+
+    // The neighbour comes first, so that its ids are lower than the shop's.
+    const Shop neighbour = newShop("Guarded Neighbour");
+    const Shop shop = newShop("Guarded Shop");
+    const std::string staff = m_server->issueToken(m_server->createUser(
+        shop.tenant, "staff-" + std::to_string(shop.tenant) + "@shop.test", "pw", "staff"));
+    const auto p = product(shop.tenant, 10, 0, 10);
+    const auto sale = saleAt(shop.tenant, bd::nowUnix(), {{p, 3, {}, {}}});
+    devserver::returns::NewReturn r{sale, linesOf(sale).front(), 1, "OTHER", "restockable", {}};
+    devserver::returns::recordReturn(m_server->db(), shop.tenant, std::nullopt, r, std::nullopt);
+    const double stock = stockOf(p);
+
+    path.replace("SALE", QString::number(sale));
+    path.replace("INVOICE", qs(invoiceOf(sale)).replace('/', "%2F"));
+    const std::string token = caller == "staff" ? staff : neighbour.token;
+    const Answer a =
+        call(method.toStdString(), path.toStdString(), token,
+             method == "POST" ? std::optional<json>(returnPayload(sale, linesOf(sale).front(), 1))
+                              : std::nullopt);
+    QCOMPARE(a.status, status);
+    if (status >= 400)
+        QVERIFY(a.parsed["success"] == json(false));
+    // A refusal names nothing of the other tenant's, not even the invoice number.
+    if (caller == "neighbour" && method == "POST")
+        QVERIFY2(a.message().startsWith("Sale not found"), qPrintable(a.message()));
+
+    // Whatever it answered, the caller saw the shop's data only when it may, and changed nothing.
+    if (path == "/api/v1/sales")
+        QCOMPARE(a.data().size(), size_t(sees == "all" ? 1 : 0));
+    if (path == "/api/v1/reports/summary") {
+        QCOMPARE(a.data()["total_invoices"].get<int>(), sees == "all" ? 1 : 0);
+        QCOMPARE(a.data()["total_returns"].get<int>(), sees == "all" ? 1 : 0);
+    }
+    if (path == "/api/v1/returns" && status == 200)
+        QCOMPARE(a.parsed["returns"].size(), size_t(0));
+    if (path.endsWith("/pdf") && status == 200)
+        QVERIFY(a.body.starts_with("%PDF"));
+    QCOMPARE(stockOf(p), stock);
+    QCOMPARE(count("SELECT COUNT(*) AS n FROM returns WHERE sale_id = ?", {sale}), std::int64_t{1});
 }
 
 QTEST_GUILESS_MAIN(TestDevServerSelling)

@@ -1,0 +1,83 @@
+#include "devserver/Figures.h"
+
+#include "devserver/Db.h"
+#include "devserver/routes/Amounts.h"
+
+namespace devserver::figures {
+
+namespace {
+
+/// Sums of amounts go through whole paise, and of quantities through thousandths, so that a
+/// month of bills adds up to the paisa however many there are.
+double rupees(const Row &row, std::string_view column) {
+    return rupeesOf(row.integer(column));
+}
+double units(const Row &row, std::string_view column) {
+    return static_cast<double>(row.integer(column)) / 1000.0;
+}
+
+} // namespace
+
+double Figures::netRevenue() const {
+    return rupeesOf(paiseOf(grossSales) - paiseOf(discounts) - paiseOf(returnedTaxable));
+}
+
+double Figures::netGstCollected() const {
+    return rupeesOf(paiseOf(gstCollected) - paiseOf(returnedGst));
+}
+
+Figures periodFigures(Db &db, std::int64_t tenantId, const businessday::Period &period) {
+    Figures f;
+    const std::vector<Value> params{tenantId, period.fromText(), period.toText()};
+
+    const auto bills =
+        db.queryOne("SELECT COUNT(*) AS invoices, "
+                    "COALESCE(SUM(CAST(ROUND(subtotal * 100) AS INTEGER)), 0) AS gross, "
+                    "COALESCE(SUM(CAST(ROUND(gst_total * 100) AS INTEGER)), 0) AS gst, "
+                    "COALESCE(SUM(CAST(ROUND(cgst * 100) AS INTEGER)), 0) AS cgst, "
+                    "COALESCE(SUM(CAST(ROUND(sgst * 100) AS INTEGER)), 0) AS sgst, "
+                    "COALESCE(SUM(CAST(ROUND(igst * 100) AS INTEGER)), 0) AS igst, "
+                    "COALESCE(SUM(CAST(ROUND(discount * 100) AS INTEGER)), 0) AS discounts, "
+                    "COALESCE(SUM(CAST(ROUND(total * 100) AS INTEGER)), 0) AS billed "
+                    "FROM sales WHERE tenant_id = ? AND sale_date BETWEEN ? AND ?",
+                    params);
+    f.invoices = bills->integer("invoices");
+    f.grossSales = rupees(*bills, "gross");
+    f.gstCollected = rupees(*bills, "gst");
+    f.cgst = rupees(*bills, "cgst");
+    f.sgst = rupees(*bills, "sgst");
+    f.igst = rupees(*bills, "igst");
+    f.discounts = rupees(*bills, "discounts");
+    f.billed = rupees(*bills, "billed");
+
+    f.itemsSold = units(*db.queryOne("SELECT COALESCE(SUM(CAST(ROUND(i.quantity * 1000) AS "
+                                     "INTEGER)), 0) AS units FROM sale_items i JOIN sales s ON "
+                                     "s.tenant_id = i.tenant_id AND s.id = i.sale_id "
+                                     "WHERE s.tenant_id = ? AND s.sale_date BETWEEN ? AND ?",
+                                     params),
+                        "units");
+
+    const auto back =
+        db.queryOne("SELECT COUNT(*) AS returns, "
+                    "COALESCE(SUM(CAST(ROUND(taxable_amount * 100) AS INTEGER)), 0) AS taxable, "
+                    "COALESCE(SUM(CAST(ROUND(gst_amount * 100) AS INTEGER)), 0) AS gst, "
+                    "COALESCE(SUM(CAST(ROUND(refund_amount * 100) AS INTEGER)), 0) AS refunds, "
+                    "COALESCE(SUM(CAST(ROUND(quantity_returned * 1000) AS INTEGER)), 0) AS units, "
+                    "COALESCE(SUM(condition = 'restockable'), 0) AS restockable, "
+                    "COALESCE(SUM(condition = 'damaged'), 0) AS damaged, "
+                    "COALESCE(SUM(condition = 'destroyed'), 0) AS destroyed "
+                    "FROM returns WHERE tenant_id = ? AND return_date BETWEEN ? AND ? "
+                    "AND status <> 'rejected'",
+                    params);
+    f.returns = back->integer("returns");
+    f.returnedTaxable = rupees(*back, "taxable");
+    f.returnedGst = rupees(*back, "gst");
+    f.refunds = rupees(*back, "refunds");
+    f.quantityReturned = units(*back, "units");
+    f.restockableReturns = back->integer("restockable");
+    f.damagedReturns = back->integer("damaged");
+    f.destroyedReturns = back->integer("destroyed");
+    return f;
+}
+
+} // namespace devserver::figures
