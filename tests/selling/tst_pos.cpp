@@ -11,7 +11,7 @@
 #include "host/QmlConfinement.h"
 #include "offline/OfflineServices.h"
 #include "products/ProductRecord.h"
-#include "selling/PosCartModel.h"
+#include "selling/PosCartController.h"
 #include "selling/PosCheckout.h"
 #include "selling/PosController.h"
 #include "support/LocalBackEnd.h"
@@ -159,7 +159,8 @@ class TestPos : public QObject {
         if (!QTest::qWaitForWindowActive(screen->window))
             return nullptr;
         screen->pos = screen->root->findChild<selling::PosController *>();
-        if (!screen->pos || !QTest::qWaitFor([&] { return screen->pos->productCount() > 0; }))
+        if (!screen->pos ||
+            !QTest::qWaitFor([&] { return screen->pos->search()->productCount() > 0; }))
             return nullptr;
         return screen;
     }
@@ -195,10 +196,11 @@ class TestPos : public QObject {
 
     /// A walk-in buying one Tata Tea (₹105.00 with GST) at `pos`, with the checkout open.
     void teaInCheckout(selling::PosController &pos) {
-        pos.addProduct(pos.products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
-        pos.setWalkInName(QStringLiteral("Ravi"));
-        pos.setWalkInPhone(QStringLiteral("9876543210"));
-        pos.openCheckout();
+        pos.addProduct(
+            pos.search()->products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
+        pos.customer()->setWalkInName(QStringLiteral("Ravi"));
+        pos.customer()->setWalkInPhone(QStringLiteral("9876543210"));
+        pos.checkout()->open();
     }
 
 private slots:
@@ -331,7 +333,8 @@ private slots:
     // --- the cart ------------------------------------------------------------------------------
 
     void cartRules() {
-        selling::PosCartModel cart;
+        selling::PosCartController cart;
+        QSignalSpy notes(&cart, &selling::PosCartController::notify);
         // Out of stock.
         auto refusal = cart.add(product(R"({"id":"z","current_stock":0,"selling_price":5})"));
         QVERIFY(refusal);
@@ -349,29 +352,83 @@ private slots:
         QVERIFY(!cart.add(
             product(R"({"id":"c","current_stock":5,"selling_price":0,"cost_price":"40"})")));
         QCOMPARE(cart.cart().lines().last().unitPrice, paise(4000));
-        // Quantity beyond stock refused; emptied removes the line.
+        // Quantity beyond stock refused with a warning; emptied removes the line.
         const QString lineId = cart.cart().lines().first().id;
-        refusal = cart.setQuantity(lineId, QStringLiteral("3"));
-        QVERIFY(refusal);
-        QCOMPARE(refusal->message, QStringLiteral("Cannot exceed available stock (2)"));
-        QVERIFY(!cart.setQuantity(lineId, QString()));
+        cart.setLineQuantity(lineId, QStringLiteral("3"));
+        QCOMPARE(notes.size(), 1);
+        QCOMPARE(notes.last().at(0).toString(),
+                 QStringLiteral("Cannot exceed available stock (2)"));
+        QCOMPARE(notes.last().at(1).toString(), QStringLiteral("warning"));
+        QCOMPARE(cart.cart().lines().first().quantity, 2);
+        cart.setLineQuantity(lineId, QString());
+        QCOMPARE(notes.size(), 1);
         QCOMPARE(cart.count(), 1);
+        QCOMPARE(cart.rows().at(0).line.id, cart.cart().lines().first().id);
         // A negative price is ignored, 0 is taken.
         const QString last = cart.cart().lines().first().id;
-        cart.setUnitPrice(last, QStringLiteral("-3"));
+        cart.setLinePrice(last, QStringLiteral("-3"));
         QCOMPARE(cart.cart().lines().first().unitPrice, paise(4000));
-        cart.setUnitPrice(last, QStringLiteral("0"));
+        cart.setLinePrice(last, QStringLiteral("0"));
         QCOMPARE(cart.cart().lines().first().unitPrice, Money());
+    }
+
+    // The table hears of each change on the row it touches only, never a reset, so a field being
+    // typed in another row (or the same one) keeps its focus and its text; a locked cart ignores
+    // the cashier's edits.
+    void aLineChangeTellsOnlyItsRow() {
+        selling::PosCartController cart;
+        QVERIFY(!cart.add(product(R"({"id":"a","current_stock":9,"selling_price":10})")));
+        QVERIFY(!cart.add(product(R"({"id":"b","current_stock":9,"selling_price":20})")));
+        const core::RowModelBase &rows = static_cast<const core::RowModelBase &>(cart.rows());
+        QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+        QSignalSpy totals(&cart, &selling::PosCartController::totalsChanged);
+        const auto changedRows = [&] {
+            QList<int> seen;
+            for (const QList<QVariant> &args : std::as_const(changed))
+                seen << args.at(0).toModelIndex().row() << args.at(1).toModelIndex().row();
+            changed.clear();
+            return seen;
+        };
+        const QString second = cart.cart().lines().at(1).id;
+
+        cart.setLinePrice(second, QStringLiteral("4."));
+        QCOMPARE(changedRows(), (QList<int>{1, 1}));
+        QCOMPARE(rows.value(1, QStringLiteral("unitPrice")), QVariant(QStringLiteral("4.")));
+        QCOMPARE(cart.cart().lines().at(1).unitPrice, paise(400));
+        QCOMPARE(cart.total(), QStringLiteral("₹14.00"));
+        cart.finishLinePrice(second);
+        QCOMPARE(changedRows(), (QList<int>{1, 1}));
+        QCOMPARE(rows.value(1, QStringLiteral("unitPrice")), QVariant(QStringLiteral("4.00")));
+
+        QVERIFY(!cart.add(product(R"({"id":"a","current_stock":9,"selling_price":10})")));
+        QCOMPARE(changedRows(), (QList<int>{0, 0}));
+        QCOMPARE(rows.value(0, QStringLiteral("quantity")), QVariant(2));
+        cart.setLineQuantity(second, QStringLiteral("3"));
+        QCOMPARE(changedRows(), (QList<int>{1, 1}));
+        QCOMPARE(rows.value(1, QStringLiteral("lineTotal")), QVariant(QStringLiteral("₹12.00")));
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(totals.size(), 3);
+
+        cart.setLocked(true);
+        totals.clear();
+        cart.setLinePrice(second, QStringLiteral("9"));
+        cart.setLineQuantity(second, QStringLiteral("1"));
+        cart.removeLine(second);
+        QCOMPARE(cart.count(), 2);
+        QCOMPARE(changedRows(), QList<int>());
+        QCOMPARE(totals.size(), 0);
+        QCOMPARE(cart.total(), QStringLiteral("₹32.00"));
     }
 
     void searchNeedsTwoCharactersAndMatchesNameSkuBarcode() {
         auto c = counter(QStringLiteral("search.sqlite"));
-        QTRY_VERIFY(c->pos.productCount() > 0);
-        c->pos.setSearchText(QStringLiteral("t"));
-        QVERIFY(c->pos.searchResults().isEmpty());
+        QTRY_VERIFY(c->pos.search()->productCount() > 0);
+        c->pos.search()->setSearchText(QStringLiteral("t"));
+        QVERIFY(c->pos.search()->results().isEmpty());
         for (const char *query : {"ta", "TEA-", "1111112"}) {
-            c->pos.setSearchText(QString::fromLatin1(query));
-            QCOMPARE(c->pos.searchResults().size(), 1);
+            c->pos.search()->setSearchText(QString::fromLatin1(query));
+            QCOMPARE(c->pos.search()->results().count(), 1);
         }
     }
 
@@ -555,47 +612,53 @@ private slots:
     void scanCheckoutQueueReplayAndAuto() {
         auto c = counter(QStringLiteral("sales.sqlite"));
         selling::PosController &pos = c->pos;
-        QTRY_VERIFY(pos.productCount() > 0);
-        QSignalSpy finished(&pos, &selling::PosController::saleFinished);
-        QSignalSpy receipts(&pos, &selling::PosController::receiptRequested);
+        QTRY_VERIFY(pos.search()->productCount() > 0);
+        QSignalSpy finished(pos.checkout(), &selling::PosCheckoutController::saleFinished);
+        documents::ReceiptDialogController &receipt = *pos.checkout()->receipt();
+        QSignalSpy receipts(&receipt, &documents::ReceiptDialogController::saleChanged);
         QSignalSpy notes(&pos, &selling::PosController::notify);
         const qint64 salesBefore = salesOnBackEnd();
         const double stockBefore = stockOnBackEnd();
 
         // A scan, a walk-in, paid in full.
-        pos.scanLookup().lookUp(QString::fromLatin1(scannedBarcode).toLower());
-        QCOMPARE(pos.cart().count(), 1);
-        pos.openCheckout();
+        pos.scanner()->lookup().lookUp(QString::fromLatin1(scannedBarcode).toLower());
+        QCOMPARE(pos.cart()->count(), 1);
+        pos.checkout()->open();
         QCOMPARE(notes.last().first().toString(), QStringLiteral("Customer name is required"));
-        pos.setWalkInName(QStringLiteral("Ravi"));
-        pos.setWalkInPhone(QStringLiteral("98765 43210"));
-        pos.openCheckout();
-        QVERIFY(pos.checkoutOpen());
-        QCOMPARE(pos.receivedText(), QStringLiteral("105.00"));
-        pos.confirm();
-        QVERIFY(pos.saving());
+        pos.customer()->setWalkInName(QStringLiteral("Ravi"));
+        pos.customer()->setWalkInPhone(QStringLiteral("98765 43210"));
+        pos.checkout()->open();
+        QVERIFY(pos.checkout()->dialogOpen());
+        QCOMPARE(pos.checkout()->receivedText(), QStringLiteral("105.00"));
+        pos.checkout()->confirm();
+        QVERIFY(pos.checkout()->saving());
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.last().first().toBool(), false);
         QCOMPARE(receipts.size(), 1);
-        QVERIFY(!receipts.first().first().toMap().value("invoice_number").toString().isEmpty());
-        QVERIFY(!pos.checkoutOpen());
+        QVERIFY(receipt.isOpen());
+        QVERIFY(!receipt.sale()->invoiceNumber.isEmpty());
+        QVERIFY(!pos.checkout()->dialogOpen());
         QCOMPARE(notes.last().first().toString(), QStringLiteral("Sale completed"));
         QCOMPARE(salesOnBackEnd(), salesBefore + 1);
         QCOMPARE(stockOnBackEnd(), stockBefore - 1);
-        pos.reset();
+        // Closing the receipt starts the next sale.
+        receipt.close();
+        QVERIFY(!pos.checkout()->sold());
+        QCOMPARE(pos.cart()->count(), 0);
 
         // The back end stops answering: the sale is queued, the cart cleared, no receipt.
         m_backEnd->setFault("/api/v1/sales", devserver::FaultMode::DropBefore);
-        pos.addProduct(pos.products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
-        pos.setWalkInName(QStringLiteral("Ravi"));
-        pos.setWalkInPhone(QStringLiteral("9876543210"));
-        pos.openCheckout();
-        pos.confirm();
+        pos.addProduct(
+            pos.search()->products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
+        pos.customer()->setWalkInName(QStringLiteral("Ravi"));
+        pos.customer()->setWalkInPhone(QStringLiteral("9876543210"));
+        pos.checkout()->open();
+        pos.checkout()->confirm();
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.last().first().toBool(), true);
         QCOMPARE(notes.last().first().toString(),
                  QStringLiteral("Sale queued for sync when online"));
-        QCOMPARE(pos.cart().count(), 0);
+        QCOMPARE(pos.cart()->count(), 0);
         QCOMPARE(receipts.size(), 1);
         QCOMPARE(c->offline->queue().countPending(), 1);
         const QString key = c->offline->queue()
@@ -618,8 +681,8 @@ private slots:
 
         // "Auto": a scan completes a paid sale at once, without the walk-in checks.
         QTRY_VERIFY(c->session->store()->isOnline());
-        pos.setAutoCheckout(true);
-        pos.scanLookup().lookUp(QString::fromLatin1(scannedBarcode));
+        pos.scanner()->setAutoCheckout(true);
+        pos.scanner()->lookup().lookUp(QString::fromLatin1(scannedBarcode));
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.last().first().toBool(), false);
         QCOMPARE(salesOnBackEnd(), salesBefore + 3);
@@ -660,9 +723,9 @@ private slots:
         auto c = counter(QStringLiteral("received-%1.sqlite").arg(QTest::currentDataTag()));
         auto pos = std::make_unique<selling::PosController>();
         pos->setSession(c->session.get());
-        QTRY_VERIFY(pos->productCount() > 0);
+        QTRY_VERIFY(pos->search()->productCount() > 0);
         QTRY_VERIFY(c->session->store()->isOnline());
-        QSignalSpy finished(pos.get(), &selling::PosController::saleFinished);
+        QSignalSpy finished(pos->checkout(), &selling::PosCheckoutController::saleFinished);
         const std::int64_t before = lastSaleId();
 
         // Any payment call from the counter would meet this fault and use it up.
@@ -684,9 +747,9 @@ private slots:
             m_backEnd->server().faults().set(fault);
 
         teaInCheckout(*pos);
-        pos->setPaymentMethod(QStringLiteral("credit"));
-        pos->setReceivedText(received);
-        pos->confirm();
+        pos->cart()->setPaymentMethod(QStringLiteral("credit"));
+        pos->checkout()->setReceivedText(received);
+        pos->checkout()->confirm();
         if (way == u"gone") {
             pos.reset();
         } else {
@@ -740,47 +803,48 @@ private slots:
     void aSaleInFlightKeepsItsDialogAndItsCart() {
         auto c = counter(QStringLiteral("inflight.sqlite"));
         selling::PosController &pos = c->pos;
-        QTRY_VERIFY(pos.productCount() > 0);
+        QTRY_VERIFY(pos.search()->productCount() > 0);
         QTRY_VERIFY(c->session->store()->isOnline());
         QSignalSpy notes(&pos, &selling::PosController::notify);
         // The session must outlive the sale, whatever the outcome of the checks.
         const auto settle = qScopeGuard([&] {
-            (void)QTest::qWaitFor([&] { return !pos.saving(); }, 10000);
+            (void)QTest::qWaitFor([&] { return !pos.checkout()->saving(); }, 10000);
             m_backEnd->clearFaults();
         });
         m_backEnd->setFault("/api/v1/sales", devserver::FaultMode::Status, 500,
                             R"({"success":false,"message":"Database is busy"})");
-        pos.addProduct(pos.products().products().first().id);
+        pos.addProduct(pos.search()->products().products().first().id);
         teaInCheckout(pos);
-        pos.confirm();
-        QVERIFY(pos.saving());
-        const QString lineId = pos.cart().cart().lines().first().id;
+        pos.checkout()->confirm();
+        QVERIFY(pos.checkout()->saving());
+        const QString lineId = pos.cart()->cart().lines().first().id;
         // Everything a cashier could do to the dialog or the cart meanwhile.
-        pos.closeCheckout();
+        pos.checkout()->close();
         pos.reset();
         pos.requestClear();
         pos.escapePressed();
-        pos.setLineQuantity(lineId, QStringLiteral("0"));
-        pos.removeLine(lineId);
-        pos.addProduct(pos.products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
-        QVERIFY(pos.checkoutOpen());
-        QCOMPARE(pos.cart().count(), 2);
-        QCOMPARE(pos.cart().cart().lines().first().quantity, 1);
-        QTRY_VERIFY(!pos.saving());
+        pos.cart()->setLineQuantity(lineId, QStringLiteral("0"));
+        pos.cart()->removeLine(lineId);
+        pos.addProduct(
+            pos.search()->products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
+        QVERIFY(pos.checkout()->dialogOpen());
+        QCOMPARE(pos.cart()->count(), 2);
+        QCOMPARE(pos.cart()->cart().lines().first().quantity, 1);
+        QTRY_VERIFY(!pos.checkout()->saving());
         // The failure is shown where the sale can be tried again.
-        QVERIFY(pos.checkoutOpen());
-        QCOMPARE(pos.cart().count(), 2);
+        QVERIFY(pos.checkout()->dialogOpen());
+        QCOMPARE(pos.cart()->count(), 2);
         QCOMPARE(notes.last().first().toString(), QStringLiteral("Database is busy"));
     }
 
     void aLateScanNeverJoinsASaleInFlight() {
         auto c = counter(QStringLiteral("late-scan.sqlite"));
         selling::PosController &pos = c->pos;
-        QTRY_VERIFY(pos.productCount() > 0);
+        QTRY_VERIFY(pos.search()->productCount() > 0);
         QTRY_VERIFY(c->session->store()->isOnline());
         // Not in the list the screen loaded: its look-up asks the back end.
         createProduct("LATE-1", 20, 5, "8902222222229");
-        QSignalSpy finished(&pos, &selling::PosController::saleFinished);
+        QSignalSpy finished(pos.checkout(), &selling::PosCheckoutController::saleFinished);
         QSignalSpy notes(&pos, &selling::PosController::notify);
         devserver::Fault slow;
         slow.path = "/api/v1/sales";
@@ -788,17 +852,17 @@ private slots:
         slow.delayMs = 500;
         m_backEnd->server().faults().set(slow);
         const auto settle = qScopeGuard([&] {
-            (void)QTest::qWaitFor([&] { return !pos.saving(); }, 10000);
+            (void)QTest::qWaitFor([&] { return !pos.checkout()->saving(); }, 10000);
             m_backEnd->clearFaults();
         });
         const qint64 salesBefore = salesOnBackEnd();
 
-        pos.setAutoCheckout(true);
-        pos.scanLookup().lookUp(QStringLiteral("8902222222229"));
-        pos.scanLookup().lookUp(QString::fromLatin1(scannedBarcode));
-        QVERIFY(pos.saving());
+        pos.scanner()->setAutoCheckout(true);
+        pos.scanner()->lookup().lookUp(QStringLiteral("8902222222229"));
+        pos.scanner()->lookup().lookUp(QString::fromLatin1(scannedBarcode));
+        QVERIFY(pos.checkout()->saving());
         QVERIFY(finished.wait(10000));
-        QVERIFY(!pos.saving()); // no second automatic checkout
+        QVERIFY(!pos.checkout()->saving()); // no second automatic checkout
         QCOMPARE(salesOnBackEnd(), salesBefore + 1);
         const auto items = (*devserver::sales::saleRecord(m_backEnd->server().db(), m_tenant,
                                                           lastSaleId()))["items"];
@@ -821,27 +885,27 @@ private slots:
         QFETCH(QString, how);
         auto c = counter(QStringLiteral("search-%1.sqlite").arg(how));
         selling::PosController &pos = c->pos;
-        QTRY_VERIFY(pos.productCount() > 0);
+        QTRY_VERIFY(pos.search()->productCount() > 0);
         // A scanner types its code into the search field before its burst is recognised.
         const QString code = QString::fromLatin1(scannedBarcode);
-        pos.setSearchText(code);
-        QCOMPARE(pos.searchResults().size(), 1);
-        const ProductRecord tea = *pos.products().findByBarcode(code);
+        pos.search()->setSearchText(code);
+        QCOMPARE(pos.search()->results().count(), 1);
+        const ProductRecord tea = *pos.search()->products().findByBarcode(code);
         if (how == u"result")
-            pos.addProduct(pos.searchResults().first().toMap().value("id").toString());
+            pos.addProduct(pos.search()->results().at(0).id);
         else if (how == u"tile")
             pos.addProduct(tea.id);
         else if (how == u"scan")
-            pos.scanLookup().lookUp(code);
+            pos.scanner()->lookup().lookUp(code);
         else
             emit pos.quickForm()->productCreated(productOnBackEnd("TEA-1"));
-        QCOMPARE(pos.cart().count(), 1);
-        QCOMPARE(pos.searchText(), QString());
-        QVERIFY(pos.searchResults().isEmpty());
+        QCOMPARE(pos.cart()->count(), 1);
+        QCOMPARE(pos.search()->searchText(), QString());
+        QVERIFY(pos.search()->results().isEmpty());
         // Products reload after the quick form and after every sale: still no drop-down, so an
         // Enter has nothing to add again.
-        pos.setProducts(pos.products().products());
-        QVERIFY(pos.searchResults().isEmpty());
+        pos.search()->setProducts(pos.search()->products().products());
+        QVERIFY(pos.search()->results().isEmpty());
     }
 
     // --- the real screen -----------------------------------------------------------------------
@@ -863,7 +927,8 @@ private slots:
         const auto screen = screenOf(*c);
         QVERIFY(screen);
         selling::PosController &pos = *screen->pos;
-        pos.addProduct(pos.products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
+        pos.addProduct(
+            pos.search()->products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
         QTRY_VERIFY(screen->field("linePrice"));
         QQuickItem *field = screen->field("linePrice");
         QCOMPARE(field->property("text").toString(), QStringLiteral("100.00"));
@@ -873,14 +938,14 @@ private slots:
         for (const QChar ch : typed)
             QTest::keyClick(screen->window, ch.toLatin1());
         QCOMPARE(field->property("text").toString(), typed);
-        const selling::CartLine line = pos.cart().cart().lines().first();
+        const selling::CartLine line = pos.cart()->cart().lines().first();
         QCOMPARE(line.unitPrice, paise(price));
-        QCOMPARE(pos.cart().data(pos.cart().index(0), selling::PosCartModel::LineTotalRole),
+        QCOMPARE(pos.cart()->rows().value(0, QStringLiteral("lineTotal")),
                  QVariant(QStringLiteral("₹") + lineTotal));
-        QCOMPARE(pos.total(), QStringLiteral("₹") + lineTotal);
-        QCOMPARE(pos::salePayload(QStringLiteral("k"), {}, pos.cart().cart().lines(),
-                                  QStringLiteral("cash"), pos::paidInFull(pos.totals().total),
-                                  Money())
+        QCOMPARE(pos.cart()->total(), QStringLiteral("₹") + lineTotal);
+        QCOMPARE(pos::salePayload(QStringLiteral("k"), {}, pos.cart()->cart().lines(),
+                                  QStringLiteral("cash"),
+                                  pos::paidInFull(pos.cart()->totals().total), Money())
                      .value(QStringLiteral("items"))
                      .toArray()
                      .first()
@@ -919,20 +984,21 @@ private slots:
         QVERIFY(screen);
         selling::PosController &pos = *screen->pos;
         for (int i = 0; i < lines; ++i)
-            pos.addProduct(pos.products().products().at(i).id);
-        pos.setWalkInName(QStringLiteral("Ravi"));
+            pos.addProduct(pos.search()->products().products().at(i).id);
+        pos.customer()->setWalkInName(QStringLiteral("Ravi"));
         QQuickItem *searchField = screen->field("posSearch");
         QVERIFY(searchField);
         searchField->forceActiveFocus();
         for (const QChar ch : search)
             QTest::keyClick(screen->window, ch.toLatin1());
-        QCOMPARE(pos.searchText(), search);
+        QCOMPARE(pos.search()->searchText(), search);
         screen->keys(keys);
-        QCOMPARE(pos.cart().count(), linesAfter);
+        QCOMPARE(pos.cart()->count(), linesAfter);
         QCOMPARE(pos.clearConfirmOpen(), asking);
-        QCOMPARE(pos.searchText(), QString());
+        QCOMPARE(pos.search()->searchText(), QString());
         QCOMPARE(searchField->property("text").toString(), QString());
-        QCOMPARE(pos.walkInName(), linesAfter == 0 ? QString() : QStringLiteral("Ravi"));
+        QCOMPARE(pos.customer()->walkInName(),
+                 linesAfter == 0 ? QString() : QStringLiteral("Ravi"));
     }
 
     void aScanNeverConfirmsTheCheckout() {
@@ -953,7 +1019,7 @@ private slots:
         window->requestActivate();
         auto *pos = root->findChild<selling::PosController *>();
         QVERIFY(pos);
-        QTRY_VERIFY(pos->productCount() > 0);
+        QTRY_VERIFY(pos->search()->productCount() > 0);
         // TAVEL_POS_SHOTS=<folder> keeps pictures of the screen on the way, to look at.
         const QString shots = qEnvironmentVariable("TAVEL_POS_SHOTS");
         const auto shot = [&](const char *name) {
@@ -963,37 +1029,39 @@ private slots:
             window->grabWindow().save(QStringLiteral("%1/%2.png").arg(shots, QLatin1String(name)));
         };
         shot("pos-tiles");
-        pos->addProduct(pos->products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
-        pos->setWalkInName(QStringLiteral("Ravi"));
-        pos->setWalkInPhone(QStringLiteral("9876543210"));
+        pos->addProduct(
+            pos->search()->products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
+        pos->customer()->setWalkInName(QStringLiteral("Ravi"));
+        pos->customer()->setWalkInPhone(QStringLiteral("9876543210"));
         if (!shots.isEmpty()) {
-            for (const auto &p : pos->products().products())
+            for (const auto &p : pos->search()->products().products())
                 if (p.sku != u"TEA-1")
                     pos->addProduct(p.id);
-            pos->setDiscountText(QStringLiteral("10"));
+            pos->cart()->setDiscountText(QStringLiteral("10"));
             shot("pos-cart");
             pos->requestClear();
             shot("pos-clear-confirm");
             pos->confirmClear();
-            pos->addProduct(pos->products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
-            pos->setWalkInName(QStringLiteral("Ravi"));
-            pos->setWalkInPhone(QStringLiteral("9876543210"));
+            pos->addProduct(
+                pos->search()->products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
+            pos->customer()->setWalkInName(QStringLiteral("Ravi"));
+            pos->customer()->setWalkInPhone(QStringLiteral("9876543210"));
         }
-        pos->openCheckout();
+        pos->checkout()->open();
         QTRY_VERIFY(window->activeFocusItem() &&
                     window->activeFocusItem()->parentItem()->parentItem()->objectName() ==
                         QStringLiteral("amountReceived"));
         shot("pos-checkout-paid");
         if (!shots.isEmpty()) {
-            pos->setReceivedText(QStringLiteral("50"));
+            pos->checkout()->setReceivedText(QStringLiteral("50"));
             shot("pos-checkout-partial");
-            pos->setReceivedText(QStringLiteral("0"));
-            pos->setPaymentMethod(QStringLiteral("credit"));
+            pos->checkout()->setReceivedText(QStringLiteral("0"));
+            pos->cart()->setPaymentMethod(QStringLiteral("credit"));
             shot("pos-checkout-credit");
-            pos->setPaymentMethod(QStringLiteral("cash"));
-            pos->setReceivedText(QStringLiteral("105.00"));
+            pos->cart()->setPaymentMethod(QStringLiteral("cash"));
+            pos->checkout()->setReceivedText(QStringLiteral("105.00"));
         }
-        QSignalSpy finished(pos, &selling::PosController::saleFinished);
+        QSignalSpy finished(pos->checkout(), &selling::PosCheckoutController::saleFinished);
 
         // A scanner's burst while the amount is focused: its Enter must not confirm the sale,
         // and the amount keeps what the cashier had.
@@ -1003,16 +1071,16 @@ private slots:
         QTest::keyClick(window, Qt::Key_Return);
         QTest::qWait(300);
         QVERIFY(finished.isEmpty());
-        QVERIFY(!pos->saving());
-        QCOMPARE(pos->receivedText(), QStringLiteral("105.00"));
-        QVERIFY(pos->checkoutOpen());
+        QVERIFY(!pos->checkout()->saving());
+        QCOMPARE(pos->checkout()->receivedText(), QStringLiteral("105.00"));
+        QVERIFY(pos->checkout()->dialogOpen());
 
         // The cashier's own Enter confirms.
         QTest::qWait(100);
         QTest::keyClick(window, Qt::Key_Return);
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.first().first().toBool(), false);
-        QTRY_VERIFY(pos->receiptOpen());
+        QTRY_VERIFY(pos->checkout()->receiptOpen());
         shot("pos-receipt");
     }
 };
