@@ -1,7 +1,9 @@
 // The point of sale: totals and checkout figures in paise, cart rules, the sale payload with the
-// money received, and whole sales against the in-process local back end (online, queued and
-// replayed, automatic, with the screen gone), with the keys and fields of the real screen.
+// money received, the controllers against a fake back end that answers when the test says, and
+// whole sales against the in-process local back end (online, queued and replayed, automatic,
+// with the screen gone), with the keys and fields of the real screen.
 
+#include "FakeServices.h"
 #include "core/MemorySecretStore.h"
 #include "core/Session.h"
 #include "devserver/Db.h"
@@ -83,6 +85,46 @@ struct Screen {
             QTest::keyClick(window, key);
     }
 };
+
+/// The counter on a session whose back end is a fake, with the toasts it asked for.
+struct FakeCounter {
+    explicit FakeCounter(QList<ProductRecord> products, int productsFailure = 0) {
+        auto fake = std::make_unique<testing::FakePosService>();
+        fake->products = std::move(products);
+        fake->productsFailure = productsFailure;
+        backEnd = fake.get();
+        session.addService(std::move(fake));
+        QObject::connect(pos.get(), &selling::PosController::notify,
+                         [this](const QString &message, const QString &kind) {
+                             toasts.append({message, kind});
+                         });
+        pos->setSession(&session);
+    }
+
+    /// A walk-in buying one of the product with this id, with the checkout open.
+    void inCheckout(const QString &productId) {
+        pos->addProduct(productId);
+        pos->customer()->setWalkInName(QStringLiteral("Ravi"));
+        pos->customer()->setWalkInPhone(QStringLiteral("9876543210"));
+        pos->checkout()->open();
+    }
+
+    QString lastToast() const { return toasts.isEmpty() ? QString() : toasts.last().first; }
+
+    core::Session session{std::make_unique<core::MemorySecretStore>(),
+                          QStringLiteral("http://localhost:9"), true};
+    testing::FakePosService *backEnd = nullptr;
+    std::unique_ptr<selling::PosController> pos = std::make_unique<selling::PosController>();
+    QList<std::pair<QString, QString>> toasts;
+};
+
+/// Tea at ₹100.00 + 5 % GST, 50 in stock, with a barcode; butter at ₹250.00 + 12 %.
+QList<ProductRecord> shelf() {
+    return {product(R"({"id":"tea","name":"Tata Tea","sku":"TEA-1","barcode":"8901111111112",
+                        "selling_price":100,"gst_rate":5,"current_stock":50})"),
+            product(R"({"id":"butter","name":"Amul Butter","sku":"BUT-1","barcode":"8902222222229",
+                        "selling_price":250,"gst_rate":12,"current_stock":20})")};
+}
 
 } // namespace
 
@@ -906,6 +948,239 @@ private slots:
         // Enter has nothing to add again.
         pos.search()->setProducts(pos.search()->products().products());
         QVERIFY(pos.search()->results().isEmpty());
+    }
+
+    // --- against a fake back end ----------------------------------------------------------------
+
+    // While the back end has not answered, nothing the cashier does changes the sale: the dialog
+    // stays, the cart keeps its lines, additions are refused with a word, and a second confirm
+    // sends nothing. Once taken, the receipt shows it and the sold cart stays behind it.
+    void aSaleWaitingForItsAnswerHoldsTheCounter() {
+        FakeCounter c(shelf());
+        selling::PosController &pos = *c.pos;
+        QSignalSpy finished(pos.checkout(), &selling::PosCheckoutController::saleFinished);
+        QSignalSpy mutations(c.session.mutations(), &core::MutationBus::mutated);
+        c.inCheckout(QStringLiteral("tea"));
+        pos.checkout()->confirm();
+        QVERIFY(pos.checkout()->saving());
+        QCOMPARE(c.backEnd->sales.size(), 1);
+        const QJsonObject sale = c.backEnd->sales.first();
+        QCOMPARE(sale.value("customer").toObject(),
+                 (QJsonObject{{"name", "Ravi"}, {"phone", "9876543210"}}));
+        QCOMPARE(sale.value("items").toArray().size(), 1);
+        QCOMPARE(sale.value("amount_received"), QJsonValue(105));
+
+        const QString lineId = pos.cart()->cart().lines().first().id;
+        c.toasts.clear();
+        pos.cart()->setLineQuantity(lineId, QStringLiteral("3"));
+        pos.cart()->setLinePrice(lineId, QStringLiteral("1"));
+        pos.cart()->removeLine(lineId);
+        pos.addProduct(QStringLiteral("butter"));
+        pos.scanner()->lookup().lookUp(QStringLiteral("8902222222229"));
+        pos.checkout()->close();
+        pos.requestClear();
+        pos.escapePressed();
+        pos.reset();
+        pos.checkout()->confirm();
+        QCOMPARE(c.backEnd->sales.size(), 1);
+        QVERIFY(pos.checkout()->dialogOpen());
+        QCOMPARE(pos.cart()->count(), 1);
+        QCOMPARE(pos.cart()->cart().lines().first().quantity, 1);
+        QCOMPARE(pos.cart()->total(), QStringLiteral("₹105.00"));
+        QCOMPARE(pos.customer()->walkInName(), QStringLiteral("Ravi"));
+        QVERIFY(!pos.scanner()->lookup().enabled());
+        QCOMPARE(c.toasts,
+                 (QList<std::pair<QString, QString>>{
+                     {"A sale is being saved: add \"Amul Butter\" once it is done", "warning"},
+                     {"\"Amul Butter\" was not added: a sale is being saved. Scan it again.",
+                      "warning"}}));
+
+        c.backEnd->saleAnswers.answer(
+            {testing::Answer::Taken,
+             QJsonObject{{"sale_id", "s-9"}, {"invoice", QJsonObject{{"invoice_number", "INV-9"}}}},
+             {}});
+        QVERIFY(!pos.checkout()->saving());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
+        documents::ReceiptDialogController *receipt = pos.checkout()->receipt();
+        QVERIFY(receipt->isOpen());
+        QCOMPARE(receipt->sale()->invoiceNumber, QStringLiteral("INV-9"));
+        QCOMPARE(receipt->sale()->total, 105.0);
+        QCOMPARE(receipt->sale()->customer->name, QStringLiteral("Ravi"));
+        QVERIFY(!pos.checkout()->dialogOpen());
+        QCOMPARE(c.lastToast(), QStringLiteral("Sale completed"));
+        QCOMPARE(mutations.size(), 1);
+        QCOMPARE(c.backEnd->productLoads, 2); // stock changed with the sale
+
+        // The sold cart is never sold or changed again; the next addition starts a new sale.
+        pos.cart()->removeLine(lineId);
+        QCOMPARE(pos.cart()->count(), 1);
+        pos.checkout()->open();
+        QVERIFY(!pos.checkout()->dialogOpen());
+        QCOMPARE(c.lastToast(), QStringLiteral("Add at least one item to complete sale"));
+        pos.addProduct(QStringLiteral("butter"));
+        QCOMPARE(pos.cart()->count(), 1);
+        QCOMPARE(pos.cart()->cart().lines().first().product.id, QStringLiteral("butter"));
+        QVERIFY(!pos.cart()->isLocked());
+        QCOMPARE(pos.customer()->walkInName(), QString());
+        // Closing the receipt leaves the new sale as it is (the counter was reset before).
+        receipt->close();
+        QCOMPARE(pos.cart()->count(), 0);
+    }
+
+    void theOutcomeOfASale_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("receipt");
+        QTest::addColumn<int>("linesAfter");
+        QTest::addColumn<bool>("dialogAfter");
+        const int taken = testing::Answer::Taken;
+        const int queued = testing::Answer::Queued;
+        const int refused = testing::Answer::Refused;
+        QTest::newRow("taken, paid") << taken << ""
+                                     << "105.00"
+                                     << "Sale completed"
+                                     << "success" << true << 1 << false;
+        QTest::newRow("taken, part paid") << taken << ""
+                                          << "50"
+                                          << "Sale saved — ₹55.00 due"
+                                          << "info" << true << 1 << false;
+        QTest::newRow("taken on credit") << taken << ""
+                                         << "0"
+                                         << "Sale saved — full amount due"
+                                         << "info" << true << 1 << false;
+        QTest::newRow("queued") << queued << ""
+                                << "105.00"
+                                << "Sale queued for sync when online"
+                                << "info" << false << 0 << false;
+        QTest::newRow("refused") << refused << "Database is busy"
+                                 << "105.00"
+                                 << "Database is busy"
+                                 << "error" << false << 1 << true;
+        QTest::newRow("refused without a message") << refused << ""
+                                                   << "105.00"
+                                                   << "Failed to complete sale"
+                                                   << "error" << false << 1 << true;
+    }
+
+    void theOutcomeOfASale() {
+        QFETCH(int, answer);
+        QFETCH(QString, message);
+        QFETCH(QString, received);
+        QFETCH(QString, toast);
+        QFETCH(QString, kind);
+        QFETCH(bool, receipt);
+        QFETCH(int, linesAfter);
+        QFETCH(bool, dialogAfter);
+        FakeCounter c(shelf());
+        selling::PosController &pos = *c.pos;
+        QSignalSpy finished(pos.checkout(), &selling::PosCheckoutController::saleFinished);
+        c.inCheckout(QStringLiteral("tea"));
+        pos.checkout()->setReceivedText(received);
+        pos.checkout()->confirm();
+        c.backEnd->saleAnswers.answer(
+            {testing::Answer::Kind(answer), QJsonObject{{"sale_id", "s-1"}}, message});
+
+        QVERIFY(!pos.checkout()->saving());
+        QCOMPARE(c.toasts.last(), std::pair(toast, kind));
+        QCOMPARE(pos.checkout()->receipt()->isOpen(), receipt);
+        QCOMPARE(pos.cart()->count(), linesAfter);
+        QCOMPARE(pos.checkout()->dialogOpen(), dialogAfter);
+        QCOMPARE(pos.cart()->isLocked(), receipt);
+        if (answer == testing::Answer::Refused) {
+            // Shown where it is tried again, as a new operation.
+            QCOMPARE(finished.size(), 0);
+            pos.checkout()->confirm();
+            QCOMPARE(c.backEnd->sales.size(), 2);
+            QVERIFY(c.backEnd->sales.at(1).value("idempotency_key") !=
+                    c.backEnd->sales.at(0).value("idempotency_key"));
+            c.backEnd->saleAnswers.answer({testing::Answer::Refused, {}, message});
+        } else {
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(finished.first().first().toBool(), answer == testing::Answer::Queued);
+        }
+        // Queued, the counter starts afresh for the next walk-in.
+        if (answer == testing::Answer::Queued)
+            QCOMPARE(pos.customer()->walkInName(), QString());
+    }
+
+    void productsLoadIntoTilesOrAToast_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<int>("tiles");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("more than the tiles")
+            << 13 << 0 << 12 << "Showing 12 of 13 products. Use search for more."
+            << "";
+        QTest::newRow("none") << 0 << 0 << 0 << "No products available"
+                              << "";
+        QTest::newRow("session expired") << 3 << 401 << 0 << "No products available"
+                                         << "Session expired. Please login again.";
+        QTest::newRow("no answer") << 3 << 500 << 0 << "No products available"
+                                   << "Failed to load products. Please check your connection.";
+    }
+
+    void productsLoadIntoTilesOrAToast() {
+        QFETCH(int, count);
+        QFETCH(int, failure);
+        QFETCH(int, tiles);
+        QFETCH(QString, note);
+        QFETCH(QString, toast);
+        QList<ProductRecord> products;
+        for (int i = 0; i < count; ++i)
+            products.append(ProductRecord::fromJson(QJsonObject{{"id", QString::number(i)},
+                                                                {"name", "Item"},
+                                                                {"selling_price", "12.5"},
+                                                                {"current_stock", i}}));
+        FakeCounter c(products, failure);
+        const selling::PosSearchController &search = *c.pos->search();
+        QCOMPARE(search.tiles().count(), tiles);
+        QCOMPARE(search.tilesNote(), note);
+        QCOMPARE(c.lastToast(), toast);
+        if (!toast.isEmpty())
+            QCOMPARE(c.toasts.last().second, QStringLiteral("error"));
+        if (tiles > 1) {
+            // The first has no stock: shown faded, not offered.
+            QCOMPARE(search.tiles().value(0, QStringLiteral("disabled")), QVariant(true));
+            QCOMPARE(search.tiles().value(1, QStringLiteral("disabled")), QVariant(false));
+            QCOMPARE(search.tiles().value(1, QStringLiteral("price")),
+                     QVariant(QStringLiteral("₹12.50")));
+        }
+    }
+
+    // A code that neither the list nor the back end knows opens the quick form with the code
+    // filled in; the scanner says so until the form is closed again.
+    void aScanNobodyKnowsOpensTheQuickForm() {
+        FakeCounter c(shelf());
+        selling::PosController &pos = *c.pos;
+        pos.scanner()->lookup().lookUp(QStringLiteral("4000000000006"));
+        QVERIFY(pos.quickForm()->isOpen());
+        QCOMPARE(pos.quickForm()->prefilledBarcode(), QStringLiteral("4000000000006"));
+        QCOMPARE(c.toasts.last(), std::pair(QStringLiteral("No product found for barcode: "
+                                                           "4000000000006"),
+                                            QStringLiteral("warning")));
+        QCOMPARE(pos.scanner()->status(), QStringLiteral("Not found"));
+        QCOMPARE(pos.scanner()->tone(), QStringLiteral("error"));
+        QVERIFY(pos.anyDialogOpen());
+        QVERIFY(!pos.scanner()->lookup().enabled());
+        pos.quickForm()->setOpen(false);
+        QVERIFY(pos.scanner()->lookup().enabled());
+    }
+
+    // The screen may go while its sale is in flight: the answer reaches nobody.
+    void theScreenGoesWhileItsSaleIsInFlight() {
+        FakeCounter c(shelf());
+        c.inCheckout(QStringLiteral("tea"));
+        c.pos->checkout()->confirm();
+        c.pos.reset();
+        c.backEnd->saleAnswers.answer(
+            {testing::Answer::Taken, QJsonObject{{"sale_id", "s-1"}}, {}});
+        QCOMPARE(c.backEnd->sales.size(), 1);
+        QVERIFY(c.toasts.isEmpty());
     }
 
     // --- the real screen -----------------------------------------------------------------------
