@@ -27,7 +27,7 @@ ColumnLayout {
 
         Layout.fillWidth: true
         // The tiles' widths follow the grid's: the grid must not take its widest from them.
-        Layout.maximumWidth: Number.POSITIVE_INFINITY
+        Layout.maximumWidth: Infinity
         columns: 3
         columnSpacing: 10
         rowSpacing: 10
