@@ -50,14 +50,14 @@ double residentBytes() {
 // One keystroke of the search: every product's text is compared until 10 match. A query that
 // matches nothing compares all of them, the worst case.
 void searchKeystroke(benchmark::State &state) {
-    selling::PosController pos;
-    pos.setProducts(catalogueOf(int(state.range(0))));
+    selling::PosSearchController search;
+    search.setProducts(catalogueOf(int(state.range(0))));
     const QStringList queries =
         state.range(1) ? QStringList{"zq", "zqx"} : QStringList{"ba", "bas", "basm"};
     qsizetype i = 0;
     for (auto _ : state) {
-        pos.setSearchText(queries.at(i++ % queries.size()));
-        benchmark::DoNotOptimize(pos.searchResults());
+        search.setSearchText(queries.at(i++ % queries.size()));
+        benchmark::DoNotOptimize(search.results().count());
     }
     state.SetLabel(state.range(1) ? "no match (whole list)" : "common word");
 }
@@ -66,12 +66,12 @@ BENCHMARK(searchKeystroke)->Args({100'000, 0})->Args({100'000, 1})->Unit(benchma
 // A scan of a listed barcode to a cart line, as the scanner delivers it.
 void scanToCartLine(benchmark::State &state) {
     selling::PosController pos;
-    pos.setProducts(catalogueOf(int(state.range(0))));
+    pos.search()->setProducts(catalogueOf(int(state.range(0))));
     const QString code = QStringLiteral("890%1").arg(int(state.range(0)) - 1, 10, 10, QChar('0'));
     for (auto _ : state) {
-        pos.scanLookup().lookUp(code);
+        pos.scanner()->lookup().lookUp(code);
         state.PauseTiming();
-        pos.cart().clear();
+        pos.reset();
         state.ResumeTiming();
     }
 }
@@ -91,7 +91,7 @@ void loadedListMemory(benchmark::State &state) {
     for (auto _ : state) {
         const double before = residentBytes();
         auto pos = std::make_unique<selling::PosController>();
-        pos->setProducts(catalogueOf(int(state.range(0))));
+        pos->search()->setProducts(catalogueOf(int(state.range(0))));
         state.counters["resident_MB"] = (residentBytes() - before) / 1e6;
     }
 }

@@ -179,10 +179,6 @@ void ReceiptDialogController::open(const SaleRecord &sale) {
     }
 }
 
-void ReceiptDialogController::openSale(const QVariantMap &record) {
-    open(SaleRecord::fromJson(QJsonObject::fromVariantMap(record)));
-}
-
 void ReceiptDialogController::close() {
     if (!m_open)
         return;

@@ -20,12 +20,12 @@ namespace tavel::documents {
 /// The receipt dialog: one completed sale shown as an 80 mm or 58 mm receipt or as an A4 tax
 /// invoice, printed, saved as PDF or sent to the customer on WhatsApp.
 ///
-/// A screen opens it with a sale record (`open` from C++, `openSale` from QML with the record in
-/// its wire form). The first format shown is the cashier's last choice on the same screen
-/// (`screenName`; kept for the run of the program), else the one the business settings name
-/// (`default_invoice_format` "a4" gives the A4 invoice, anything else the 80 mm receipt). The
-/// document is made again whenever the sale, the format, the settings, the signed-in business
-/// or the logo changes; the A4 invoice's payment code with it.
+/// The screen's C++ holds it and opens it with a sale record (`open`); the view (ReceiptDialog)
+/// shows it while it is open. The first format shown is the cashier's last choice on the same
+/// screen (`screenName`; kept for the run of the program), else the one the business settings
+/// name (`default_invoice_format` "a4" gives the A4 invoice, anything else the 80 mm receipt).
+/// The document is made again whenever the sale, the format, the settings, the signed-in
+/// business or the logo changes; the A4 invoice's payment code with it.
 class ReceiptDialogController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -87,8 +87,6 @@ public:
 
     /// Shows the dialog on a sale.
     void open(const SaleRecord &sale);
-    /// Shows the dialog on a sale in its wire form (see SaleRecord::fromJson).
-    Q_INVOKABLE void openSale(const QVariantMap &record);
     /// Hides the dialog and emits `closed`.
     Q_INVOKABLE void close();
     /// Shows another format and remembers it for the next sale shown on this screen.

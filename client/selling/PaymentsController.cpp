@@ -1,6 +1,5 @@
 #include "PaymentsController.h"
 
-#include "PaymentsApi.h"
 #include "core/Guarded.h"
 #include "core/Session.h"
 #include "ui/Format.h"
@@ -50,6 +49,7 @@ void PaymentsController::setSession(core::Session *session) {
         return;
     disconnect(m_permissionsConnection);
     m_session = session;
+    m_service = PaymentsService::of(session);
     if (m_session)
         m_permissionsConnection =
             connect(m_session->permissions(), &core::CurrentPermissions::changed, this,
@@ -194,29 +194,28 @@ void PaymentsController::setTab(const QString &tab) {
 }
 
 void PaymentsController::loadTab(bool receivables) {
-    if (!m_session)
+    if (!m_service)
         return;
-    const PaymentsApi api(m_session->api());
     // Each tab keeps its rows when its load fails; a newer load of a tab drops an older answer.
     const auto failed = [this](const core::Failure &) {
         emit notify(QStringLiteral("Failed to load data"), QStringLiteral("error"));
     };
     if (receivables) {
-        m_receivableModel->loads().start(
-            api.receivables(), this, [this, failed](core::Outcome<ReceivablesAnswer> outcome) {
-                if (outcome.ok())
-                    applyReceivables(std::move(*outcome.value));
-                else
-                    failed(*outcome.failure);
-            });
+        m_receivableModel->loads().start(m_service->receivables(), this,
+                                         [this, failed](core::Outcome<ReceivablesAnswer> outcome) {
+                                             if (outcome.ok())
+                                                 applyReceivables(std::move(*outcome.value));
+                                             else
+                                                 failed(*outcome.failure);
+                                         });
     } else {
-        m_payableModel->loads().start(
-            api.payables(), this, [this, failed](core::Outcome<PayablesAnswer> outcome) {
-                if (outcome.ok())
-                    applyPayables(std::move(*outcome.value));
-                else
-                    failed(*outcome.failure);
-            });
+        m_payableModel->loads().start(m_service->payables(), this,
+                                      [this, failed](core::Outcome<PayablesAnswer> outcome) {
+                                          if (outcome.ok())
+                                              applyPayables(std::move(*outcome.value));
+                                          else
+                                              failed(*outcome.failure);
+                                      });
     }
 }
 
@@ -263,7 +262,7 @@ void PaymentsController::closePayment() {
 }
 
 void PaymentsController::submitPayment() {
-    if (!m_session || !m_dialogOpen || m_saving)
+    if (!m_service || !m_dialogOpen || m_saving)
         return;
     const std::optional<PaymentRequest> request = m_form.requestFor(m_target, m_clock());
     if (!request) {
@@ -271,21 +270,19 @@ void PaymentsController::submitPayment() {
         return;
     }
     setSaving(true);
-    core::runGuarded(PaymentsApi(m_session->api()).recordPayment(*request), this,
-                     [this](core::Outcome<QJsonValue> outcome) {
-                         setSaving(false);
-                         if (!outcome.ok()) {
-                             const QString &message = outcome.failure->message;
-                             emit notify(message.isEmpty()
-                                             ? QStringLiteral("Failed to record payment")
-                                             : message,
-                                         QStringLiteral("error"));
-                             return;
-                         }
-                         emit notify(QStringLiteral("Payment recorded"), QStringLiteral("success"));
-                         closePayment();
-                         load();
-                     });
+    core::runGuarded(
+        m_service->recordPayment(*request), this, [this](core::Outcome<QJsonValue> outcome) {
+            setSaving(false);
+            if (!outcome.ok()) {
+                emit notify(
+                    core::messageOr(*outcome.failure, QStringLiteral("Failed to record payment")),
+                    QStringLiteral("error"));
+                return;
+            }
+            emit notify(QStringLiteral("Payment recorded"), QStringLiteral("success"));
+            closePayment();
+            load();
+        });
 }
 
 } // namespace tavel::selling

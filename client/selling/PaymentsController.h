@@ -2,6 +2,7 @@
 
 #include "OutstandingModel.h"
 #include "PaymentForm.h"
+#include "PaymentsService.h"
 #include "core/Session.h"
 #include "selling/records/OutstandingRows.h"
 
@@ -24,6 +25,9 @@ namespace tavel::selling {
 ///
 /// Each tab keeps its own rows; a tab whose load fails keeps its previous rows. Loads that are
 /// overtaken by a newer load of the same tab are dropped. One payment is sent at a time.
+///
+/// The calls go through the PaymentsService the session keeps (PaymentsService::of), so a test
+/// puts a fake in the session before it sets it here.
 class PaymentsController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -148,6 +152,7 @@ private:
     void setSaving(bool saving);
 
     QPointer<core::Session> m_session;
+    QPointer<PaymentsService> m_service;
     QMetaObject::Connection m_permissionsConnection;
     std::function<QDateTime()> m_clock;
 

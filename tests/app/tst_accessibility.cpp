@@ -289,23 +289,23 @@ private:
     void checkPointOfSale() {
         auto *pos = m_window->findChild<selling::PosController *>();
         QVERIFY(pos);
-        QTRY_VERIFY_WITH_TIMEOUT(pos->productCount() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pos->search()->productCount() > 0, 10000);
         STEP(check(QStringLiteral("pos"), QStringLiteral("Checkout (F12)")));
 
         // A cart line, and the search's matches open over it.
-        const auto &products = pos->products().products();
+        const auto &products = pos->search()->products().products();
         const auto inStock = std::find_if(products.begin(), products.end(),
                                           [](const auto &p) { return p.stock() >= 1; });
         QVERIFY(inStock != products.end());
         pos->addProduct(inStock->id);
-        QCOMPARE(pos->cartCount(), 1);
-        pos->setSearchText(inStock->name.left(4));
+        QCOMPARE(pos->cart()->count(), 1);
+        pos->search()->setSearchText(inStock->name.left(4));
         STEP(check(QStringLiteral("pos with a cart"), QStringLiteral("Remove ") + inStock->name));
-        pos->setSearchText(QString());
+        pos->search()->setSearchText(QString());
 
-        pos->setPickerOpen(true);
+        pos->customer()->setPickerOpen(true);
         STEP(check(QStringLiteral("customer picker"), QStringLiteral("Walk-in Customer")));
-        pos->setPickerOpen(false);
+        pos->customer()->setPickerOpen(false);
 
         products::ProductFormController *form = pos->quickForm();
         form->setOpen(true);
@@ -323,15 +323,15 @@ private:
         form->setOpen(false);
         form->setMode(QStringLiteral("quick"));
 
-        pos->setWalkInName(QStringLiteral("Ravi"));
-        pos->setWalkInPhone(QStringLiteral("9876543210"));
-        pos->openCheckout();
-        QVERIFY(pos->checkoutOpen());
+        pos->customer()->setWalkInName(QStringLiteral("Ravi"));
+        pos->customer()->setWalkInPhone(QStringLiteral("9876543210"));
+        pos->checkout()->open();
+        QVERIFY(pos->checkout()->dialogOpen());
         STEP(check(QStringLiteral("checkout"), QStringLiteral("Amount Received")));
 
         // The sale made: its receipt.
-        pos->confirm();
-        QTRY_VERIFY_WITH_TIMEOUT(pos->receiptOpen(), 10000);
+        pos->checkout()->confirm();
+        QTRY_VERIFY_WITH_TIMEOUT(pos->checkout()->receiptOpen(), 10000);
         STEP(check(QStringLiteral("receipt"), QStringLiteral("Print & Close")));
         auto *receipt = m_window->findChild<documents::ReceiptDialogController *>();
         QVERIFY(receipt);

@@ -145,11 +145,11 @@ private slots:
         // The counter: a tile, a search result, a cart line, the chosen customer and the picker.
         selling::PosController *pos = nullptr;
         QTRY_VERIFY((pos = root->findChild<selling::PosController *>()));
-        QTRY_VERIFY(pos->productCount() > 0);
-        pos->setSearchText(QStringLiteral("tea"));
-        pos->addProduct(pos->products().products().first().id);
-        QTRY_VERIFY(!pos->customers().isEmpty());
-        pos->chooseCustomer(0);
+        QTRY_VERIFY(pos->search()->productCount() > 0);
+        pos->search()->setSearchText(QStringLiteral("tea"));
+        pos->addProduct(pos->search()->products().products().first().id);
+        QTRY_VERIFY(!pos->customer()->customers().isEmpty());
+        pos->customer()->choose(0);
         toasts.show(toast, QStringLiteral("success"));
         QTest::qWait(100);
         bool allPlain = false;
@@ -159,13 +159,13 @@ private slots:
             QVERIFY2(!shown.filter(text).isEmpty(), qPrintable(text + " is not on the counter"));
         QVERIFY(allPlain);
 
-        pos->setPickerOpen(true);
+        pos->customer()->setPickerOpen(true);
         QTest::qWait(100);
         const qsizetype chosenOnly = shown.filter(customerName).size();
         shown = markupShown(window, &allPlain);
         QVERIFY2(shown.filter(customerName).size() > chosenOnly, "the picker shows no customer");
         QVERIFY(allPlain);
-        pos->setPickerOpen(false);
+        pos->customer()->setPickerOpen(false);
 
         // The payments: the customer who owes.
         session.router()->navigate(QStringLiteral("/payments"));

@@ -766,12 +766,12 @@ private slots:
         ReceiptDialogController again;
         again.setSession(session.get());
         again.setScreenName(QStringLiteral("pos"));
-        again.openSale(counterSale().toVariantMap());
+        again.open(SaleRecord::fromJson(counterSale()));
         QCOMPARE(again.format(), QStringLiteral("thermal_58"));
         ReceiptDialogController history;
         history.setSession(session.get());
         history.setScreenName(QStringLiteral("sales"));
-        history.openSale(counterSale().toVariantMap());
+        history.open(SaleRecord::fromJson(counterSale()));
         QCOMPARE(history.format(), first);
         pos.chooseFormat(QStringLiteral("letter")); // not a format: nothing changes
         QCOMPARE(pos.format(), QStringLiteral("thermal_58"));
@@ -885,23 +885,23 @@ private slots:
             component.setData("import QtQuick\nimport Tavel.Documents\nimport Tavel.Ui\n"
                               "Window { width: 1100; height: 900; visible: true; color: Theme.bg\n"
                               "  property alias dialog: dialog\n"
-                              "  ReceiptDialog { id: dialog; anchors.fill: parent; "
-                              "screenName: \"pos\" } }",
+                              "  ReceiptDialog { id: dialog; anchors.fill: parent\n"
+                              "    controller: ReceiptDialogController { screenName: \"pos\" } } }",
                               QUrl(QStringLiteral("qrc:/tavel-receipt-tests/Scene.qml")));
             std::unique_ptr<QObject> root(component.create());
             QVERIFY2(root, qPrintable(component.errorString()));
             auto *window = qobject_cast<QQuickWindow *>(root.get());
             QVERIFY(QTest::qWaitForWindowExposed(window));
             auto *dialogItem = root->property("dialog").value<QQuickItem *>();
-            dialogItem->setProperty("session", QVariant::fromValue(session.get()));
             auto *controller =
                 dialogItem->property("controller").value<ReceiptDialogController *>();
             QVERIFY(controller);
-            QSignalSpy closed(dialogItem, SIGNAL(closed()));
+            controller->setSession(session.get());
+            QSignalSpy closed(controller, &ReceiptDialogController::closed);
             QJsonObject sale =
                 with(counterSale(),
                      {{"customer", QJsonObject{{"name", "रमेश कुमार"}, {"phone", "98765 43210"}}}});
-            QMetaObject::invokeMethod(dialogItem, "openSale", Q_ARG(QVariant, sale.toVariantMap()));
+            controller->open(SaleRecord::fromJson(sale));
             QCOMPARE(controller->format(), QStringLiteral("a4"));
             QTest::qWait(200);
 

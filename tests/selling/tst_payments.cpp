@@ -2,6 +2,7 @@
 
 #include "core/MemorySecretStore.h"
 #include "core/Session.h"
+#include "core/SignedInUser.h"
 #include "host/QmlConfinement.h"
 #include "selling/OutstandingModel.h"
 #include "selling/PaymentForm.h"
@@ -12,6 +13,7 @@
 #include "selling/records/PaymentRequest.h"
 
 #include "../support/LocalBackEnd.h"
+#include "FakeServices.h"
 #include "devserver/Db.h"
 #include "devserver/routes/Customers.h"
 #include "devserver/routes/Sales.h"
@@ -141,6 +143,32 @@ struct Screen {
 
     Session session;
     std::unique_ptr<PaymentsController> controller;
+    QList<std::pair<QString, QString>> toasts;
+};
+
+/// A payments screen on a session whose back end is a fake, signed in as the owner, with the
+/// toasts it asked for.
+struct FakeScreen {
+    FakeScreen() {
+        auto fake = std::make_unique<tavel::testing::FakePaymentsService>();
+        fake->receivableRows = *readReceivables(receivablesBody);
+        backEnd = fake.get();
+        session.addService(std::move(fake));
+        tavel::core::SignedInUser owner;
+        owner.id = QStringLiteral("1");
+        owner.role = QStringLiteral("owner");
+        session.store()->setCurrentUser(owner);
+        controller->setSession(&session);
+        QObject::connect(controller.get(), &PaymentsController::notify,
+                         [this](const QString &message, const QString &kind) {
+                             toasts.append({message, kind});
+                         });
+    }
+
+    Session session{std::make_unique<tavel::core::MemorySecretStore>(),
+                    QStringLiteral("http://localhost:9"), true};
+    tavel::testing::FakePaymentsService *backEnd = nullptr;
+    std::unique_ptr<PaymentsController> controller = std::make_unique<PaymentsController>();
     QList<std::pair<QString, QString>> toasts;
 };
 
@@ -731,6 +759,66 @@ private slots:
         QCOMPARE(controller.amountText(), QStringLiteral("100"));
         QCOMPARE(controller.paymentMode(), QStringLiteral("cheque"));
         QCOMPARE(controller.referenceNumber(), QStringLiteral("CHQ-7"));
+    }
+
+    // --- against a fake back end ----------------------------------------------------------
+
+    // One payment at a time: while it waits for its answer the dialog shows it saving and a
+    // second press sends nothing; the answer closes the dialog and reloads, a refusal keeps it.
+    void aPaymentWaitsForItsAnswer_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("dialogAfter");
+        QTest::addColumn<int>("loadsAfter");
+        const int taken = tavel::testing::Answer::Taken;
+        const int refused = tavel::testing::Answer::Refused;
+        QTest::newRow("recorded") << taken << ""
+                                  << "Payment recorded"
+                                  << "success" << false << 2;
+        QTest::newRow("refused") << refused << "Cheque number already used"
+                                 << "Cheque number already used"
+                                 << "error" << true << 1;
+        QTest::newRow("refused without a message") << refused << ""
+                                                   << "Failed to record payment"
+                                                   << "error" << true << 1;
+    }
+
+    void aPaymentWaitsForItsAnswer() {
+        QFETCH(int, answer);
+        QFETCH(QString, message);
+        QFETCH(QString, toast);
+        QFETCH(QString, kind);
+        QFETCH(bool, dialogAfter);
+        QFETCH(int, loadsAfter);
+        FakeScreen screen;
+        PaymentsController &controller = *screen.controller;
+        controller.load();
+        QCOMPARE(controller.rows()->rowCount(), 3);
+
+        controller.openPayment(0);
+        controller.setAmountText(QStringLiteral("250"));
+        controller.setPaymentMode(QStringLiteral("upi"));
+        controller.submitPayment();
+        QVERIFY(controller.saving());
+        QCOMPARE(controller.submitText(), QStringLiteral("Saving…"));
+        controller.submitPayment();
+        QCOMPARE(screen.backEnd->payments.size(), 1);
+        const PaymentRequest sent = screen.backEnd->payments.first();
+        QCOMPARE(sent.referenceType, QStringLiteral("sale"));
+        QCOMPARE(sent.referenceId, QStringLiteral("s-1"));
+        QCOMPARE(sent.amount, 250.0);
+        QCOMPARE(sent.paymentMode, QStringLiteral("upi"));
+
+        screen.backEnd->paymentAnswers.answer(
+            {tavel::testing::Answer::Kind(answer), QJsonObject{{"id", "pay-1"}}, message});
+        QVERIFY(!controller.saving());
+        QCOMPARE(screen.toasts, (QList<std::pair<QString, QString>>{{toast, kind}}));
+        QCOMPARE(controller.dialogOpen(), dialogAfter);
+        QCOMPARE(screen.backEnd->receivableLoads, loadsAfter);
+        if (dialogAfter)
+            QCOMPARE(controller.amountText(), QStringLiteral("250"));
     }
 
     // --- against the back end's own payments ---------------------------------------------

@@ -1,7 +1,9 @@
 // The point of sale: totals and checkout figures in paise, cart rules, the sale payload with the
-// money received, and whole sales against the in-process local back end (online, queued and
-// replayed, automatic, with the screen gone), with the keys and fields of the real screen.
+// money received, the controllers against a fake back end that answers when the test says, and
+// whole sales against the in-process local back end (online, queued and replayed, automatic,
+// with the screen gone), with the keys and fields of the real screen.
 
+#include "FakeServices.h"
 #include "core/MemorySecretStore.h"
 #include "core/Session.h"
 #include "devserver/Db.h"
@@ -11,7 +13,7 @@
 #include "host/QmlConfinement.h"
 #include "offline/OfflineServices.h"
 #include "products/ProductRecord.h"
-#include "selling/PosCartModel.h"
+#include "selling/PosCartController.h"
 #include "selling/PosCheckout.h"
 #include "selling/PosController.h"
 #include "support/LocalBackEnd.h"
@@ -83,6 +85,46 @@ struct Screen {
             QTest::keyClick(window, key);
     }
 };
+
+/// The counter on a session whose back end is a fake, with the toasts it asked for.
+struct FakeCounter {
+    explicit FakeCounter(QList<ProductRecord> products, int productsFailure = 0) {
+        auto fake = std::make_unique<testing::FakePosService>();
+        fake->products = std::move(products);
+        fake->productsFailure = productsFailure;
+        backEnd = fake.get();
+        session.addService(std::move(fake));
+        QObject::connect(pos.get(), &selling::PosController::notify,
+                         [this](const QString &message, const QString &kind) {
+                             toasts.append({message, kind});
+                         });
+        pos->setSession(&session);
+    }
+
+    /// A walk-in buying one of the product with this id, with the checkout open.
+    void inCheckout(const QString &productId) {
+        pos->addProduct(productId);
+        pos->customer()->setWalkInName(QStringLiteral("Ravi"));
+        pos->customer()->setWalkInPhone(QStringLiteral("9876543210"));
+        pos->checkout()->open();
+    }
+
+    QString lastToast() const { return toasts.isEmpty() ? QString() : toasts.last().first; }
+
+    core::Session session{std::make_unique<core::MemorySecretStore>(),
+                          QStringLiteral("http://localhost:9"), true};
+    testing::FakePosService *backEnd = nullptr;
+    std::unique_ptr<selling::PosController> pos = std::make_unique<selling::PosController>();
+    QList<std::pair<QString, QString>> toasts;
+};
+
+/// Tea at ₹100.00 + 5 % GST, 50 in stock, with a barcode; butter at ₹250.00 + 12 %.
+QList<ProductRecord> shelf() {
+    return {product(R"({"id":"tea","name":"Tata Tea","sku":"TEA-1","barcode":"8901111111112",
+                        "selling_price":100,"gst_rate":5,"current_stock":50})"),
+            product(R"({"id":"butter","name":"Amul Butter","sku":"BUT-1","barcode":"8902222222229",
+                        "selling_price":250,"gst_rate":12,"current_stock":20})")};
+}
 
 } // namespace
 
@@ -159,7 +201,8 @@ class TestPos : public QObject {
         if (!QTest::qWaitForWindowActive(screen->window))
             return nullptr;
         screen->pos = screen->root->findChild<selling::PosController *>();
-        if (!screen->pos || !QTest::qWaitFor([&] { return screen->pos->productCount() > 0; }))
+        if (!screen->pos ||
+            !QTest::qWaitFor([&] { return screen->pos->search()->productCount() > 0; }))
             return nullptr;
         return screen;
     }
@@ -195,10 +238,11 @@ class TestPos : public QObject {
 
     /// A walk-in buying one Tata Tea (₹105.00 with GST) at `pos`, with the checkout open.
     void teaInCheckout(selling::PosController &pos) {
-        pos.addProduct(pos.products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
-        pos.setWalkInName(QStringLiteral("Ravi"));
-        pos.setWalkInPhone(QStringLiteral("9876543210"));
-        pos.openCheckout();
+        pos.addProduct(
+            pos.search()->products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
+        pos.customer()->setWalkInName(QStringLiteral("Ravi"));
+        pos.customer()->setWalkInPhone(QStringLiteral("9876543210"));
+        pos.checkout()->open();
     }
 
 private slots:
@@ -331,7 +375,8 @@ private slots:
     // --- the cart ------------------------------------------------------------------------------
 
     void cartRules() {
-        selling::PosCartModel cart;
+        selling::PosCartController cart;
+        QSignalSpy notes(&cart, &selling::PosCartController::notify);
         // Out of stock.
         auto refusal = cart.add(product(R"({"id":"z","current_stock":0,"selling_price":5})"));
         QVERIFY(refusal);
@@ -349,29 +394,83 @@ private slots:
         QVERIFY(!cart.add(
             product(R"({"id":"c","current_stock":5,"selling_price":0,"cost_price":"40"})")));
         QCOMPARE(cart.cart().lines().last().unitPrice, paise(4000));
-        // Quantity beyond stock refused; emptied removes the line.
+        // Quantity beyond stock refused with a warning; emptied removes the line.
         const QString lineId = cart.cart().lines().first().id;
-        refusal = cart.setQuantity(lineId, QStringLiteral("3"));
-        QVERIFY(refusal);
-        QCOMPARE(refusal->message, QStringLiteral("Cannot exceed available stock (2)"));
-        QVERIFY(!cart.setQuantity(lineId, QString()));
+        cart.setLineQuantity(lineId, QStringLiteral("3"));
+        QCOMPARE(notes.size(), 1);
+        QCOMPARE(notes.last().at(0).toString(),
+                 QStringLiteral("Cannot exceed available stock (2)"));
+        QCOMPARE(notes.last().at(1).toString(), QStringLiteral("warning"));
+        QCOMPARE(cart.cart().lines().first().quantity, 2);
+        cart.setLineQuantity(lineId, QString());
+        QCOMPARE(notes.size(), 1);
         QCOMPARE(cart.count(), 1);
+        QCOMPARE(cart.rows().at(0).line.id, cart.cart().lines().first().id);
         // A negative price is ignored, 0 is taken.
         const QString last = cart.cart().lines().first().id;
-        cart.setUnitPrice(last, QStringLiteral("-3"));
+        cart.setLinePrice(last, QStringLiteral("-3"));
         QCOMPARE(cart.cart().lines().first().unitPrice, paise(4000));
-        cart.setUnitPrice(last, QStringLiteral("0"));
+        cart.setLinePrice(last, QStringLiteral("0"));
         QCOMPARE(cart.cart().lines().first().unitPrice, Money());
+    }
+
+    // The table hears of each change on the row it touches only, never a reset, so a field being
+    // typed in another row (or the same one) keeps its focus and its text; a locked cart ignores
+    // the cashier's edits.
+    void aLineChangeTellsOnlyItsRow() {
+        selling::PosCartController cart;
+        QVERIFY(!cart.add(product(R"({"id":"a","current_stock":9,"selling_price":10})")));
+        QVERIFY(!cart.add(product(R"({"id":"b","current_stock":9,"selling_price":20})")));
+        const core::RowModelBase &rows = static_cast<const core::RowModelBase &>(cart.rows());
+        QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+        QSignalSpy totals(&cart, &selling::PosCartController::totalsChanged);
+        const auto changedRows = [&] {
+            QList<int> seen;
+            for (const QList<QVariant> &args : std::as_const(changed))
+                seen << args.at(0).toModelIndex().row() << args.at(1).toModelIndex().row();
+            changed.clear();
+            return seen;
+        };
+        const QString second = cart.cart().lines().at(1).id;
+
+        cart.setLinePrice(second, QStringLiteral("4."));
+        QCOMPARE(changedRows(), (QList<int>{1, 1}));
+        QCOMPARE(rows.value(1, QStringLiteral("unitPrice")), QVariant(QStringLiteral("4.")));
+        QCOMPARE(cart.cart().lines().at(1).unitPrice, paise(400));
+        QCOMPARE(cart.total(), QStringLiteral("₹14.00"));
+        cart.finishLinePrice(second);
+        QCOMPARE(changedRows(), (QList<int>{1, 1}));
+        QCOMPARE(rows.value(1, QStringLiteral("unitPrice")), QVariant(QStringLiteral("4.00")));
+
+        QVERIFY(!cart.add(product(R"({"id":"a","current_stock":9,"selling_price":10})")));
+        QCOMPARE(changedRows(), (QList<int>{0, 0}));
+        QCOMPARE(rows.value(0, QStringLiteral("quantity")), QVariant(2));
+        cart.setLineQuantity(second, QStringLiteral("3"));
+        QCOMPARE(changedRows(), (QList<int>{1, 1}));
+        QCOMPARE(rows.value(1, QStringLiteral("lineTotal")), QVariant(QStringLiteral("₹12.00")));
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(totals.size(), 3);
+
+        cart.setLocked(true);
+        totals.clear();
+        cart.setLinePrice(second, QStringLiteral("9"));
+        cart.setLineQuantity(second, QStringLiteral("1"));
+        cart.removeLine(second);
+        QCOMPARE(cart.count(), 2);
+        QCOMPARE(changedRows(), QList<int>());
+        QCOMPARE(totals.size(), 0);
+        QCOMPARE(cart.total(), QStringLiteral("₹32.00"));
     }
 
     void searchNeedsTwoCharactersAndMatchesNameSkuBarcode() {
         auto c = counter(QStringLiteral("search.sqlite"));
-        QTRY_VERIFY(c->pos.productCount() > 0);
-        c->pos.setSearchText(QStringLiteral("t"));
-        QVERIFY(c->pos.searchResults().isEmpty());
+        QTRY_VERIFY(c->pos.search()->productCount() > 0);
+        c->pos.search()->setSearchText(QStringLiteral("t"));
+        QVERIFY(c->pos.search()->results().isEmpty());
         for (const char *query : {"ta", "TEA-", "1111112"}) {
-            c->pos.setSearchText(QString::fromLatin1(query));
-            QCOMPARE(c->pos.searchResults().size(), 1);
+            c->pos.search()->setSearchText(QString::fromLatin1(query));
+            QCOMPARE(c->pos.search()->results().count(), 1);
         }
     }
 
@@ -555,47 +654,53 @@ private slots:
     void scanCheckoutQueueReplayAndAuto() {
         auto c = counter(QStringLiteral("sales.sqlite"));
         selling::PosController &pos = c->pos;
-        QTRY_VERIFY(pos.productCount() > 0);
-        QSignalSpy finished(&pos, &selling::PosController::saleFinished);
-        QSignalSpy receipts(&pos, &selling::PosController::receiptRequested);
+        QTRY_VERIFY(pos.search()->productCount() > 0);
+        QSignalSpy finished(pos.checkout(), &selling::PosCheckoutController::saleFinished);
+        documents::ReceiptDialogController &receipt = *pos.checkout()->receipt();
+        QSignalSpy receipts(&receipt, &documents::ReceiptDialogController::saleChanged);
         QSignalSpy notes(&pos, &selling::PosController::notify);
         const qint64 salesBefore = salesOnBackEnd();
         const double stockBefore = stockOnBackEnd();
 
         // A scan, a walk-in, paid in full.
-        pos.scanLookup().lookUp(QString::fromLatin1(scannedBarcode).toLower());
-        QCOMPARE(pos.cart().count(), 1);
-        pos.openCheckout();
+        pos.scanner()->lookup().lookUp(QString::fromLatin1(scannedBarcode).toLower());
+        QCOMPARE(pos.cart()->count(), 1);
+        pos.checkout()->open();
         QCOMPARE(notes.last().first().toString(), QStringLiteral("Customer name is required"));
-        pos.setWalkInName(QStringLiteral("Ravi"));
-        pos.setWalkInPhone(QStringLiteral("98765 43210"));
-        pos.openCheckout();
-        QVERIFY(pos.checkoutOpen());
-        QCOMPARE(pos.receivedText(), QStringLiteral("105.00"));
-        pos.confirm();
-        QVERIFY(pos.saving());
+        pos.customer()->setWalkInName(QStringLiteral("Ravi"));
+        pos.customer()->setWalkInPhone(QStringLiteral("98765 43210"));
+        pos.checkout()->open();
+        QVERIFY(pos.checkout()->dialogOpen());
+        QCOMPARE(pos.checkout()->receivedText(), QStringLiteral("105.00"));
+        pos.checkout()->confirm();
+        QVERIFY(pos.checkout()->saving());
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.last().first().toBool(), false);
         QCOMPARE(receipts.size(), 1);
-        QVERIFY(!receipts.first().first().toMap().value("invoice_number").toString().isEmpty());
-        QVERIFY(!pos.checkoutOpen());
+        QVERIFY(receipt.isOpen());
+        QVERIFY(!receipt.sale()->invoiceNumber.isEmpty());
+        QVERIFY(!pos.checkout()->dialogOpen());
         QCOMPARE(notes.last().first().toString(), QStringLiteral("Sale completed"));
         QCOMPARE(salesOnBackEnd(), salesBefore + 1);
         QCOMPARE(stockOnBackEnd(), stockBefore - 1);
-        pos.reset();
+        // Closing the receipt starts the next sale.
+        receipt.close();
+        QVERIFY(!pos.checkout()->sold());
+        QCOMPARE(pos.cart()->count(), 0);
 
         // The back end stops answering: the sale is queued, the cart cleared, no receipt.
         m_backEnd->setFault("/api/v1/sales", devserver::FaultMode::DropBefore);
-        pos.addProduct(pos.products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
-        pos.setWalkInName(QStringLiteral("Ravi"));
-        pos.setWalkInPhone(QStringLiteral("9876543210"));
-        pos.openCheckout();
-        pos.confirm();
+        pos.addProduct(
+            pos.search()->products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
+        pos.customer()->setWalkInName(QStringLiteral("Ravi"));
+        pos.customer()->setWalkInPhone(QStringLiteral("9876543210"));
+        pos.checkout()->open();
+        pos.checkout()->confirm();
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.last().first().toBool(), true);
         QCOMPARE(notes.last().first().toString(),
                  QStringLiteral("Sale queued for sync when online"));
-        QCOMPARE(pos.cart().count(), 0);
+        QCOMPARE(pos.cart()->count(), 0);
         QCOMPARE(receipts.size(), 1);
         QCOMPARE(c->offline->queue().countPending(), 1);
         const QString key = c->offline->queue()
@@ -618,8 +723,8 @@ private slots:
 
         // "Auto": a scan completes a paid sale at once, without the walk-in checks.
         QTRY_VERIFY(c->session->store()->isOnline());
-        pos.setAutoCheckout(true);
-        pos.scanLookup().lookUp(QString::fromLatin1(scannedBarcode));
+        pos.scanner()->setAutoCheckout(true);
+        pos.scanner()->lookup().lookUp(QString::fromLatin1(scannedBarcode));
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.last().first().toBool(), false);
         QCOMPARE(salesOnBackEnd(), salesBefore + 3);
@@ -660,9 +765,9 @@ private slots:
         auto c = counter(QStringLiteral("received-%1.sqlite").arg(QTest::currentDataTag()));
         auto pos = std::make_unique<selling::PosController>();
         pos->setSession(c->session.get());
-        QTRY_VERIFY(pos->productCount() > 0);
+        QTRY_VERIFY(pos->search()->productCount() > 0);
         QTRY_VERIFY(c->session->store()->isOnline());
-        QSignalSpy finished(pos.get(), &selling::PosController::saleFinished);
+        QSignalSpy finished(pos->checkout(), &selling::PosCheckoutController::saleFinished);
         const std::int64_t before = lastSaleId();
 
         // Any payment call from the counter would meet this fault and use it up.
@@ -684,9 +789,9 @@ private slots:
             m_backEnd->server().faults().set(fault);
 
         teaInCheckout(*pos);
-        pos->setPaymentMethod(QStringLiteral("credit"));
-        pos->setReceivedText(received);
-        pos->confirm();
+        pos->cart()->setPaymentMethod(QStringLiteral("credit"));
+        pos->checkout()->setReceivedText(received);
+        pos->checkout()->confirm();
         if (way == u"gone") {
             pos.reset();
         } else {
@@ -740,47 +845,48 @@ private slots:
     void aSaleInFlightKeepsItsDialogAndItsCart() {
         auto c = counter(QStringLiteral("inflight.sqlite"));
         selling::PosController &pos = c->pos;
-        QTRY_VERIFY(pos.productCount() > 0);
+        QTRY_VERIFY(pos.search()->productCount() > 0);
         QTRY_VERIFY(c->session->store()->isOnline());
         QSignalSpy notes(&pos, &selling::PosController::notify);
         // The session must outlive the sale, whatever the outcome of the checks.
         const auto settle = qScopeGuard([&] {
-            (void)QTest::qWaitFor([&] { return !pos.saving(); }, 10000);
+            (void)QTest::qWaitFor([&] { return !pos.checkout()->saving(); }, 10000);
             m_backEnd->clearFaults();
         });
         m_backEnd->setFault("/api/v1/sales", devserver::FaultMode::Status, 500,
                             R"({"success":false,"message":"Database is busy"})");
-        pos.addProduct(pos.products().products().first().id);
+        pos.addProduct(pos.search()->products().products().first().id);
         teaInCheckout(pos);
-        pos.confirm();
-        QVERIFY(pos.saving());
-        const QString lineId = pos.cart().cart().lines().first().id;
+        pos.checkout()->confirm();
+        QVERIFY(pos.checkout()->saving());
+        const QString lineId = pos.cart()->cart().lines().first().id;
         // Everything a cashier could do to the dialog or the cart meanwhile.
-        pos.closeCheckout();
+        pos.checkout()->close();
         pos.reset();
         pos.requestClear();
         pos.escapePressed();
-        pos.setLineQuantity(lineId, QStringLiteral("0"));
-        pos.removeLine(lineId);
-        pos.addProduct(pos.products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
-        QVERIFY(pos.checkoutOpen());
-        QCOMPARE(pos.cart().count(), 2);
-        QCOMPARE(pos.cart().cart().lines().first().quantity, 1);
-        QTRY_VERIFY(!pos.saving());
+        pos.cart()->setLineQuantity(lineId, QStringLiteral("0"));
+        pos.cart()->removeLine(lineId);
+        pos.addProduct(
+            pos.search()->products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
+        QVERIFY(pos.checkout()->dialogOpen());
+        QCOMPARE(pos.cart()->count(), 2);
+        QCOMPARE(pos.cart()->cart().lines().first().quantity, 1);
+        QTRY_VERIFY(!pos.checkout()->saving());
         // The failure is shown where the sale can be tried again.
-        QVERIFY(pos.checkoutOpen());
-        QCOMPARE(pos.cart().count(), 2);
+        QVERIFY(pos.checkout()->dialogOpen());
+        QCOMPARE(pos.cart()->count(), 2);
         QCOMPARE(notes.last().first().toString(), QStringLiteral("Database is busy"));
     }
 
     void aLateScanNeverJoinsASaleInFlight() {
         auto c = counter(QStringLiteral("late-scan.sqlite"));
         selling::PosController &pos = c->pos;
-        QTRY_VERIFY(pos.productCount() > 0);
+        QTRY_VERIFY(pos.search()->productCount() > 0);
         QTRY_VERIFY(c->session->store()->isOnline());
         // Not in the list the screen loaded: its look-up asks the back end.
         createProduct("LATE-1", 20, 5, "8902222222229");
-        QSignalSpy finished(&pos, &selling::PosController::saleFinished);
+        QSignalSpy finished(pos.checkout(), &selling::PosCheckoutController::saleFinished);
         QSignalSpy notes(&pos, &selling::PosController::notify);
         devserver::Fault slow;
         slow.path = "/api/v1/sales";
@@ -788,17 +894,17 @@ private slots:
         slow.delayMs = 500;
         m_backEnd->server().faults().set(slow);
         const auto settle = qScopeGuard([&] {
-            (void)QTest::qWaitFor([&] { return !pos.saving(); }, 10000);
+            (void)QTest::qWaitFor([&] { return !pos.checkout()->saving(); }, 10000);
             m_backEnd->clearFaults();
         });
         const qint64 salesBefore = salesOnBackEnd();
 
-        pos.setAutoCheckout(true);
-        pos.scanLookup().lookUp(QStringLiteral("8902222222229"));
-        pos.scanLookup().lookUp(QString::fromLatin1(scannedBarcode));
-        QVERIFY(pos.saving());
+        pos.scanner()->setAutoCheckout(true);
+        pos.scanner()->lookup().lookUp(QStringLiteral("8902222222229"));
+        pos.scanner()->lookup().lookUp(QString::fromLatin1(scannedBarcode));
+        QVERIFY(pos.checkout()->saving());
         QVERIFY(finished.wait(10000));
-        QVERIFY(!pos.saving()); // no second automatic checkout
+        QVERIFY(!pos.checkout()->saving()); // no second automatic checkout
         QCOMPARE(salesOnBackEnd(), salesBefore + 1);
         const auto items = (*devserver::sales::saleRecord(m_backEnd->server().db(), m_tenant,
                                                           lastSaleId()))["items"];
@@ -821,27 +927,260 @@ private slots:
         QFETCH(QString, how);
         auto c = counter(QStringLiteral("search-%1.sqlite").arg(how));
         selling::PosController &pos = c->pos;
-        QTRY_VERIFY(pos.productCount() > 0);
+        QTRY_VERIFY(pos.search()->productCount() > 0);
         // A scanner types its code into the search field before its burst is recognised.
         const QString code = QString::fromLatin1(scannedBarcode);
-        pos.setSearchText(code);
-        QCOMPARE(pos.searchResults().size(), 1);
-        const ProductRecord tea = *pos.products().findByBarcode(code);
+        pos.search()->setSearchText(code);
+        QCOMPARE(pos.search()->results().count(), 1);
+        const ProductRecord tea = *pos.search()->products().findByBarcode(code);
         if (how == u"result")
-            pos.addProduct(pos.searchResults().first().toMap().value("id").toString());
+            pos.addProduct(pos.search()->results().at(0).id);
         else if (how == u"tile")
             pos.addProduct(tea.id);
         else if (how == u"scan")
-            pos.scanLookup().lookUp(code);
+            pos.scanner()->lookup().lookUp(code);
         else
             emit pos.quickForm()->productCreated(productOnBackEnd("TEA-1"));
-        QCOMPARE(pos.cart().count(), 1);
-        QCOMPARE(pos.searchText(), QString());
-        QVERIFY(pos.searchResults().isEmpty());
+        QCOMPARE(pos.cart()->count(), 1);
+        QCOMPARE(pos.search()->searchText(), QString());
+        QVERIFY(pos.search()->results().isEmpty());
         // Products reload after the quick form and after every sale: still no drop-down, so an
         // Enter has nothing to add again.
-        pos.setProducts(pos.products().products());
-        QVERIFY(pos.searchResults().isEmpty());
+        pos.search()->setProducts(pos.search()->products().products());
+        QVERIFY(pos.search()->results().isEmpty());
+    }
+
+    // --- against a fake back end ----------------------------------------------------------------
+
+    // While the back end has not answered, nothing the cashier does changes the sale: the dialog
+    // stays, the cart keeps its lines, additions are refused with a word, and a second confirm
+    // sends nothing. Once taken, the receipt shows it and the sold cart stays behind it.
+    void aSaleWaitingForItsAnswerHoldsTheCounter() {
+        FakeCounter c(shelf());
+        selling::PosController &pos = *c.pos;
+        QSignalSpy finished(pos.checkout(), &selling::PosCheckoutController::saleFinished);
+        QSignalSpy mutations(c.session.mutations(), &core::MutationBus::mutated);
+        c.inCheckout(QStringLiteral("tea"));
+        pos.checkout()->confirm();
+        QVERIFY(pos.checkout()->saving());
+        QCOMPARE(c.backEnd->sales.size(), 1);
+        const QJsonObject sale = c.backEnd->sales.first();
+        QCOMPARE(sale.value("customer").toObject(),
+                 (QJsonObject{{"name", "Ravi"}, {"phone", "9876543210"}}));
+        QCOMPARE(sale.value("items").toArray().size(), 1);
+        QCOMPARE(sale.value("amount_received"), QJsonValue(105));
+
+        const QString lineId = pos.cart()->cart().lines().first().id;
+        c.toasts.clear();
+        pos.cart()->setLineQuantity(lineId, QStringLiteral("3"));
+        pos.cart()->setLinePrice(lineId, QStringLiteral("1"));
+        pos.cart()->removeLine(lineId);
+        pos.addProduct(QStringLiteral("butter"));
+        pos.scanner()->lookup().lookUp(QStringLiteral("8902222222229"));
+        pos.checkout()->close();
+        pos.requestClear();
+        pos.escapePressed();
+        pos.reset();
+        pos.checkout()->confirm();
+        QCOMPARE(c.backEnd->sales.size(), 1);
+        QVERIFY(pos.checkout()->dialogOpen());
+        QCOMPARE(pos.cart()->count(), 1);
+        QCOMPARE(pos.cart()->cart().lines().first().quantity, 1);
+        QCOMPARE(pos.cart()->total(), QStringLiteral("₹105.00"));
+        QCOMPARE(pos.customer()->walkInName(), QStringLiteral("Ravi"));
+        QVERIFY(!pos.scanner()->lookup().enabled());
+        QCOMPARE(c.toasts,
+                 (QList<std::pair<QString, QString>>{
+                     {"A sale is being saved: add \"Amul Butter\" once it is done", "warning"},
+                     {"\"Amul Butter\" was not added: a sale is being saved. Scan it again.",
+                      "warning"}}));
+
+        c.backEnd->saleAnswers.answer(
+            {testing::Answer::Taken,
+             QJsonObject{{"sale_id", "s-9"}, {"invoice", QJsonObject{{"invoice_number", "INV-9"}}}},
+             {}});
+        QVERIFY(!pos.checkout()->saving());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
+        documents::ReceiptDialogController *receipt = pos.checkout()->receipt();
+        QVERIFY(receipt->isOpen());
+        QCOMPARE(receipt->sale()->invoiceNumber, QStringLiteral("INV-9"));
+        QCOMPARE(receipt->sale()->total, 105.0);
+        QCOMPARE(receipt->sale()->customer->name, QStringLiteral("Ravi"));
+        QVERIFY(!pos.checkout()->dialogOpen());
+        QCOMPARE(c.lastToast(), QStringLiteral("Sale completed"));
+        QCOMPARE(mutations.size(), 1);
+        QCOMPARE(c.backEnd->productLoads, 2); // stock changed with the sale
+
+        // The sold cart is never sold or changed again; the next addition starts a new sale.
+        pos.cart()->removeLine(lineId);
+        QCOMPARE(pos.cart()->count(), 1);
+        pos.checkout()->open();
+        QVERIFY(!pos.checkout()->dialogOpen());
+        QCOMPARE(c.lastToast(), QStringLiteral("Add at least one item to complete sale"));
+        pos.addProduct(QStringLiteral("butter"));
+        QCOMPARE(pos.cart()->count(), 1);
+        QCOMPARE(pos.cart()->cart().lines().first().product.id, QStringLiteral("butter"));
+        QVERIFY(!pos.cart()->isLocked());
+        QCOMPARE(pos.customer()->walkInName(), QString());
+        // Closing the receipt leaves the new sale as it is (the counter was reset before).
+        receipt->close();
+        QCOMPARE(pos.cart()->count(), 0);
+    }
+
+    void theOutcomeOfASale_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("receipt");
+        QTest::addColumn<int>("linesAfter");
+        QTest::addColumn<bool>("dialogAfter");
+        const int taken = testing::Answer::Taken;
+        const int queued = testing::Answer::Queued;
+        const int refused = testing::Answer::Refused;
+        QTest::newRow("taken, paid") << taken << ""
+                                     << "105.00"
+                                     << "Sale completed"
+                                     << "success" << true << 1 << false;
+        QTest::newRow("taken, part paid") << taken << ""
+                                          << "50"
+                                          << "Sale saved — ₹55.00 due"
+                                          << "info" << true << 1 << false;
+        QTest::newRow("taken on credit") << taken << ""
+                                         << "0"
+                                         << "Sale saved — full amount due"
+                                         << "info" << true << 1 << false;
+        QTest::newRow("queued") << queued << ""
+                                << "105.00"
+                                << "Sale queued for sync when online"
+                                << "info" << false << 0 << false;
+        QTest::newRow("refused") << refused << "Database is busy"
+                                 << "105.00"
+                                 << "Database is busy"
+                                 << "error" << false << 1 << true;
+        QTest::newRow("refused without a message") << refused << ""
+                                                   << "105.00"
+                                                   << "Failed to complete sale"
+                                                   << "error" << false << 1 << true;
+    }
+
+    void theOutcomeOfASale() {
+        QFETCH(int, answer);
+        QFETCH(QString, message);
+        QFETCH(QString, received);
+        QFETCH(QString, toast);
+        QFETCH(QString, kind);
+        QFETCH(bool, receipt);
+        QFETCH(int, linesAfter);
+        QFETCH(bool, dialogAfter);
+        FakeCounter c(shelf());
+        selling::PosController &pos = *c.pos;
+        QSignalSpy finished(pos.checkout(), &selling::PosCheckoutController::saleFinished);
+        c.inCheckout(QStringLiteral("tea"));
+        pos.checkout()->setReceivedText(received);
+        pos.checkout()->confirm();
+        c.backEnd->saleAnswers.answer(
+            {testing::Answer::Kind(answer), QJsonObject{{"sale_id", "s-1"}}, message});
+
+        QVERIFY(!pos.checkout()->saving());
+        QCOMPARE(c.toasts.last(), std::pair(toast, kind));
+        QCOMPARE(pos.checkout()->receipt()->isOpen(), receipt);
+        QCOMPARE(pos.cart()->count(), linesAfter);
+        QCOMPARE(pos.checkout()->dialogOpen(), dialogAfter);
+        QCOMPARE(pos.cart()->isLocked(), receipt);
+        if (answer == testing::Answer::Refused) {
+            // Shown where it is tried again, as a new operation.
+            QCOMPARE(finished.size(), 0);
+            pos.checkout()->confirm();
+            QCOMPARE(c.backEnd->sales.size(), 2);
+            QVERIFY(c.backEnd->sales.at(1).value("idempotency_key") !=
+                    c.backEnd->sales.at(0).value("idempotency_key"));
+            c.backEnd->saleAnswers.answer({testing::Answer::Refused, {}, message});
+        } else {
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(finished.first().first().toBool(), answer == testing::Answer::Queued);
+        }
+        // Queued, the counter starts afresh for the next walk-in.
+        if (answer == testing::Answer::Queued)
+            QCOMPARE(pos.customer()->walkInName(), QString());
+    }
+
+    void productsLoadIntoTilesOrAToast_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<int>("tiles");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("more than the tiles")
+            << 13 << 0 << 12 << "Showing 12 of 13 products. Use search for more."
+            << "";
+        QTest::newRow("none") << 0 << 0 << 0 << "No products available"
+                              << "";
+        QTest::newRow("session expired") << 3 << 401 << 0 << "No products available"
+                                         << "Session expired. Please login again.";
+        QTest::newRow("no answer") << 3 << 500 << 0 << "No products available"
+                                   << "Failed to load products. Please check your connection.";
+    }
+
+    void productsLoadIntoTilesOrAToast() {
+        QFETCH(int, count);
+        QFETCH(int, failure);
+        QFETCH(int, tiles);
+        QFETCH(QString, note);
+        QFETCH(QString, toast);
+        QList<ProductRecord> products;
+        for (int i = 0; i < count; ++i)
+            products.append(ProductRecord::fromJson(QJsonObject{{"id", QString::number(i)},
+                                                                {"name", "Item"},
+                                                                {"selling_price", "12.5"},
+                                                                {"current_stock", i}}));
+        FakeCounter c(products, failure);
+        const selling::PosSearchController &search = *c.pos->search();
+        QCOMPARE(search.tiles().count(), tiles);
+        QCOMPARE(search.tilesNote(), note);
+        QCOMPARE(c.lastToast(), toast);
+        if (!toast.isEmpty())
+            QCOMPARE(c.toasts.last().second, QStringLiteral("error"));
+        if (tiles > 1) {
+            // The first has no stock: shown faded, not offered.
+            QCOMPARE(search.tiles().value(0, QStringLiteral("disabled")), QVariant(true));
+            QCOMPARE(search.tiles().value(1, QStringLiteral("disabled")), QVariant(false));
+            QCOMPARE(search.tiles().value(1, QStringLiteral("price")),
+                     QVariant(QStringLiteral("₹12.50")));
+        }
+    }
+
+    // A code that neither the list nor the back end knows opens the quick form with the code
+    // filled in; the scanner says so until the form is closed again.
+    void aScanNobodyKnowsOpensTheQuickForm() {
+        FakeCounter c(shelf());
+        selling::PosController &pos = *c.pos;
+        pos.scanner()->lookup().lookUp(QStringLiteral("4000000000006"));
+        QVERIFY(pos.quickForm()->isOpen());
+        QCOMPARE(pos.quickForm()->prefilledBarcode(), QStringLiteral("4000000000006"));
+        QCOMPARE(c.toasts.last(), std::pair(QStringLiteral("No product found for barcode: "
+                                                           "4000000000006"),
+                                            QStringLiteral("warning")));
+        QCOMPARE(pos.scanner()->status(), QStringLiteral("Not found"));
+        QCOMPARE(pos.scanner()->tone(), QStringLiteral("error"));
+        QVERIFY(pos.anyDialogOpen());
+        QVERIFY(!pos.scanner()->lookup().enabled());
+        pos.quickForm()->setOpen(false);
+        QVERIFY(pos.scanner()->lookup().enabled());
+    }
+
+    // The screen may go while its sale is in flight: the answer reaches nobody.
+    void theScreenGoesWhileItsSaleIsInFlight() {
+        FakeCounter c(shelf());
+        c.inCheckout(QStringLiteral("tea"));
+        c.pos->checkout()->confirm();
+        c.pos.reset();
+        c.backEnd->saleAnswers.answer(
+            {testing::Answer::Taken, QJsonObject{{"sale_id", "s-1"}}, {}});
+        QCOMPARE(c.backEnd->sales.size(), 1);
+        QVERIFY(c.toasts.isEmpty());
     }
 
     // --- the real screen -----------------------------------------------------------------------
@@ -863,7 +1202,8 @@ private slots:
         const auto screen = screenOf(*c);
         QVERIFY(screen);
         selling::PosController &pos = *screen->pos;
-        pos.addProduct(pos.products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
+        pos.addProduct(
+            pos.search()->products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
         QTRY_VERIFY(screen->field("linePrice"));
         QQuickItem *field = screen->field("linePrice");
         QCOMPARE(field->property("text").toString(), QStringLiteral("100.00"));
@@ -873,14 +1213,14 @@ private slots:
         for (const QChar ch : typed)
             QTest::keyClick(screen->window, ch.toLatin1());
         QCOMPARE(field->property("text").toString(), typed);
-        const selling::CartLine line = pos.cart().cart().lines().first();
+        const selling::CartLine line = pos.cart()->cart().lines().first();
         QCOMPARE(line.unitPrice, paise(price));
-        QCOMPARE(pos.cart().data(pos.cart().index(0), selling::PosCartModel::LineTotalRole),
+        QCOMPARE(pos.cart()->rows().value(0, QStringLiteral("lineTotal")),
                  QVariant(QStringLiteral("₹") + lineTotal));
-        QCOMPARE(pos.total(), QStringLiteral("₹") + lineTotal);
-        QCOMPARE(pos::salePayload(QStringLiteral("k"), {}, pos.cart().cart().lines(),
-                                  QStringLiteral("cash"), pos::paidInFull(pos.totals().total),
-                                  Money())
+        QCOMPARE(pos.cart()->total(), QStringLiteral("₹") + lineTotal);
+        QCOMPARE(pos::salePayload(QStringLiteral("k"), {}, pos.cart()->cart().lines(),
+                                  QStringLiteral("cash"),
+                                  pos::paidInFull(pos.cart()->totals().total), Money())
                      .value(QStringLiteral("items"))
                      .toArray()
                      .first()
@@ -919,20 +1259,21 @@ private slots:
         QVERIFY(screen);
         selling::PosController &pos = *screen->pos;
         for (int i = 0; i < lines; ++i)
-            pos.addProduct(pos.products().products().at(i).id);
-        pos.setWalkInName(QStringLiteral("Ravi"));
+            pos.addProduct(pos.search()->products().products().at(i).id);
+        pos.customer()->setWalkInName(QStringLiteral("Ravi"));
         QQuickItem *searchField = screen->field("posSearch");
         QVERIFY(searchField);
         searchField->forceActiveFocus();
         for (const QChar ch : search)
             QTest::keyClick(screen->window, ch.toLatin1());
-        QCOMPARE(pos.searchText(), search);
+        QCOMPARE(pos.search()->searchText(), search);
         screen->keys(keys);
-        QCOMPARE(pos.cart().count(), linesAfter);
+        QCOMPARE(pos.cart()->count(), linesAfter);
         QCOMPARE(pos.clearConfirmOpen(), asking);
-        QCOMPARE(pos.searchText(), QString());
+        QCOMPARE(pos.search()->searchText(), QString());
         QCOMPARE(searchField->property("text").toString(), QString());
-        QCOMPARE(pos.walkInName(), linesAfter == 0 ? QString() : QStringLiteral("Ravi"));
+        QCOMPARE(pos.customer()->walkInName(),
+                 linesAfter == 0 ? QString() : QStringLiteral("Ravi"));
     }
 
     void aScanNeverConfirmsTheCheckout() {
@@ -953,7 +1294,7 @@ private slots:
         window->requestActivate();
         auto *pos = root->findChild<selling::PosController *>();
         QVERIFY(pos);
-        QTRY_VERIFY(pos->productCount() > 0);
+        QTRY_VERIFY(pos->search()->productCount() > 0);
         // TAVEL_POS_SHOTS=<folder> keeps pictures of the screen on the way, to look at.
         const QString shots = qEnvironmentVariable("TAVEL_POS_SHOTS");
         const auto shot = [&](const char *name) {
@@ -963,37 +1304,39 @@ private slots:
             window->grabWindow().save(QStringLiteral("%1/%2.png").arg(shots, QLatin1String(name)));
         };
         shot("pos-tiles");
-        pos->addProduct(pos->products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
-        pos->setWalkInName(QStringLiteral("Ravi"));
-        pos->setWalkInPhone(QStringLiteral("9876543210"));
+        pos->addProduct(
+            pos->search()->products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
+        pos->customer()->setWalkInName(QStringLiteral("Ravi"));
+        pos->customer()->setWalkInPhone(QStringLiteral("9876543210"));
         if (!shots.isEmpty()) {
-            for (const auto &p : pos->products().products())
+            for (const auto &p : pos->search()->products().products())
                 if (p.sku != u"TEA-1")
                     pos->addProduct(p.id);
-            pos->setDiscountText(QStringLiteral("10"));
+            pos->cart()->setDiscountText(QStringLiteral("10"));
             shot("pos-cart");
             pos->requestClear();
             shot("pos-clear-confirm");
             pos->confirmClear();
-            pos->addProduct(pos->products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
-            pos->setWalkInName(QStringLiteral("Ravi"));
-            pos->setWalkInPhone(QStringLiteral("9876543210"));
+            pos->addProduct(
+                pos->search()->products().findByBarcode(QString::fromLatin1(scannedBarcode))->id);
+            pos->customer()->setWalkInName(QStringLiteral("Ravi"));
+            pos->customer()->setWalkInPhone(QStringLiteral("9876543210"));
         }
-        pos->openCheckout();
+        pos->checkout()->open();
         QTRY_VERIFY(window->activeFocusItem() &&
                     window->activeFocusItem()->parentItem()->parentItem()->objectName() ==
                         QStringLiteral("amountReceived"));
         shot("pos-checkout-paid");
         if (!shots.isEmpty()) {
-            pos->setReceivedText(QStringLiteral("50"));
+            pos->checkout()->setReceivedText(QStringLiteral("50"));
             shot("pos-checkout-partial");
-            pos->setReceivedText(QStringLiteral("0"));
-            pos->setPaymentMethod(QStringLiteral("credit"));
+            pos->checkout()->setReceivedText(QStringLiteral("0"));
+            pos->cart()->setPaymentMethod(QStringLiteral("credit"));
             shot("pos-checkout-credit");
-            pos->setPaymentMethod(QStringLiteral("cash"));
-            pos->setReceivedText(QStringLiteral("105.00"));
+            pos->cart()->setPaymentMethod(QStringLiteral("cash"));
+            pos->checkout()->setReceivedText(QStringLiteral("105.00"));
         }
-        QSignalSpy finished(pos, &selling::PosController::saleFinished);
+        QSignalSpy finished(pos->checkout(), &selling::PosCheckoutController::saleFinished);
 
         // A scanner's burst while the amount is focused: its Enter must not confirm the sale,
         // and the amount keeps what the cashier had.
@@ -1003,16 +1346,16 @@ private slots:
         QTest::keyClick(window, Qt::Key_Return);
         QTest::qWait(300);
         QVERIFY(finished.isEmpty());
-        QVERIFY(!pos->saving());
-        QCOMPARE(pos->receivedText(), QStringLiteral("105.00"));
-        QVERIFY(pos->checkoutOpen());
+        QVERIFY(!pos->checkout()->saving());
+        QCOMPARE(pos->checkout()->receivedText(), QStringLiteral("105.00"));
+        QVERIFY(pos->checkout()->dialogOpen());
 
         // The cashier's own Enter confirms.
         QTest::qWait(100);
         QTest::keyClick(window, Qt::Key_Return);
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.first().first().toBool(), false);
-        QTRY_VERIFY(pos->receiptOpen());
+        QTRY_VERIFY(pos->checkout()->receiptOpen());
         shot("pos-receipt");
     }
 };

@@ -3,50 +3,37 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic as QQC
 import QtQuick.Layouts
-import Tavel.Core
 import Tavel.Ui
 import Tavel.Documents
 
 // The receipt dialog: a completed sale as the 80 mm or 58 mm receipt or the A4 invoice, with
-// PDF, print and WhatsApp. A screen declares it once and opens it on each sale:
+// PDF, print and WhatsApp. It shows the ReceiptDialogController a screen holds, which C++ opens
+// on a sale (`open(record)`); the dialog is shown while that controller is open:
 //
-//   ReceiptDialog { id: receipt; session: screen.session; toasts: screen.toasts
-//                   screenName: "pos"; onClosed: controller.reset() }
-//   ...  receipt.openSale(saleRecord)        // the record in its wire form
+//   ReceiptDialog { controller: pos.checkout.receipt; toasts: screen.toasts }
 //
 // Everything it decides is in ReceiptDialogController; this file shows and forwards.
 Item {
     id: root
 
-    property Session session
+    required property ReceiptDialogController controller
     // Where the dialog's toasts go (a ToastCenter).
     property var toasts
-    // The screen that opens the dialog: the cashier's last format is kept per screen.
-    property string screenName
-    readonly property ReceiptDialogController controller: controller
 
-    signal closed
-
-    function openSale(record) {
-        controller.openSale(record);
-    }
-
-    ReceiptDialogController {
-        id: controller
-
-        session: root.session
-        screenName: root.screenName
-        onNotify: (message, kind) => root.toasts?.show(message, kind)
-        onClosed: root.closed()
+    Connections {
+        target: root.controller
+        function onNotify(message: string, kind: string) {
+            root.toasts?.show(message, kind);
+        }
     }
 
     Modal {
         id: modal
 
-        open: controller.open && controller.hasSale
+        open: root.controller.open && root.controller.hasSale
         title: qsTr("Invoice")
         size: "full"
-        onCloseRequested: controller.close()
+        onCloseRequested: root.controller.close()
 
         ColumnLayout {
             id: content
@@ -62,7 +49,7 @@ Item {
                 spacing: 8
 
                 Repeater {
-                    model: controller.formats
+                    model: root.controller.formats
 
                     Button {
                         required property var modelData
@@ -85,8 +72,8 @@ Item {
                     accessibleName: qsTr("PDF")
                     size: "sm"
                     variant: "secondary"
-                    disabled: !controller.hasSale
-                    onClicked: controller.savePdf()
+                    disabled: !root.controller.hasSale
+                    onClicked: root.controller.savePdf()
                 }
 
                 Button {
@@ -95,8 +82,8 @@ Item {
                     accessibleName: qsTr("Print")
                     size: "sm"
                     variant: "secondary"
-                    disabled: !controller.hasSale
-                    onClicked: controller.printDocument()
+                    disabled: !root.controller.hasSale
+                    onClicked: root.controller.printDocument()
                 }
             }
 
@@ -108,7 +95,7 @@ Item {
 
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(preview.implicitHeight + 2 * 17, windowLimit - toolbar.height - 12 - 40)
-                color: controller.previewBackground
+                color: root.controller.previewBackground
                 border.width: 1
                 border.color: Theme.border
                 radius: Theme.radius
@@ -124,7 +111,7 @@ Item {
                     contentHeight: preview.implicitHeight
                     boundsBehavior: Flickable.StopAtBounds
                     Accessible.role: Accessible.Pane
-                    Accessible.name: controller.documentTitle
+                    Accessible.name: root.controller.documentTitle
 
                     QQC.ScrollBar.vertical: QQC.ScrollBar {}
                     QQC.ScrollBar.horizontal: QQC.ScrollBar {}
@@ -132,7 +119,7 @@ Item {
                     DocumentPreview {
                         id: preview
 
-                        controller: controller
+                        controller: root.controller
                         x: Math.max(0, (flick.width - implicitWidth) / 2)
                         width: implicitWidth
                         height: implicitHeight
@@ -149,18 +136,18 @@ Item {
 
                 Button {
                     objectName: "receiptWhatsapp"
-                    visible: controller.showWhatsapp
-                    text: controller.whatsappText
-                    accessibleName: controller.whatsappText
+                    visible: root.controller.showWhatsapp
+                    text: root.controller.whatsappText
+                    accessibleName: root.controller.whatsappText
                     size: "md"
                     variant: "secondary"
-                    disabled: !controller.whatsappEnabled
-                    onClicked: controller.sendWhatsapp()
+                    disabled: !root.controller.whatsappEnabled
+                    onClicked: root.controller.sendWhatsapp()
                 }
 
                 Text {
-                    visible: controller.showWhatsapp && controller.whatsappError.length > 0
-                    text: controller.whatsappError
+                    visible: root.controller.showWhatsapp && root.controller.whatsappError.length > 0
+                    text: root.controller.whatsappError
                     color: Theme.error
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.fontSmall
@@ -176,15 +163,15 @@ Item {
                     objectName: "receiptClose"
                     text: qsTr("Close")
                     variant: "secondary"
-                    onClicked: controller.close()
+                    onClicked: root.controller.close()
                 }
 
                 Button {
                     objectName: "receiptPrintClose"
                     text: qsTr("Print & Close")
                     variant: "primary"
-                    disabled: !controller.hasSale
-                    onClicked: controller.printAndClose()
+                    disabled: !root.controller.hasSale
+                    onClicked: root.controller.printAndClose()
                 }
             }
         ]

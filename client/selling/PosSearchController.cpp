@@ -1,0 +1,161 @@
+#include "PosSearchController.h"
+
+#include "PosCart.h"
+#include "PosService.h"
+#include "ui/Format.h"
+
+namespace tavel::selling {
+
+namespace {
+
+using products::ProductRecord;
+
+QString haystackOf(const ProductRecord &p) {
+    QString text = p.name.toLower();
+    text += u'\x1f';
+    text += p.sku.toLower();
+    if (p.barcode) {
+        text += u'\x1f';
+        text += p.barcode->toLower();
+    }
+    return text;
+}
+
+QString stockOf(const ProductRecord &p) {
+    return ui::format::quantity(p.stock());
+}
+
+} // namespace
+
+PosSearchController::PosSearchController(QObject *parent)
+    : QObject(parent)
+    , m_tiles({{"productId",
+                [](const ProductRecord &p) {
+                    return p.id;
+                }},
+               {"name",
+                [](const ProductRecord &p) {
+                    return p.name;
+                }},
+               {"sku",
+                [](const ProductRecord &p) {
+                    return p.sku;
+                }},
+               {"stock",
+                [](const ProductRecord &p) {
+                    return stockOf(p);
+                }},
+               {"price",
+                [](const ProductRecord &p) {
+                    return PosCart::startingPrice(p).shown();
+                }},
+               {"disabled",
+                [](const ProductRecord &p) {
+                    return p.stock() < 1;
+                }}})
+    , m_results({{"productId",
+                  [](const ProductRecord &p) {
+                      return p.id;
+                  }},
+                 {"name",
+                  [](const ProductRecord &p) {
+                      return p.name;
+                  }},
+                 {"sku",
+                  [](const ProductRecord &p) {
+                      return p.sku;
+                  }},
+                 {"stock", [](const ProductRecord &p) {
+                      return stockOf(p);
+                  }}}) {
+    connect(&m_results, &core::RowModelBase::countChanged, this,
+            &PosSearchController::resultsChanged);
+}
+
+PosSearchController::~PosSearchController() = default;
+
+void PosSearchController::setService(PosService *service) {
+    m_service = service;
+}
+
+QString PosSearchController::tilesNote() const {
+    if (m_products.count() > tileCount)
+        return QStringLiteral("Showing %1 of %2 products. Use search for more.")
+            .arg(tileCount)
+            .arg(m_products.count());
+    if (m_products.count() == 0)
+        return QStringLiteral("No products available");
+    return {};
+}
+
+void PosSearchController::load() {
+    if (!m_service)
+        return;
+    m_loads.start(m_service->listProducts(), this,
+                  [this](core::Outcome<QList<ProductRecord>> outcome) {
+                      if (outcome.ok()) {
+                          setProducts(std::move(*outcome.value));
+                          return;
+                      }
+                      emit notify(outcome.failure->status == 401
+                                      ? QStringLiteral("Session expired. Please login again.")
+                                      : QStringLiteral("Failed to load products. Please check "
+                                                       "your connection."),
+                                  QStringLiteral("error"));
+                  });
+}
+
+void PosSearchController::setProducts(QList<ProductRecord> products) {
+    QList<QString> haystacks;
+    haystacks.reserve(products.size());
+    for (const ProductRecord &p : products)
+        haystacks.append(haystackOf(p));
+    m_haystacks = std::move(haystacks);
+    m_tiles.reset(products.mid(0, tileCount));
+    m_products.setProducts(std::move(products));
+    emit productsChanged();
+    search();
+}
+
+void PosSearchController::setSearchText(const QString &text) {
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    emit searchTextChanged();
+    search();
+}
+
+void PosSearchController::clear() {
+    if (!m_searchText.isEmpty()) {
+        m_searchText.clear();
+        emit searchTextChanged();
+    }
+    setResults({});
+}
+
+std::optional<ProductRecord> PosSearchController::firstResult() const {
+    if (m_results.isEmpty())
+        return std::nullopt;
+    return m_results.at(0);
+}
+
+void PosSearchController::search() {
+    QList<ProductRecord> results;
+    if (m_searchText.size() >= 2) {
+        const QString query = m_searchText.toLower();
+        const QList<ProductRecord> &products = m_products.products();
+        for (qsizetype i = 0; i < m_haystacks.size() && results.size() < resultCount; ++i)
+            if (m_haystacks.at(i).contains(query))
+                results.append(products.at(i));
+    }
+    setResults(std::move(results));
+}
+
+void PosSearchController::setResults(QList<ProductRecord> results) {
+    // Nothing shown and nothing found: the drop-down has nothing to redraw.
+    if (results.isEmpty() && m_results.isEmpty())
+        return;
+    m_results.reset(std::move(results));
+}
+
+} // namespace tavel::selling
