@@ -12,11 +12,10 @@ PosController::PosController(QObject *parent)
     , m_checkout(m_cart, m_customer, this)
     , m_scanner(&m_search.products(), this)
     , m_quickForm(this) {
-    // One stream of toasts for the view.
+    // One stream of toasts for the view. The quick form's own view shows its toasts.
     connect(&m_search, &PosSearchController::notify, this, &PosController::notify);
     connect(&m_cart, &PosCartController::notify, this, &PosController::notify);
     connect(&m_checkout, &PosCheckoutController::notify, this, &PosController::notify);
-    connect(&m_quickForm, &products::ProductFormController::notify, this, &PosController::notify);
 
     connect(&m_scanner, &PosScannerController::found, this, &PosController::onScanned);
     connect(&m_scanner, &PosScannerController::notFound, this, &PosController::onNotFound);

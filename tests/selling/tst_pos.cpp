@@ -18,6 +18,7 @@
 #include "selling/PosController.h"
 #include "support/LocalBackEnd.h"
 #include "ui/Format.h"
+#include "ui/ToastCenter.h"
 
 #include "AppModules.h"
 
@@ -63,6 +64,7 @@ std::int64_t paiseOf(double rupees) {
 
 /// The point of sale as the cashier has it: the real screen in a window.
 struct Screen {
+    ui::ToastCenter toasts;
     QQmlEngine engine;
     QScopedPointer<QObject> root;
     QQuickWindow *window = nullptr;
@@ -188,10 +190,13 @@ class TestPos : public QObject {
         component.setData("import QtQuick\nimport Tavel.Selling\nimport Tavel.Core\n"
                           "Window { id: w; width: 1280; height: 800; visible: true\n"
                           "  required property Session session\n"
-                          "  PosScreen { anchors.fill: parent; session: w.session } }",
+                          "  required property var toasts\n"
+                          "  PosScreen { anchors.fill: parent; session: w.session;"
+                          " toasts: w.toasts } }",
                           QUrl(QStringLiteral("qrc:/tavel/test-pos.qml")));
         screen->root.reset(component.createWithInitialProperties(
-            {{QStringLiteral("session"), QVariant::fromValue(c.session.get())}}));
+            {{QStringLiteral("session"), QVariant::fromValue(c.session.get())},
+             {QStringLiteral("toasts"), QVariant::fromValue(&screen->toasts)}}));
         if (!screen->root) {
             qWarning() << component.errorString();
             return nullptr;
@@ -1172,6 +1177,15 @@ private slots:
     }
 
     // The screen may go while its sale is in flight: the answer reaches nobody.
+    void theQuickFormsToastIsShownOnce() {
+        auto c = counter(QStringLiteral("quick-toast.sqlite"));
+        const auto screen = screenOf(*c);
+        QVERIFY(screen);
+        emit screen->pos->quickForm()->notify(QStringLiteral("Product created"),
+                                              QStringLiteral("success"));
+        QCOMPARE(screen->toasts.count(), 1);
+    }
+
     void theScreenGoesWhileItsSaleIsInFlight() {
         FakeCounter c(shelf());
         c.inCheckout(QStringLiteral("tea"));
