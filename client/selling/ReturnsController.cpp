@@ -118,6 +118,8 @@ ReturnsController::ReturnsController(QObject *parent)
     m_history.setEmptyMessage(QStringLiteral("No returns found"));
     connect(&m_history, &core::RowModelBase::loadingChanged, this,
             &ReturnsController::historyLoadingChanged);
+    connect(&m_history, &core::RowModelBase::countChanged, this,
+            &ReturnsController::historyCountChanged);
 }
 
 ReturnsController::~ReturnsController() = default;

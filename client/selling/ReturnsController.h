@@ -85,6 +85,7 @@ class ReturnsController : public QObject {
     /// condition, refund, status, statusTone.
     Q_PROPERTY(QObject *history READ historyObject CONSTANT)
     Q_PROPERTY(bool historyLoading READ historyLoading NOTIFY historyLoadingChanged)
+    Q_PROPERTY(int historyCount READ historyCount NOTIFY historyCountChanged)
     Q_PROPERTY(QString statusFilter READ statusFilter WRITE setStatusFilter NOTIFY filtersChanged)
     Q_PROPERTY(QString reasonFilter READ reasonFilter WRITE setReasonFilter NOTIFY filtersChanged)
     /// [{value, label}], "All …" first with the empty value.
@@ -143,6 +144,7 @@ public:
     core::RowModel<ReturnRow> *history() { return &m_history; }
     QObject *historyObject() { return &m_history; }
     bool historyLoading() const { return m_history.loading(); }
+    int historyCount() const { return m_history.count(); }
     QString statusFilter() const { return m_filter.status; }
     void setStatusFilter(const QString &status);
     QString reasonFilter() const { return m_filter.reason; }
@@ -178,6 +180,7 @@ signals:
     void dialogChanged();
     void processingChanged();
     void historyLoadingChanged();
+    void historyCountChanged();
     void filtersChanged();
     /// A toast to show: kind is "success", "error", "warning" or "info".
     void notify(const QString &message, const QString &kind);

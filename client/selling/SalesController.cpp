@@ -71,6 +71,8 @@ SalesController::SalesController(QObject *parent)
     // The screen opens loading.
     m_sales.setLoading(true);
     m_sales.setEmptyMessage(QStringLiteral("No sales found for this period"));
+    connect(&m_sales, &core::RowModelBase::emptyMessageChanged, this,
+            &SalesController::emptyMessageChanged);
     connect(&m_sales, &core::RowModelBase::loadingChanged, this, [this] {
         emit loadingChanged();
         emit historyEmptyChanged();

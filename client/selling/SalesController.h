@@ -45,6 +45,8 @@ class SalesController : public QObject {
     Q_PROPERTY(QString avgSale READ avgSale NOTIFY cardsChanged)
     /// Which sales the four cards describe.
     Q_PROPERTY(QString cardsNote READ cardsNote NOTIFY cardsChanged)
+    /// What the table says when it has no rows.
+    Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY emptyMessageChanged)
     /// The list has loaded and holds no sale at all.
     Q_PROPERTY(bool historyEmpty READ historyEmpty NOTIFY historyEmptyChanged)
 
@@ -70,6 +72,7 @@ public:
     QString avgSale() const { return m_cards.avgSale; }
     QString cardsNote() const { return m_cards.note; }
     bool historyEmpty() const;
+    QString emptyMessage() const { return m_sales.emptyMessage(); }
     /// The summary held, whatever its range.
     const std::optional<SalesSummary> &summary() const { return m_summary; }
 
@@ -89,6 +92,7 @@ signals:
     void rangeChanged();
     void cardsChanged();
     void historyEmptyChanged();
+    void emptyMessageChanged();
     /// A toast to show: kind is "success", "error", "warning" or "info".
     void notify(const QString &message, const QString &kind);
 

@@ -589,7 +589,7 @@ Item {
 
             Card {
                 Layout.fillWidth: true
-                visible: controller.historyLoading || controller.history.count === 0
+                visible: controller.historyLoading || controller.historyCount === 0
 
                 Column {
                     anchors.left: parent.left
@@ -623,7 +623,7 @@ Item {
                 objectName: "returnsTable"
                 Layout.fillWidth: true
                 Layout.preferredHeight: implicitHeight
-                visible: !controller.historyLoading && controller.history.count > 0
+                visible: !controller.historyLoading && controller.historyCount > 0
                 rows: controller.history
                 rowKey: "id"
                 compact: true

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Tavel.Core
@@ -6,8 +8,7 @@ import Tavel.Documents
 import Tavel.Selling
 
 // The sales history: the range's cards, the filters, the sales table, and the receipt dialog.
-// Everything it shows comes from the controller. (Not `ComponentBehavior: Bound`: the search
-// field's icon is a Component that the field's own Loader creates.)
+// Everything it shows comes from the controller.
 Item {
     id: screen
 
@@ -129,12 +130,7 @@ Item {
                     placeholderText: qsTr("Search by invoice, customer, product...")
                     text: controller.searchText
                     onTextEdited: controller.searchText = text
-                    leftIcon: Component {
-                        LineIcon {
-                            name: "search"
-                            color: Theme.textMuted
-                        }
-                    }
+                    icon: "search"
                 }
 
                 Input {
@@ -193,7 +189,7 @@ Item {
                     rows: controller.sales
                     rowKey: "id"
                     loading: controller.loading
-                    emptyMessage: controller.sales.emptyMessage
+                    emptyMessage: controller.emptyMessage
                     columns: [
                         {
                             key: "invoice",
