@@ -631,13 +631,13 @@ Item {
                     {
                         key: "number",
                         header: qsTr("Return #"),
-                        width: 150,
+                        width: 140,
                         delegate: monoCell
                     },
                     {
                         key: "date",
                         header: qsTr("Date"),
-                        width: 100
+                        width: 110
                     },
                     {
                         key: "product",
@@ -646,12 +646,13 @@ Item {
                     {
                         key: "sku",
                         header: qsTr("SKU"),
-                        width: 110
+                        width: 112,
+                        delegate: skuCell
                     },
                     {
                         key: "quantity",
                         header: qsTr("Qty"),
-                        width: 60,
+                        width: 52,
                         align: "right",
                         numeric: true
                     },
@@ -664,19 +665,19 @@ Item {
                     {
                         key: "condition",
                         header: qsTr("Condition"),
-                        width: 110
+                        width: 106
                     },
                     {
                         key: "refund",
                         header: qsTr("Refund"),
-                        width: 110,
+                        width: 92,
                         align: "right",
                         numeric: true
                     },
                     {
                         key: "status",
                         header: qsTr("Status"),
-                        width: 110,
+                        width: 100,
                         delegate: statusCell
                     }
                 ]
@@ -695,6 +696,23 @@ Item {
             text: row.number
             textFormat: Text.PlainText
             color: Theme.accent
+            font.family: Theme.fontMono
+            font.pixelSize: Theme.fontSmall
+            elide: Text.ElideRight
+        }
+    }
+
+    Component {
+        id: skuCell
+
+        Text {
+            required property var row
+
+            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+            width: parent ? parent.width : implicitWidth
+            text: row.sku
+            textFormat: Text.PlainText
+            color: Theme.textSecondary
             font.family: Theme.fontMono
             font.pixelSize: Theme.fontSmall
             elide: Text.ElideRight

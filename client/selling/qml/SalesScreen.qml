@@ -194,13 +194,13 @@ Item {
                         {
                             key: "invoice",
                             header: qsTr("Invoice #"),
-                            width: 140,
+                            width: 170,
                             delegate: invoiceCell
                         },
                         {
                             key: "date",
                             header: qsTr("Date & Time"),
-                            width: 160,
+                            width: 140,
                             delegate: dateCell
                         },
                         {
@@ -211,7 +211,7 @@ Item {
                         {
                             key: "items",
                             header: qsTr("Items"),
-                            width: 80,
+                            width: 76,
                             align: "center"
                         },
                         {
@@ -219,7 +219,7 @@ Item {
                             header: qsTr("Subtotal"),
                             align: "right",
                             numeric: true,
-                            width: 120,
+                            width: 112,
                             delegate: subtotalCell
                         },
                         {
@@ -227,7 +227,7 @@ Item {
                             header: qsTr("GST"),
                             align: "right",
                             numeric: true,
-                            width: 104,
+                            width: 96,
                             delegate: gstCell
                         },
                         {
@@ -235,13 +235,13 @@ Item {
                             header: qsTr("Total"),
                             align: "right",
                             numeric: true,
-                            width: 120,
+                            width: 112,
                             delegate: totalCell
                         },
                         {
                             key: "actions",
                             header: "",
-                            width: 120,
+                            width: 150,
                             delegate: actionsCell
                         }
                     ]
@@ -410,6 +410,7 @@ Item {
             required property var row
 
             anchors.right: parent ? parent.right : undefined
+            y: 2
             spacing: 4
 
             Button {
