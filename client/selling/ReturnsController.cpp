@@ -1,9 +1,11 @@
 #include "ReturnsController.h"
 
 #include "ReturnsService.h"
+#include "documents/FileSaver.h"
 #include "offline/QueueOrSend.h"
 #include "ui/Format.h"
 
+#include <QFileInfo>
 #include <QLocale>
 
 namespace tavel::selling {
@@ -146,6 +148,7 @@ void ReturnsController::setTab(const QString &tab) {
     if (tab != m_tab) {
         // What was entered on the process tab does not outlive it.
         clear();
+        setSlip(std::nullopt);
         m_tab = tab;
         emit tabChanged();
     }
@@ -275,6 +278,7 @@ void ReturnsController::search() {
     if (!returns)
         return;
     setChosen(-1);
+    setSlip(std::nullopt);
     m_lookups.start(returns->lookup(m_invoiceText), this,
                     [this](core::Outcome<std::optional<LookedUpSale>> outcome) {
                         if (!outcome.ok()) {
@@ -386,6 +390,7 @@ void ReturnsController::processReturn() {
         [this](core::Outcome<QJsonValue> outcome) {
             setProcessing(false);
             if (outcome.ok()) {
+                setSlip(ReturnSlip::fromAnswer(*outcome.value));
                 emit notify(QStringLiteral("Return processed successfully"),
                             QStringLiteral("success"));
             } else if (outcome.failure->queued) {
@@ -410,6 +415,37 @@ void ReturnsController::clear() {
     m_invoiceText.clear();
     m_form = ReturnForm();
     setSale(std::nullopt);
+}
+
+void ReturnsController::setSlip(std::optional<ReturnSlip> slip) {
+    if (!slip && !m_slip)
+        return;
+    m_slip = std::move(slip);
+    emit slipChanged();
+}
+
+QString ReturnsController::slipText() const {
+    return m_slip ? QStringLiteral("Return %1 recorded: refund %2")
+                        .arg(m_slip->returnNumber, m_slip->refund.shown())
+                  : QString();
+}
+
+void ReturnsController::saveSlip() {
+    if (!m_slip)
+        return;
+    const QString business = m_session ? m_session->store()->tenantName() : QString();
+    const QByteArray pdf = m_slip->draw(business).finish();
+    if (pdf.isEmpty()) {
+        emit notify(QStringLiteral("Failed to save PDF"), QStringLiteral("error"));
+        return;
+    }
+    try {
+        const QString path = documents::FileSaver().save(pdf, m_slip->fileName());
+        emit notify(QStringLiteral("Saved %1 to Downloads").arg(QFileInfo(path).fileName()),
+                    QStringLiteral("success"));
+    } catch (const core::ClientError &error) {
+        emit notify(error.message(), QStringLiteral("error"));
+    }
 }
 
 // --- history tab -----------------------------------------------------------------------------

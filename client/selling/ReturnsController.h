@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReturnRecords.h"
+#include "ReturnSlip.h"
 #include "core/RowModel.h"
 #include "core/Session.h"
 
@@ -70,6 +71,11 @@ class ReturnsController : public QObject {
     /// "incl. GST", or "excl. GST" when the line does not say its GST.
     Q_PROPERTY(QString refundNote READ refundNote NOTIFY formChanged)
 
+    /// After a return the back end recorded: its slip may be saved as a PDF.
+    Q_PROPERTY(bool slipReady READ slipReady NOTIFY slipChanged)
+    /// "Return {number} recorded: refund ₹…".
+    Q_PROPERTY(QString slipText READ slipText NOTIFY slipChanged)
+
     // --- confirmation dialog
     Q_PROPERTY(bool dialogOpen READ dialogOpen NOTIFY dialogChanged)
     /// [{label, value}]: Invoice, Product, Quantity, Condition.
@@ -131,6 +137,10 @@ public:
     QString refundEstimate() const;
     QString refundNote() const;
 
+    bool slipReady() const { return m_slip.has_value(); }
+    QString slipText() const;
+    const std::optional<ReturnSlip> &slip() const { return m_slip; }
+
     bool dialogOpen() const { return m_dialogOpen; }
     /// The return under review; none while the dialog is closed.
     const std::optional<ReviewedReturn> &reviewed() const { return m_reviewed; }
@@ -167,6 +177,8 @@ public:
     Q_INVOKABLE void processReturn();
     /// Empties the process tab.
     Q_INVOKABLE void clear();
+    /// Saves the last return's slip into Downloads.
+    Q_INVOKABLE void saveSlip();
     /// Loads the history with the filters.
     Q_INVOKABLE void loadHistory();
 
@@ -179,6 +191,7 @@ signals:
     void formChanged();
     void dialogChanged();
     void processingChanged();
+    void slipChanged();
     void historyLoadingChanged();
     void historyCountChanged();
     void filtersChanged();
@@ -191,6 +204,7 @@ private:
     void setSale(std::optional<LookedUpSale> sale);
     void setChosen(int row);
     void setProcessing(bool processing);
+    void setSlip(std::optional<ReturnSlip> slip);
     std::optional<int> typedUnits() const;
 
     QPointer<core::Session> m_session;
@@ -205,6 +219,7 @@ private:
     bool m_dialogOpen = false;
     std::optional<ReviewedReturn> m_reviewed;
     bool m_processing = false;
+    std::optional<ReturnSlip> m_slip;
 
     core::RowModel<ReturnRow> m_history;
     ReturnFilter m_filter;

@@ -9,6 +9,7 @@
 #include "offline/OfflineQueued.h"
 #include "offline/OfflineServices.h"
 #include "selling/ReturnRecords.h"
+#include "selling/ReturnSlip.h"
 #include "selling/ReturnsController.h"
 #include "selling/ReturnsService.h"
 
@@ -17,6 +18,8 @@
 #include "devserver/routes/Stock.h"
 #include "support/LocalBackEnd.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
@@ -445,7 +448,8 @@ private slots:
             QCOMPARE(payload.value(u"quantity").toInt(), 2);
         QVERIFY(screen.service->sent[0].value(u"idempotency_key") !=
                 screen.service->sent[1].value(u"idempotency_key"));
-        // Reset after success.
+        // Reset after success; an answer without the return record offers no slip.
+        QVERIFY(!c.slipReady());
         QVERIFY(!c.hasSale());
         QVERIFY(c.invoiceText().isEmpty());
         QCOMPARE(c.quantityText(), QStringLiteral("1"));
@@ -556,6 +560,30 @@ private slots:
         QCOMPARE(lastRefund(), 1050.0);
         QCOMPARE(stock(), before + restocked);
         QCOMPARE(mutations, QStringList{QStringLiteral("return")});
+
+        // Its slip, with the figures the back end recorded.
+        QVERIFY(c.slipReady());
+        QVERIFY(c.slipText().endsWith(QStringLiteral(" recorded: refund ₹1050.00")));
+        QStringList drawn;
+        const tavel::documents::ReportPdf slip = c.slip()->draw(QStringLiteral("Returns Shop"));
+        for (const tavel::documents::ReportMark &mark : slip.marks(0))
+            drawn << mark.text;
+        QVERIFY(drawn.contains(QStringLiteral("₹1050.00")));
+        QVERIFY(drawn.contains(invoice));
+        QVERIFY(drawn.contains(QStringLiteral("Customer Request")));
+        const QString downloads =
+            QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        QString name = c.slip()->fileName();
+        name.replace(u'/', u'_');
+        QFile::remove(QDir(downloads).filePath(name));
+        c.saveSlip();
+        QCOMPARE(toasts.last(),
+                 (std::pair<QString, QString>{QStringLiteral("Saved %1 to Downloads").arg(name),
+                                              QStringLiteral("success")}));
+        QFile saved(QDir(downloads).filePath(name));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().startsWith("%PDF-"));
+        saved.remove();
 
         // The same invoice again: one unit is left to return.
         c.setInvoiceText(invoice);

@@ -138,6 +138,38 @@ Item {
                 spacing: 16
 
                 Card {
+                    objectName: "slipCard"
+                    Layout.fillWidth: true
+                    visible: controller.slipReady
+                    variant: "raised"
+
+                    RowLayout {
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        spacing: 12
+
+                        Text {
+                            Layout.fillWidth: true
+                            text: controller.slipText
+                            textFormat: Text.PlainText
+                            color: Theme.success
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.fontBase
+                            font.weight: Font.Medium
+                            wrapMode: Text.Wrap
+                        }
+                        Button {
+                            objectName: "saveSlip"
+                            text: qsTr("Save Return Slip (PDF)")
+                            icon: "printer"
+                            variant: "secondary"
+                            size: "sm"
+                            onClicked: controller.saveSlip()
+                        }
+                    }
+                }
+
+                Card {
                     Layout.fillWidth: true
 
                     ColumnLayout {
