@@ -35,6 +35,8 @@ QVariantMap screenSources() {
     return {
         {QStringLiteral("payments"), view("Selling", "PaymentsScreen")},
         {QStringLiteral("pos"), view("Selling", "PosScreen")},
+        {QStringLiteral("returns"), view("Selling", "ReturnsScreen")},
+        {QStringLiteral("sales"), view("Selling", "SalesScreen")},
     };
 }
 

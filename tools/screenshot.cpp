@@ -9,7 +9,7 @@
 // end (the local one: http://localhost:8787) and --sign-in EMAIL:PASSWORD signs in there first, so
 // screens show that back end's data. --click NAME (repeatable) clicks the item with that
 // objectName once the window is up, in order and 800 ms apart, before the picture is taken (a tab,
-// a button that opens a dialog).
+// a button that opens a dialog); --click NAME=TEXT clicks a field and then types TEXT into it.
 //
 // --main-scene URL creates the main window from another scene: one that cannot be created (say
 // qrc:/no-such-scene.qml) shows the start-up error page in its place.
@@ -82,6 +82,15 @@ bool click(QQuickWindow *window, const QString &name) {
     return true;
 }
 
+/// Types `text` into whatever has the keyboard focus, one key at a time.
+void type(QQuickWindow *window, const QString &text) {
+    for (const QChar c : text)
+        for (const QEvent::Type kind : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(kind, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(window, &event);
+        }
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -103,8 +112,9 @@ int main(int argc, char *argv[]) {
          {QStringLiteral("api"), QStringLiteral("back end to talk to"), QStringLiteral("url")},
          {QStringLiteral("sign-in"), QStringLiteral("sign in at the back end first"),
           QStringLiteral("email:password")},
-         {QStringLiteral("click"), QStringLiteral("click the item with this objectName"),
-          QStringLiteral("name")},
+         {QStringLiteral("click"),
+          QStringLiteral("click the item with this objectName (and type TEXT into it)"),
+          QStringLiteral("name[=text]")},
          {QStringLiteral("main-scene"), QStringLiteral("main window's scene"),
           QStringLiteral("url")}});
     parser.addHelpOption();
@@ -192,9 +202,12 @@ int main(int argc, char *argv[]) {
             window->show();
         const QStringList clicks = parser.values(QStringLiteral("click"));
         for (qsizetype i = 0; i < clicks.size(); ++i)
-            QTimer::singleShot(int(i) * 800, &app, [&, window, name = clicks[i]] {
+            QTimer::singleShot(int(i) * 800, &app, [&, window, order = clicks[i]] {
+                const QString name = order.section(u'=', 0, 0);
                 if (!click(window, name))
                     std::fprintf(stderr, "tavel-screenshot: no item named %s\n", qPrintable(name));
+                else if (order.contains(u'='))
+                    type(window, order.section(u'=', 1));
             });
         QTimer::singleShot(100 + int(clicks.size()) * 800, &app,
                            [&, window] { app.exit(save(window, out) ? 0 : 1); });

@@ -154,7 +154,8 @@ void ReportPdf::headerBand(const QString &title, const QString &from, const QStr
     text(title, {pageWidth / 2, 11}, 11, false, white, Qt::AlignHCenter);
     text(QStringLiteral("Page %1").arg(pageNumber), {pageWidth - sideMargin, 11}, 9, false, white,
          Qt::AlignRight);
-    text(QStringLiteral("Period: %1  →  %2").arg(from, to), {sideMargin, 25}, 9, false, periodGrey);
+    text(to.isEmpty() ? from : QStringLiteral("Period: %1  →  %2").arg(from, to), {sideMargin, 25},
+         9, false, periodGrey);
     line(QLineF(sideMargin, 28, pageWidth - sideMargin, 28), headerRule);
 }
 

@@ -67,7 +67,8 @@ public:
     ReportPdf();
 
     /// The band across the top of the page being drawn: the product name, `title`, "Page n", and
-    /// under it the period and a rule. Reports draw it on their first page only.
+    /// under it the period and a rule. Reports draw it on their first page only. A document of one
+    /// day rather than a period (a slip) gives an empty `to`: the line then shows `from` alone.
     void headerBand(const QString &title, const QString &from, const QString &to,
                     int pageNumber = 1);
 

@@ -61,6 +61,9 @@ private:
     TAVEL_THEME_COLOR(info, "#4a8fd6")
     TAVEL_THEME_COLOR(infoHover, "#5a9fe6")
     TAVEL_THEME_COLOR(infoBg, "#152030")
+    // a fifth tag colour, for states that are none of the above (a refunded return)
+    TAVEL_THEME_COLOR(purple, "#9a7bd0")
+    TAVEL_THEME_COLOR(purpleBg, "#201a2e")
     // navigation (sidebar)
     TAVEL_THEME_COLOR(navBg, "#090c10")
     TAVEL_THEME_COLOR(navHover, "#141920")
@@ -122,9 +125,14 @@ private:
 public:
     using QObject::QObject;
 
-    /// The colour of a tone ("success", "warning", "error", "info"), as controllers name them;
-    /// an unknown tone is "error", so a problem is never shown as fine.
+    /// The colour of a tone ("success", "warning", "error", "info", "purple", or "neutral" for a
+    /// plain tag), as controllers name them; an unknown tone is "error", so a problem is never
+    /// shown as fine.
     Q_INVOKABLE static QColor toneColor(const QString &tone) {
+        if (tone == u"neutral")
+            return textSecondary();
+        if (tone == u"purple")
+            return purple();
         if (tone == u"success")
             return success();
         if (tone == u"warning")
@@ -135,6 +143,10 @@ public:
     }
     /// The background of a badge or panel in that tone.
     Q_INVOKABLE static QColor toneBackground(const QString &tone) {
+        if (tone == u"neutral")
+            return surfaceRaised();
+        if (tone == u"purple")
+            return purpleBg();
         if (tone == u"success")
             return successBg();
         if (tone == u"warning")

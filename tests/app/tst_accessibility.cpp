@@ -18,6 +18,8 @@
 #include "selling/OutstandingModel.h"
 #include "selling/PaymentsController.h"
 #include "selling/PosController.h"
+#include "selling/ReturnsController.h"
+#include "selling/SalesController.h"
 #include "support/LocalBackEnd.h"
 #include "ui/ToastCenter.h"
 
@@ -174,6 +176,8 @@ class TestAccessibility : public QObject {
     // Accessibility is switched on only to look at each view, as by a screen reader started then.
     bool m_switchedOnLate = false;
     QMap<QString, QStringList> m_offenders;
+    // An invoice of the demo shop, as the sales history lists it, for the returns screen.
+    QString m_invoice;
 
     /// Looks at what the window shows now, as the view `view`. `mustName` is a control that
     /// must be among the named ones: the view is really up and the walk reached into it.
@@ -268,6 +272,10 @@ private slots:
                 STEP(checkPointOfSale());
             else if (route.screen == u"payments")
                 STEP(checkPayments());
+            else if (route.screen == u"sales")
+                STEP(checkSales());
+            else if (route.screen == u"returns")
+                STEP(checkReturns());
             else
                 STEP(check(route.screen, QStringLiteral("Sign out")));
         }
@@ -356,6 +364,49 @@ private:
             STEP(check(QStringLiteral("record payment: %1").arg(tab), QStringLiteral("Notes")));
             payments->closePayment();
         }
+    }
+
+    void checkSales() {
+        auto *sales = m_window->findChild<selling::SalesController *>();
+        QVERIFY(sales);
+        QTRY_VERIFY_WITH_TIMEOUT(!sales->loading() && sales->sales()->count() > 0, 10000);
+        STEP(check(QStringLiteral("sales"), QStringLiteral("Download 80mm thermal receipt")));
+        m_invoice = sales->sales()->value(0, QStringLiteral("invoice")).toString();
+
+        documents::ReceiptDialogController *receipt = nullptr;
+        for (auto *dialog : m_window->findChildren<documents::ReceiptDialogController *>())
+            if (dialog->screenName() == u"sales")
+                receipt = dialog;
+        QVERIFY(receipt);
+        receipt->openSale(sales->saleRecord(0));
+        STEP(check(QStringLiteral("sales: receipt"), QStringLiteral("Print & Close")));
+        receipt->close();
+    }
+
+    void checkReturns() {
+        auto *returns = m_window->findChild<selling::ReturnsController *>();
+        QVERIFY(returns);
+        STEP(check(QStringLiteral("returns"), QStringLiteral("Invoice number")));
+
+        QVERIFY(!m_invoice.isEmpty());
+        returns->setInvoiceText(m_invoice);
+        returns->search();
+        QTRY_VERIFY_WITH_TIMEOUT(returns->hasSale(), 10000);
+        int line = 0;
+        while (line < returns->lines()->count() &&
+               !returns->lines()->value(line, QStringLiteral("canReturn")).toBool())
+            ++line;
+        returns->chooseLine(line);
+        QVERIFY(returns->hasLine());
+        STEP(check(QStringLiteral("returns: details"), QStringLiteral("Notes (Optional)")));
+        returns->reviewReturn();
+        QVERIFY(returns->dialogOpen());
+        STEP(check(QStringLiteral("returns: confirm"), QStringLiteral("Process Return")));
+        returns->closeDialog();
+
+        returns->setTab(QStringLiteral("history"));
+        QTRY_VERIFY_WITH_TIMEOUT(!returns->historyLoading(), 10000);
+        STEP(check(QStringLiteral("returns: history"), QStringLiteral("Status")));
     }
 };
 

@@ -1,8 +1,9 @@
-// The fault matrix: every stock-changing operation sent through queue-or-send while the local
-// back end (in fault mode, in this process) or the client itself goes wrong in each way a send
-// can go wrong, with a real queue file. After recovery and a sync, the back end must hold the
-// operation exactly once (rows counted by idempotency key in its database), the queue must be
-// empty, and the screen must have been told what happened (queued whenever the outcome was open).
+// The fault matrix: every stock-changing operation (sale, return, stock adjustment) sent through
+// queue-or-send while the local back end (in fault mode, in this process) or the client itself
+// goes wrong in each way a send can go wrong, with a real queue file. After recovery and a sync,
+// the back end must hold the operation exactly once (rows counted by idempotency key in its
+// database), the queue must be empty, and the screen must have been told what happened (queued
+// whenever the outcome was open).
 //
 // An operation is one row of `operations()`; a fault is one row of `faults()`.
 
@@ -21,6 +22,7 @@
 #include "devserver/Db.h"
 #include "devserver/FaultTable.h"
 #include "devserver/Server.h"
+#include "devserver/routes/Sales.h"
 #include "devserver/routes/Stock.h"
 
 #include <QCoreApplication>
@@ -61,6 +63,10 @@ struct Shop {
     std::int64_t tenant = 0;
     std::int64_t user = 0;
     std::int64_t product = 0;
+    /// A bill of many units of the product, and its line, that every return cell takes one back
+    /// from.
+    std::int64_t sale = 0;
+    std::int64_t saleItem = 0;
 };
 
 /// One stock-changing operation: how to build its payload, and where the back end keeps one row
@@ -81,6 +87,15 @@ QList<OperationRow> operations() {
                  {"items", QJsonArray{QJsonObject{{"product_id", QString::number(shop.product)},
                                                   {"quantity", 1}}}},
                  {"payment_method", "cash"}};
+         }},
+        {QStringLiteral("return"), QStringLiteral("return"), "returns",
+         [](const Shop &shop, const QString &key) {
+             return QJsonObject{{"idempotency_key", key},
+                                {"sale_id", QString::number(shop.sale)},
+                                {"sale_item_id", QString::number(shop.saleItem)},
+                                {"quantity", 1},
+                                {"reason", "CUSTOMER_REQUEST"},
+                                {"condition", "restockable"}};
          }},
         {QStringLiteral("stock adjustment"), QStringLiteral("adjustment"), "stock_adjustments",
          [](const Shop &shop, const QString &key) {
@@ -393,14 +408,23 @@ private slots:
     void initTestCase() {
         m_backEnd = std::make_unique<tavel::testing::LocalBackEnd>();
         m_shop.tenant = server().createTenant("Matrix Shop");
-        m_shop.user = server().createUser(m_shop.tenant, kEmail.toStdString(),
-                                          kPassword.toStdString(), "staff");
+        // A cashier who may also take goods back.
+        m_shop.user = server().createUser(
+            m_shop.tenant, kEmail.toStdString(), kPassword.toStdString(), "staff",
+            std::vector<std::string>{"sales:create", "sales:view", "returns:create"});
         devserver::stock::NewProduct product;
         product.sku = "MTX-1";
         product.name = "Sona Masoori Rice 10 kg";
         product.sellingPrice = 640;
         product.openingStock = 10'000;
         m_shop.product = devserver::stock::createProduct(server().db(), m_shop.tenant, product);
+        devserver::sales::NewSale bill;
+        bill.items = {{m_shop.product, 1000, std::nullopt, std::nullopt}};
+        m_shop.sale = devserver::sales::recordSale(server().db(), m_shop.tenant, m_shop.user, bill,
+                                                   std::nullopt);
+        const nlohmann::json record =
+            *devserver::sales::saleRecord(server().db(), m_shop.tenant, m_shop.sale);
+        m_shop.saleItem = std::stoll(record["items"][0]["id"].get<std::string>());
     }
 
     void cleanup() { m_backEnd->clearFaults(); }

@@ -12,7 +12,8 @@ import Tavel.Ui
 // variant: "primary" (filled accent), "secondary" (accent outline), "danger" (error outline),
 // "danger-confirm" (filled error colour), "ghost" (no background, muted text).
 // size: "sm", "md", "lg". While `loading` a spinning ring stands before the label and the button
-// takes no input. Use `disabled` (not `enabled`) to refuse input: the wrapper stays hoverable
+// takes no input. `icon` names a LineIcon drawn before the label (an icon-only button has no
+// text and must have an `accessibleName`). Use `disabled` (not `enabled`) to refuse input: the wrapper stays hoverable
 // so the pointer shows the not-allowed cursor.
 Item {
     id: root
@@ -22,6 +23,7 @@ Item {
     property string size: "md"
     property bool loading: false
     property bool disabled: false
+    property string icon
     // For buttons whose label is not their name (icon-like labels such as "+").
     property string accessibleName: text
     readonly property alias pressed: control.pressed
@@ -42,6 +44,7 @@ Item {
     readonly property int sidePadding: size === "sm" ? 10 : (size === "lg" ? 20 : 16)
     readonly property int fontSize: size === "sm" ? Theme.fontSmall : Theme.fontBase
     readonly property int spinnerSpace: loading ? fontSize + 2 + 8 : 0
+    readonly property int iconSpace: icon !== "" && !loading ? fontSize + 2 + (text !== "" ? 8 : 0) : 0
     readonly property color labelColor: {
         if (filled)
             return Theme.white;
@@ -83,7 +86,7 @@ Item {
         // The visible label lives outside `contentItem`, which only reports its size: objects
         // with ids inside a deferred property would be built eagerly.
         contentItem: Item {
-            implicitWidth: label.implicitWidth + root.spinnerSpace
+            implicitWidth: (root.text !== "" ? label.implicitWidth : 0) + root.spinnerSpace + root.iconSpace
             implicitHeight: label.implicitHeight
         }
 
@@ -99,11 +102,21 @@ Item {
                 color: root.labelColor
             }
 
+            LineIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.icon !== "" && !root.loading
+                name: root.icon
+                width: root.fontSize + 2
+                height: width
+                color: root.labelColor
+            }
+
             Text {
                 id: label
 
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, control.availableWidth - root.spinnerSpace)
+                visible: root.text !== ""
+                width: Math.min(implicitWidth, control.availableWidth - root.spinnerSpace - root.iconSpace)
                 text: control.text
                 textFormat: Text.PlainText
                 font: control.font

@@ -20,6 +20,9 @@ Item {
     property string hint
     // An item drawn inside the field at its left; the text moves right to make room.
     property Component leftIcon
+    // Or, simpler, the name of a LineIcon drawn there in the muted colour ("search"). A screen
+    // under `pragma ComponentBehavior: Bound` cannot hand this field a Component to create.
+    property string icon
 
     property alias text: field.text
     property alias placeholderText: field.placeholderText
@@ -76,7 +79,7 @@ Item {
 
             width: parent.width
             implicitHeight: 36
-            leftPadding: icon.item ? 36 : 12
+            leftPadding: icon.item || root.icon !== "" ? 36 : 12
             rightPadding: 12
             topPadding: 0
             bottomPadding: 0
@@ -112,6 +115,14 @@ Item {
                 x: 12
                 anchors.verticalCenter: parent.verticalCenter
                 sourceComponent: root.leftIcon
+            }
+
+            LineIcon {
+                x: 12
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.icon !== "" && !icon.item
+                name: root.icon
+                color: Theme.textMuted
             }
         }
 

@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Shapes
+import Tavel.Ui
+
+// A line icon drawn in a 24 × 24 box and scaled to its size: the few that buttons and fields
+// carry. An unknown name draws nothing.
+//
+//   LineIcon { name: "search"; color: Theme.textMuted; width: 16; height: 16 }
+Shape {
+    id: icon
+
+    property string name
+    property color color: Theme.textSecondary
+
+    readonly property var paths: ({
+            "search": "M10.5 17 A6.5 6.5 0 1 0 10.5 3.99 A6.5 6.5 0 0 0 10.5 17 M15.2 15.2 L20.5 20.5",
+            "refresh": "M4 12 A8 8 0 0 1 18 6.5 M18 3 L18 6.5 L14.5 6.5 M20 12 A8 8 0 0 1 6 17.5 M6 21 L6 17.5 L9.5 17.5",
+            "eye": "M2 12 C5 6 19 6 22 12 C19 18 5 18 2 12 Z M12 14.5 A2.5 2.5 0 1 0 12 9.49 A2.5 2.5 0 0 0 12 14.5",
+            "printer": "M7 9 L7 3 L17 3 L17 9 M7 17 L4 17 L4 9 L20 9 L20 17 L17 17 M7 14 L17 14 L17 21 L7 21 Z",
+            "undo": "M9 5 L4 10 L9 15 M4 10 L15 10 A5 5 0 0 1 15 20 L11 20"
+        })
+
+    implicitWidth: 16
+    implicitHeight: 16
+    visible: name !== ""
+
+    ShapePath {
+        strokeColor: icon.color
+        strokeWidth: 1.75
+        fillColor: "transparent"
+        capStyle: ShapePath.RoundCap
+        joinStyle: ShapePath.RoundJoin
+        scale: Qt.size(icon.width / 24, icon.height / 24)
+        PathSvg {
+            path: icon.paths[icon.name] ?? ""
+        }
+    }
+}
