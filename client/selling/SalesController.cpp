@@ -65,6 +65,7 @@ SalesController::SalesController(QObject *parent)
                return s.total.shown();
            }},
       }) {
+    m_receipt.setScreenName(QStringLiteral("sales"));
     const ui::format::DateRange range = ui::format::defaultDateRange();
     m_from = range.from;
     m_to = range.to;
@@ -86,6 +87,7 @@ void SalesController::setSession(core::Session *session) {
     if (m_session == session)
         return;
     m_session = session;
+    m_receipt.setSession(session);
     emit sessionChanged();
 }
 
@@ -211,10 +213,10 @@ void SalesController::updateCards() {
     emit cardsChanged();
 }
 
-QVariantMap SalesController::saleRecord(int row) const {
+void SalesController::viewReceipt(int row) {
     if (row < 0 || row >= m_sales.count())
-        return {};
-    return m_sales.at(row).record.toJson().toVariantMap();
+        return;
+    m_receipt.open(m_sales.at(row).record);
 }
 
 void SalesController::downloadReceipt(int row) {

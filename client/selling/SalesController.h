@@ -3,6 +3,7 @@
 #include "SalesHistory.h"
 #include "core/RowModel.h"
 #include "core/Session.h"
+#include "documents/ReceiptDialogController.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,8 +20,9 @@ class SalesService;
 /// in the receipt dialog or downloaded as the back end's receipt PDF.
 ///
 /// The view calls load() when it opens, refresh() on "Refresh" (the list only), sets `from`,
-/// `to` and `searchText` as they are typed, opens the receipt dialog on saleRecord(row) and calls
-/// downloadReceipt(row) on a row's printer button. Toasts arrive through notify().
+/// `to` and `searchText` as they are typed, calls viewReceipt(row) on a row's View button (the
+/// `receipt` dialog's controller opens on that sale) and downloadReceipt(row) on a row's printer
+/// button. Toasts arrive through notify().
 ///
 /// A whole date typed into `from` or `to` loads the list and the summary of the new range; an
 /// answer overtaken by a newer load is dropped. A failed list keeps the rows shown; a failed
@@ -49,6 +51,8 @@ class SalesController : public QObject {
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY emptyMessageChanged)
     /// The list has loaded and holds no sale at all.
     Q_PROPERTY(bool historyEmpty READ historyEmpty NOTIFY historyEmptyChanged)
+    /// The receipt dialog's controller; viewReceipt() opens it.
+    Q_PROPERTY(tavel::documents::ReceiptDialogController *receipt READ receipt CONSTANT)
 
 public:
     explicit SalesController(QObject *parent = nullptr);
@@ -58,6 +62,7 @@ public:
     void setSession(core::Session *session);
 
     core::RowModel<SaleRow> *sales() { return &m_sales; }
+    documents::ReceiptDialogController *receipt() { return &m_receipt; }
     QObject *salesObject() { return &m_sales; }
     bool loading() const { return m_sales.loading(); }
     QString searchText() const { return m_searchText; }
@@ -80,8 +85,8 @@ public:
     Q_INVOKABLE void load();
     /// Loads the list again (not the summary).
     Q_INVOKABLE void refresh();
-    /// The sale of row `row` in its wire form, for the receipt dialog; empty outside the table.
-    Q_INVOKABLE QVariantMap saleRecord(int row) const;
+    /// Opens the receipt dialog on the sale of row `row`; nothing outside the table.
+    Q_INVOKABLE void viewReceipt(int row);
     /// Downloads the back end's receipt PDF of row `row` into Downloads.
     Q_INVOKABLE void downloadReceipt(int row);
 
@@ -108,6 +113,7 @@ private:
 
     QPointer<core::Session> m_session;
     core::RowModel<SaleRow> m_sales;
+    documents::ReceiptDialogController m_receipt;
     core::LoadSequence m_summaryLoads;
     QList<SaleRow> m_listed;
     std::optional<qint64> m_rangeTotal;

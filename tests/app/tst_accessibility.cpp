@@ -373,12 +373,8 @@ private:
         STEP(check(QStringLiteral("sales"), QStringLiteral("Download 80mm thermal receipt")));
         m_invoice = sales->sales()->value(0, QStringLiteral("invoice")).toString();
 
-        documents::ReceiptDialogController *receipt = nullptr;
-        for (auto *dialog : m_window->findChildren<documents::ReceiptDialogController *>())
-            if (dialog->screenName() == u"sales")
-                receipt = dialog;
-        QVERIFY(receipt);
-        receipt->openSale(sales->saleRecord(0));
+        documents::ReceiptDialogController *receipt = sales->receipt();
+        sales->viewReceipt(0);
         STEP(check(QStringLiteral("sales: receipt"), QStringLiteral("Print & Close")));
         receipt->close();
     }

@@ -472,9 +472,11 @@ private slots:
         QCOMPARE(rows->value(0, QStringLiteral("date")).toString(), QStringLiteral("05 Mar 2026"));
         QCOMPARE(rows->value(0, QStringLiteral("time")).toString(), QStringLiteral("02:30 pm"));
         // The receipt dialog gets the record whole.
-        QCOMPARE(controller.saleRecord(0).value(QStringLiteral("invoice_number")).toString(),
-                 QStringLiteral("INV/2026-27/0011"));
-        QVERIFY(controller.saleRecord(7).isEmpty());
+        controller.viewReceipt(7);
+        QVERIFY(!controller.receipt()->isOpen());
+        controller.viewReceipt(0);
+        QVERIFY(controller.receipt()->isOpen());
+        QCOMPARE(controller.receipt()->sale()->invoiceNumber, QStringLiteral("INV/2026-27/0011"));
     }
 
     // --- against the local back end --------------------------------------------------------

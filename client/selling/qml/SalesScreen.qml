@@ -13,6 +13,8 @@ Item {
     id: screen
 
     property Session session
+    // The receipt dialog's controller, owned by the screen's controller.
+    readonly property ReceiptDialogController receipt: controller.receipt
     property string section
     property var toasts
 
@@ -419,7 +421,7 @@ Item {
                 icon: "eye"
                 variant: "ghost"
                 size: "sm"
-                onClicked: receipt.openSale(controller.saleRecord(actions.row.rowIndex))
+                onClicked: controller.viewReceipt(actions.row.rowIndex)
             }
 
             Button {
@@ -469,10 +471,7 @@ Item {
     }
 
     ReceiptDialog {
-        id: receipt
-
-        session: screen.session
+        controller: screen.receipt
         toasts: screen.toasts
-        screenName: "sales"
     }
 }
