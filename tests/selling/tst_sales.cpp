@@ -85,6 +85,12 @@ public:
         std::shared_ptr<Gate> gate;
     };
 
+    /// Calls the test left waiting fail, so none of them outlives the service.
+    ~FakeSalesService() override {
+        for (const Call &call : std::as_const(m_calls))
+            emit call.gate->opened(true);
+    }
+
     QCoro::Task<SalesPage> listSales(QString from, QString to) override {
         return waitList(open(QStringLiteral("list"), from, to), m_pages.value(from + to));
     }
