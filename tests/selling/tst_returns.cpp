@@ -16,12 +16,21 @@
 #include "devserver/Db.h"
 #include "devserver/routes/Sales.h"
 #include "devserver/routes/Stock.h"
+#include "host/QmlConfinement.h"
 #include "support/LocalBackEnd.h"
+#include "ui/ToastCenter.h"
+
+#include "AppModules.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -208,6 +217,7 @@ class TestReturns : public QObject {
 private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
         QVERIFY(m_dir.isValid());
         m_backEnd = std::make_unique<tavel::testing::LocalBackEnd>();
         auto &server = m_backEnd->server();
@@ -591,6 +601,80 @@ private slots:
         QTRY_VERIFY(c.hasSale());
         QCOMPARE(c.sale()->items[0].maxUnits(), 1);
         stop();
+    }
+
+    void aReturnMadeByKeyboardFromAScannedInvoice() {
+        const QString invoice = sell(3);
+        tavel::offline::ManualNetworkFlag *flag = nullptr;
+        auto session = counter(&flag);
+        tavel::ui::ToastCenter toasts;
+        QQmlEngine engine;
+        tavel::host::confineEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Tavel.Selling\nimport Tavel.Core\n"
+                          "Window { id: w; width: 1280; height: 800; visible: true\n"
+                          "  required property Session session\n"
+                          "  required property var toasts\n"
+                          "  ReturnsScreen { anchors.fill: parent; session: w.session;"
+                          " toasts: w.toasts } }",
+                          QUrl(QStringLiteral("qrc:/tavel/test-returns.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        QScopedPointer<QObject> root(component.createWithInitialProperties(
+            {{QStringLiteral("session"), QVariant::fromValue(session.get())},
+             {QStringLiteral("toasts"), QVariant::fromValue(&toasts)}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.data());
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto *c = root->findChild<ReturnsController *>();
+        QVERIFY(c);
+        const auto named = [&](const char *name) {
+            QList<QQuickItem *> items{window->contentItem()};
+            while (!items.isEmpty()) {
+                QQuickItem *item = items.takeFirst();
+                if (item->objectName() == QLatin1String(name))
+                    return item;
+                items += item->childItems();
+            }
+            return static_cast<QQuickItem *>(nullptr);
+        };
+        const auto focusedName = [&] {
+            for (QQuickItem *item = window->activeFocusItem(); item; item = item->parentItem())
+                if (!item->objectName().isEmpty())
+                    return item->objectName();
+            return QString();
+        };
+        // Tab until the item named `name` has the focus.
+        const auto tabTo = [&](const QString &name) {
+            for (int i = 0; i < 12 && focusedName() != name; ++i)
+                QTest::keyClick(window, Qt::Key_Tab);
+            return focusedName() == name;
+        };
+
+        // The scanner types the invoice number and its Enter into the focused field.
+        named("invoiceField")->property("field").value<QQuickItem *>()->forceActiveFocus();
+        for (const QChar ch : invoice)
+            QTest::keyClick(window, ch.toLatin1());
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(c->hasSale());
+        QVERIFY(tabTo(QStringLiteral("line-0")));
+        QTest::keyClick(window, Qt::Key_Space);
+        QCOMPARE(c->chosenLine(), 0);
+        QVERIFY(tabTo(QStringLiteral("quantityField")));
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, '2');
+        QCOMPARE(c->quantityText(), QStringLiteral("2"));
+        // Through the notes too: Tab leaves them as it leaves every field.
+        QVERIFY(tabTo(QStringLiteral("reviewReturn")));
+        QCOMPARE(c->notes(), QString());
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(c->dialogOpen());
+        const double before = stock();
+        QVERIFY(tabTo(QStringLiteral("processReturn")));
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(!c->dialogOpen());
+        QCOMPARE(lastRefund(), 1050.0);
+        QCOMPARE(stock(), before + 2);
     }
 
     void anOfflineReturnIsQueuedAndSentOnceWithItsKey() {

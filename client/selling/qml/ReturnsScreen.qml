@@ -488,6 +488,9 @@ Item {
                                 font.family: Theme.fontFamily
                                 font.pixelSize: Theme.fontBase
                                 Accessible.name: qsTr("Notes (Optional)")
+                                // Tab moves on, as in every other field: notes never hold a tab.
+                                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                                 onTextChanged: {
                                     if (text !== controller.notes)
                                         controller.notes = text;
