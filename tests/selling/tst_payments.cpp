@@ -13,6 +13,7 @@
 #include "selling/records/PaymentRequest.h"
 
 #include "../support/LocalBackEnd.h"
+#include "../support/Steps.h"
 #include "FakeServices.h"
 #include "devserver/Db.h"
 #include "devserver/routes/Customers.h"
@@ -36,6 +37,8 @@
 using namespace tavel::selling;
 using tavel::core::ApiError;
 using tavel::core::Session;
+using tavel::testing::findItem;
+using tavel::testing::signIn;
 
 namespace {
 
@@ -51,18 +54,6 @@ void collectQmlWarnings(QtMsgType type, const QMessageLogContext &context, const
     g_previousHandler(type, context, message);
 }
 
-/// The first visible item named `name` in the window, dialogs included.
-QQuickItem *findItem(QQuickItem *item, const QString &name) {
-    if (!item || !item->isVisible())
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 void clickItem(QQuickWindow *window, QQuickItem *item) {
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
                       item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
@@ -71,16 +62,6 @@ void clickItem(QQuickWindow *window, QQuickItem *item) {
 constexpr char ownerEmail[] = "owner@payments.test";
 constexpr char clerkEmail[] = "clerk@payments.test";
 constexpr char password[] = "Payments@Pass1";
-
-// QCoro's waitFor() does not hand an exception back out, so failures are caught inside.
-QCoro::Task<bool> signIn(tavel::core::ApiClient *api, QString email, QString pass) {
-    try {
-        co_await api->login(email, pass);
-        co_return true;
-    } catch (const std::exception &) {
-        co_return false;
-    }
-}
 
 template <typename T> QCoro::Task<std::optional<ApiError>> apiFailure(QCoro::Task<T> task) {
     try {
@@ -928,7 +909,7 @@ private slots:
         QTRY_VERIFY(item("row-s-3"));
         QVERIFY(item("recordPayment-0"));
         QVERIFY(!item("recordPayment-2"));
-        QCOMPARE(findItem(window->contentItem(), "totalOutstanding")->property("text").toString(),
+        QCOMPARE(findItem(window->contentItem(), u"totalOutstanding")->property("text").toString(),
                  QStringLiteral("₹1750.50"));
 
         clickItem(window, item("recordPayment-0"));

@@ -18,6 +18,7 @@
 #include "devserver/routes/Stock.h"
 #include "host/QmlConfinement.h"
 #include "support/LocalBackEnd.h"
+#include "support/Steps.h"
 #include "ui/ToastCenter.h"
 
 #include "AppModules.h"
@@ -143,15 +144,6 @@ struct FakeScreen {
 const QString kOwner = QStringLiteral("owner@returns.test");
 const QString kPassword = QStringLiteral("Returns@Pass1");
 
-QCoro::Task<bool> signIn(tavel::core::ApiClient *api) {
-    try {
-        co_await api->login(kOwner, kPassword);
-        co_return true;
-    } catch (...) {
-        co_return false;
-    }
-}
-
 } // namespace
 
 class TestReturns : public QObject {
@@ -208,7 +200,7 @@ class TestReturns : public QObject {
             *session, std::move(manual),
             m_dir.filePath(QStringLiteral("queue-%1.sqlite").arg(++m_queues))));
         session->interfaceReady();
-        if (!QCoro::waitFor(signIn(&session->api())))
+        if (!QCoro::waitFor(tavel::testing::signIn(&session->api(), kOwner, kPassword)))
             qFatal("signing in failed");
         return session;
     }
@@ -628,16 +620,6 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window));
         auto *c = root->findChild<ReturnsController *>();
         QVERIFY(c);
-        const auto named = [&](const char *name) {
-            QList<QQuickItem *> items{window->contentItem()};
-            while (!items.isEmpty()) {
-                QQuickItem *item = items.takeFirst();
-                if (item->objectName() == QLatin1String(name))
-                    return item;
-                items += item->childItems();
-            }
-            return static_cast<QQuickItem *>(nullptr);
-        };
         const auto focusedName = [&] {
             for (QQuickItem *item = window->activeFocusItem(); item; item = item->parentItem())
                 if (!item->objectName().isEmpty())
@@ -652,7 +634,10 @@ private slots:
         };
 
         // The scanner types the invoice number and its Enter into the focused field.
-        named("invoiceField")->property("field").value<QQuickItem *>()->forceActiveFocus();
+        tavel::testing::findItem(window->contentItem(), u"invoiceField")
+            ->property("field")
+            .value<QQuickItem *>()
+            ->forceActiveFocus();
         for (const QChar ch : invoice)
             QTest::keyClick(window, ch.toLatin1());
         QTest::keyClick(window, Qt::Key_Return);

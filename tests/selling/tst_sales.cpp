@@ -15,6 +15,7 @@
 #include "devserver/routes/Sales.h"
 #include "devserver/routes/Stock.h"
 #include "support/LocalBackEnd.h"
+#include "support/Steps.h"
 
 #include <QCoroSignal>
 #include <QDir>
@@ -31,6 +32,7 @@
 
 using namespace tavel::selling;
 using tavel::core::Money;
+using tavel::testing::findItem;
 
 namespace {
 
@@ -149,18 +151,6 @@ private:
     QHash<QString, SalesSummary> m_summaries;
 };
 
-/// The first visible item named `name`.
-QQuickItem *findItem(QQuickItem *item, const QString &name) {
-    if (!item || !item->isVisible())
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 /// Lets coroutines waiting for a signal resume.
 void settle() {
     for (int i = 0; i < 3; ++i)
@@ -201,15 +191,6 @@ QList<SaleRow> rowsWithTotals(std::initializer_list<double> subtotals) {
 
 const QString kOwner = QStringLiteral("owner@history.test");
 const QString kPassword = QStringLiteral("History@Pass1");
-
-QCoro::Task<bool> signIn(tavel::core::ApiClient *api) {
-    try {
-        co_await api->login(kOwner, kPassword);
-        co_return true;
-    } catch (...) {
-        co_return false;
-    }
-}
 
 } // namespace
 
@@ -490,7 +471,7 @@ private slots:
     void theReceiptPdfIsSavedIntoDownloads() {
         tavel::core::Session session(std::make_unique<tavel::core::MemorySecretStore>(),
                                      m_backEnd->baseUrl(), true);
-        QVERIFY(QCoro::waitFor(signIn(&session.api())));
+        QVERIFY(QCoro::waitFor(tavel::testing::signIn(&session.api(), kOwner, kPassword)));
         SalesController controller;
         QList<std::pair<QString, QString>> toasts;
         connect(&controller, &SalesController::notify, this,
@@ -549,7 +530,7 @@ private slots:
     void theScreenShowsTheSalesWithoutQmlWarnings() {
         tavel::core::Session session(std::make_unique<tavel::core::MemorySecretStore>(),
                                      m_backEnd->baseUrl(), true);
-        QVERIFY(QCoro::waitFor(signIn(&session.api())));
+        QVERIFY(QCoro::waitFor(tavel::testing::signIn(&session.api(), kOwner, kPassword)));
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         QQmlEngine engine;
         tavel::host::confineEngine(engine);
