@@ -25,49 +25,45 @@ QString stockOf(const ProductRecord &p) {
     return ui::format::quantity(p.stock());
 }
 
+using Columns = QList<core::RowModel<ProductRecord>::Column>;
+
+/// A search result: which product, and its stock.
+Columns resultColumns() {
+    return {{"productId",
+             [](const ProductRecord &p) {
+                 return QVariant(p.id);
+             }},
+            {"name",
+             [](const ProductRecord &p) {
+                 return QVariant(p.name);
+             }},
+            {"sku",
+             [](const ProductRecord &p) {
+                 return QVariant(p.sku);
+             }},
+            {"stock", [](const ProductRecord &p) {
+                 return QVariant(stockOf(p));
+             }}};
+}
+
+/// A tile: a search result with its price, disabled when nothing is in stock.
+Columns tileColumns() {
+    Columns columns = resultColumns();
+    columns.append({"price", [](const ProductRecord &p) {
+                        return QVariant(PosCart::startingPrice(p).shown());
+                    }});
+    columns.append({"disabled", [](const ProductRecord &p) {
+                        return QVariant(p.stock() < 1);
+                    }});
+    return columns;
+}
+
 } // namespace
 
 PosSearchController::PosSearchController(QObject *parent)
     : QObject(parent)
-    , m_tiles({{"productId",
-                [](const ProductRecord &p) {
-                    return p.id;
-                }},
-               {"name",
-                [](const ProductRecord &p) {
-                    return p.name;
-                }},
-               {"sku",
-                [](const ProductRecord &p) {
-                    return p.sku;
-                }},
-               {"stock",
-                [](const ProductRecord &p) {
-                    return stockOf(p);
-                }},
-               {"price",
-                [](const ProductRecord &p) {
-                    return PosCart::startingPrice(p).shown();
-                }},
-               {"disabled",
-                [](const ProductRecord &p) {
-                    return p.stock() < 1;
-                }}})
-    , m_results({{"productId",
-                  [](const ProductRecord &p) {
-                      return p.id;
-                  }},
-                 {"name",
-                  [](const ProductRecord &p) {
-                      return p.name;
-                  }},
-                 {"sku",
-                  [](const ProductRecord &p) {
-                      return p.sku;
-                  }},
-                 {"stock", [](const ProductRecord &p) {
-                      return stockOf(p);
-                  }}}) {
+    , m_tiles(tileColumns())
+    , m_results(resultColumns()) {
     connect(&m_results, &core::RowModelBase::countChanged, this,
             &PosSearchController::resultsChanged);
 }
