@@ -37,6 +37,7 @@ QVariantMap screenSources() {
         {QStringLiteral("pos"), view("Selling", "PosScreen")},
         {QStringLiteral("returns"), view("Selling", "ReturnsScreen")},
         {QStringLiteral("sales"), view("Selling", "SalesScreen")},
+        {QStringLiteral("suppliers"), view("Buying", "SuppliersScreen")},
     };
 }
 

@@ -5,6 +5,7 @@
 // often does while the program is already up.
 
 #include "AppModules.h"
+#include "buying/SuppliersController.h"
 
 #include "core/LoginController.h"
 #include "core/MemorySecretStore.h"
@@ -276,6 +277,8 @@ private slots:
                 STEP(checkSales());
             else if (route.screen == u"returns")
                 STEP(checkReturns());
+            else if (route.screen == u"suppliers")
+                STEP(checkSuppliers());
             else
                 STEP(check(route.screen, QStringLiteral("Sign out")));
         }
@@ -403,6 +406,17 @@ private:
         returns->setTab(QStringLiteral("history"));
         QTRY_VERIFY_WITH_TIMEOUT(!returns->historyLoading(), 10000);
         STEP(check(QStringLiteral("returns: history"), QStringLiteral("Status")));
+    }
+
+    void checkSuppliers() {
+        auto *suppliers = m_window->findChild<buying::SuppliersController *>();
+        QVERIFY(suppliers);
+        QTRY_VERIFY_WITH_TIMEOUT(!suppliers->loading() && suppliers->suppliers()->count() > 0,
+                                 10000);
+        STEP(check(QStringLiteral("suppliers"), QStringLiteral("Add Supplier")));
+        suppliers->openEdit(0);
+        STEP(check(QStringLiteral("suppliers: edit"), QStringLiteral("Update Supplier")));
+        suppliers->closeDialog();
     }
 };
 
