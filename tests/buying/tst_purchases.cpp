@@ -357,6 +357,30 @@ private slots:
                  QVariant(QStringLiteral("Balaji Traders")));
     }
 
+    void aFailedProductListIsToldApartFromTheSuppliers() {
+        FakeForm f;
+        f.service->suppliers = {supplier(QStringLiteral("7"), QStringLiteral("Balaji Traders"))};
+        f.form->load(); // the first loads are overtaken
+        f.service->last(QStringLiteral("suppliers")).pass();
+        f.service->last(QStringLiteral("products")).fail(500, QStringLiteral("Bad gateway"));
+        settle();
+        QCOMPARE(f.toasts, (Toasts{{QStringLiteral("Failed to load products: Bad gateway"),
+                                    QStringLiteral("error")}}));
+        QCOMPARE(f.form->productsProblem(), QStringLiteral("Failed to load products: Bad gateway"));
+        // The suppliers loaded: the list still decides the supplier.
+        QVERIFY(f.form->supplierListMode());
+        QVERIFY(!f.form->suppliersFailed());
+        f.form->setProductSearch(QStringLiteral("rice"));
+        QCOMPARE(f.form->results()->count(), 0);
+
+        f.form->load();
+        f.answerLoads();
+        QVERIFY(f.form->productsProblem().isEmpty());
+        f.form->setProductSearch(QStringLiteral("rice "));
+        f.form->setProductSearch(QStringLiteral("rice"));
+        QCOMPARE(f.form->results()->count(), 1);
+    }
+
     void noSuppliersMeansATypedNameUntilAQuickAdd() {
         FakeForm f;
         f.answerLoads();
