@@ -214,6 +214,7 @@ void Server::Impl::configure() {
     registerReportRoutes(*router);
     registerPaymentRoutes(*router);
     registerWhatsappRoutes(*router);
+    registerPurchaseRoutes(*router);
     if (options.faults)
         registerFaultRoutes(*router, faults);
 }

@@ -35,8 +35,10 @@ QVariantMap screenSources() {
     return {
         {QStringLiteral("payments"), view("Selling", "PaymentsScreen")},
         {QStringLiteral("pos"), view("Selling", "PosScreen")},
+        {QStringLiteral("purchases"), view("Buying", "PurchasesScreen")},
         {QStringLiteral("returns"), view("Selling", "ReturnsScreen")},
         {QStringLiteral("sales"), view("Selling", "SalesScreen")},
+        {QStringLiteral("suppliers"), view("Buying", "SuppliersScreen")},
     };
 }
 

@@ -27,6 +27,8 @@ void registerReportRoutes(Router &router);
 void registerPaymentRoutes(Router &router);
 /// Sending a sale's invoice to its customer on WhatsApp.
 void registerWhatsappRoutes(Router &router);
+/// Suppliers and purchases: recording goods bought, and the purchase history.
+void registerPurchaseRoutes(Router &router);
 /// Only for a server started in fault mode.
 void registerFaultRoutes(Router &router, FaultTable &faults);
 

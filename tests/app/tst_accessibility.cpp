@@ -5,6 +5,8 @@
 // often does while the program is already up.
 
 #include "AppModules.h"
+#include "buying/PurchasesController.h"
+#include "buying/SuppliersController.h"
 
 #include "core/LoginController.h"
 #include "core/MemorySecretStore.h"
@@ -276,6 +278,10 @@ private slots:
                 STEP(checkSales());
             else if (route.screen == u"returns")
                 STEP(checkReturns());
+            else if (route.screen == u"suppliers")
+                STEP(checkSuppliers());
+            else if (route.screen == u"purchases")
+                STEP(checkPurchases());
             else
                 STEP(check(route.screen, QStringLiteral("Sign out")));
         }
@@ -403,6 +409,52 @@ private:
         returns->setTab(QStringLiteral("history"));
         QTRY_VERIFY_WITH_TIMEOUT(!returns->historyLoading(), 10000);
         STEP(check(QStringLiteral("returns: history"), QStringLiteral("Status")));
+    }
+
+    void checkSuppliers() {
+        auto *suppliers = m_window->findChild<buying::SuppliersController *>();
+        QVERIFY(suppliers);
+        QTRY_VERIFY_WITH_TIMEOUT(!suppliers->loading() && suppliers->suppliers()->count() > 0,
+                                 10000);
+        STEP(check(QStringLiteral("suppliers"), QStringLiteral("Add Supplier")));
+        suppliers->openEdit(0);
+        STEP(check(QStringLiteral("suppliers: edit"), QStringLiteral("Update Supplier")));
+        suppliers->closeDialog();
+    }
+
+    void checkPurchases() {
+        auto *purchases = m_window->findChild<buying::PurchasesController *>();
+        QVERIFY(purchases);
+        buying::NewPurchaseController *form = purchases->newPurchase();
+        QVERIFY(form);
+        QTRY_VERIFY_WITH_TIMEOUT(form->supplierListMode(), 10000);
+        form->setProductSearch(QStringLiteral("ri"));
+        QTRY_VERIFY_WITH_TIMEOUT(form->results()->count() > 0, 10000);
+        STEP(check(QStringLiteral("purchases: search"), QStringLiteral("Search products")));
+        form->addResult(0);
+        form->setSupplierId(form->supplierList().first().id);
+        STEP(check(QStringLiteral("purchases: new"), QStringLiteral("Review Purchase")));
+        form->openReview();
+        QVERIFY(form->reviewOpen());
+        STEP(check(QStringLiteral("purchases: review"), QStringLiteral("Confirm Purchase")));
+        form->closeReview();
+        form->openQuickAdd();
+        STEP(check(QStringLiteral("purchases: quick add"), QStringLiteral("Add Supplier")));
+        form->closeQuickAdd();
+
+        purchases->chooseTab(QStringLiteral("history"));
+        QVERIFY(purchases->discardOpen());
+        STEP(check(QStringLiteral("purchases: discard"), QStringLiteral("Keep Editing")));
+        purchases->confirmDiscard();
+        buying::PurchaseHistoryController *history = purchases->history();
+        QVERIFY(history);
+        QTRY_VERIFY_WITH_TIMEOUT(!history->loading() && history->purchases()->count() > 0, 10000);
+        STEP(check(QStringLiteral("purchases: history"), QStringLiteral("Refresh")));
+        history->view(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!history->detailsLoading(), 10000);
+        QVERIFY(history->detailsOpen());
+        STEP(check(QStringLiteral("purchases: details"), QStringLiteral("Close")));
+        history->closeDetails();
     }
 };
 

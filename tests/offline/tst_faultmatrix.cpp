@@ -1,7 +1,7 @@
-// The fault matrix: every stock-changing operation (sale, return, stock adjustment) sent through
-// queue-or-send while the local back end (in fault mode, in this process) or the client itself
-// goes wrong in each way a send can go wrong, with a real queue file. After recovery and a sync,
-// the back end must hold the operation exactly once (rows counted by idempotency key in its
+// The fault matrix: every stock-changing operation (sale, return, stock adjustment, purchase) sent
+// through queue-or-send while the local back end (in fault mode, in this process) or the client
+// itself goes wrong in each way a send can go wrong, with a real queue file. After recovery and a
+// sync, the back end must hold the operation exactly once (rows counted by idempotency key in its
 // database), the queue must be empty, and the screen must have been told what happened (queued
 // whenever the outcome was open).
 //
@@ -103,6 +103,17 @@ QList<OperationRow> operations() {
                                 {"product_id", QString::number(shop.product)},
                                 {"quantity", 2},
                                 {"reason", "COUNT_CORRECTION"}};
+         }},
+        {QStringLiteral("purchase"), QStringLiteral("purchase"), "purchases",
+         [](const Shop &shop, const QString &key) {
+             return QJsonObject{
+                 {"idempotency_key", key},
+                 {"supplier_name", "Matrix Wholesale"},
+                 {"items", QJsonArray{QJsonObject{{"product_id", QString::number(shop.product)},
+                                                  {"quantity", 3},
+                                                  {"unit_price", 480},
+                                                  {"gst_rate", 5}}}},
+                 {"payment_status", "paid"}};
          }},
     };
 }
@@ -408,10 +419,11 @@ private slots:
     void initTestCase() {
         m_backEnd = std::make_unique<tavel::testing::LocalBackEnd>();
         m_shop.tenant = server().createTenant("Matrix Shop");
-        // A cashier who may also take goods back.
+        // A cashier who may also take goods back and take in goods bought.
         m_shop.user = server().createUser(
             m_shop.tenant, kEmail.toStdString(), kPassword.toStdString(), "staff",
-            std::vector<std::string>{"sales:create", "sales:view", "returns:create"});
+            std::vector<std::string>{"sales:create", "sales:view", "returns:create",
+                                     "purchases:create"});
         devserver::stock::NewProduct product;
         product.sku = "MTX-1";
         product.name = "Sona Masoori Rice 10 kg";
