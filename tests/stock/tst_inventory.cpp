@@ -661,6 +661,39 @@ private slots:
         QCOMPARE(stock(), before + 2.25);
     }
 
+    void anAdjustmentOutlivesItsScreen() {
+        tavel::offline::ManualNetworkFlag *flag = nullptr;
+        auto session = signedIn(&flag);
+        QStringList mutations;
+        const auto stop = session->mutations()->onMutation(
+            [&mutations](const QString &kind) { mutations << kind; });
+        auto c = std::make_unique<InventoryController>();
+        c->setSession(session.get());
+        c->load();
+        QTRY_VERIFY(rowOf(*c, m_product) >= 0);
+        const double before = stock();
+
+        // The back end takes a while; the user leaves the screen meanwhile.
+        devserver::Fault slow;
+        slow.path = "/api/v1/adjustments";
+        slow.mode = devserver::FaultMode::Delay;
+        slow.delayMs = 400;
+        slow.remaining = 1;
+        m_backEnd->server().faults().set(slow);
+        c->openAdjust(rowOf(*c, m_product));
+        c->setQuantityText("4");
+        c->submitAdjustment();
+        QVERIFY(c->submitting());
+        c.reset();
+
+        // The session's services finish it: applied once and announced.
+        QTRY_COMPARE_WITH_TIMEOUT(mutations, QStringList{"adjustment"}, 10000);
+        QCOMPARE(stock(), before + 4);
+        QVERIFY(tavel::offline::OfflineServices::of(session.get())->queue().list().isEmpty());
+        m_backEnd->clearFaults();
+        stop();
+    }
+
     void labelsAreSavedAsAPdfNamedAfterTheSku() {
         tavel::offline::ManualNetworkFlag *flag = nullptr;
         auto session = signedIn(&flag);
