@@ -405,7 +405,7 @@ Item {
                 {
                     key: "date",
                     header: qsTr("Date"),
-                    width: 150
+                    width: 180
                 },
                 {
                     key: "type",
