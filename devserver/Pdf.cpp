@@ -171,9 +171,16 @@ void Page::rule(double x1, double y1, double x2, double y2, double lineWidth) {
     m_rules.push_back({x1, y1, x2, y2, lineWidth});
 }
 
+void Page::box(double x, double y, double width, double height) {
+    m_boxes.push_back({x, y, width, height});
+}
+
 std::string Page::content() const {
     // PDF measures up from the bottom edge; the layout measures down from the top.
     std::string out;
+    for (const Box &b : m_boxes)
+        out += number(b.x) + " " + number(m_height - b.y - b.height) + " " + number(b.width) + " " +
+               number(b.height) + " re f\n";
     for (const Rule &r : m_rules)
         out += number(r.lineWidth) + " w " + number(r.x1) + " " + number(m_height - r.y1) + " m " +
                number(r.x2) + " " + number(m_height - r.y2) + " l S\n";
@@ -185,17 +192,32 @@ std::string Page::content() const {
 }
 
 std::string Page::document(std::string_view title) const {
-    const std::string stream = content();
-    const std::vector<std::string> objects{
+    return pdf::document(std::vector<Page>{*this}, title);
+}
+
+std::string document(const std::vector<Page> &pages, std::string_view title) {
+    // Objects 1 to 5 are the catalogue, the page tree, the two fonts and the information
+    // dictionary; each page is then followed by its content stream.
+    std::string kids;
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        kids += (i ? " " : "") + std::to_string(6 + 2 * i) + " 0 R";
+    std::vector<std::string> objects{
         "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(m_width) + " " + number(m_height) +
-            "] /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> /Contents 4 0 R >>",
-        "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "endstream",
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
         "<< /Title " + literal(plainText(title)) + " /Producer (tavel-devserver) >>",
     };
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const Page &page = pages[i];
+        const std::string stream = page.content();
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(page.width()) +
+                          " " + number(page.height()) +
+                          "] /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> /Contents " +
+                          std::to_string(7 + 2 * i) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream +
+                          "endstream");
+    }
     // The binary comment line tells transfer programs that the file is not plain text.
     std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     std::vector<std::size_t> offsets;
@@ -211,7 +233,7 @@ std::string Page::document(std::string_view title) const {
         out += entry;
     }
     out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-           " /Root 1 0 R /Info 7 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+           " /Root 1 0 R /Info 5 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return out;
 }
 

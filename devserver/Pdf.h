@@ -48,10 +48,15 @@ public:
               Align align = Align::Left);
     /// A straight line `lineWidth` points thick.
     void rule(double x1, double y1, double x2, double y2, double lineWidth = 0.5);
+    /// A filled black rectangle whose top-left corner is at (`x`, `y`): a barcode's bar.
+    void box(double x, double y, double width, double height);
 
     /// The whole document: header, catalogue, page, content, fonts, information dictionary,
     /// cross-reference table and trailer.
     std::string document(std::string_view title) const;
+
+    /// The page's content stream.
+    std::string content() const;
 
 private:
     struct Text {
@@ -69,13 +74,22 @@ private:
         double lineWidth;
     };
 
-    std::string content() const;
+    struct Box {
+        double x;
+        double y;
+        double width;
+        double height;
+    };
 
     double m_width;
     double m_height;
     std::vector<Text> m_texts;
     std::vector<Rule> m_rules;
+    std::vector<Box> m_boxes;
 };
+
+/// A document of several pages (a sheet of labels runs on), each with its own size.
+std::string document(const std::vector<Page> &pages, std::string_view title);
 
 } // namespace pdf
 } // namespace devserver

@@ -206,6 +206,7 @@ void Server::Impl::configure() {
     registerTenantRoutes(*router);
     registerStockRoutes(*router);
     registerProductRoutes(*router);
+    registerLabelRoutes(*router);
     registerCustomerRoutes(*router);
     registerSaleRoutes(*router);
     registerSaleHistoryRoutes(*router);

@@ -14,6 +14,11 @@ const QRegularExpression &quantity() {
     return rule;
 }
 
+const QRegularExpression &fractionalQuantity() {
+    static const QRegularExpression rule(QStringLiteral("^\\d{0,6}(\\.\\d{0,3})?$"));
+    return rule;
+}
+
 const QRegularExpression &wholeNumber() {
     static const QRegularExpression rule(QStringLiteral("^\\d{0,9}$"));
     return rule;

@@ -14,6 +14,9 @@ namespace fields {
 const QRegularExpression &money();
 /// A whole quantity of up to 6 digits.
 const QRegularExpression &quantity();
+/// A quantity that may be a fraction (0.5 kg, 1.25 l): up to 6 whole digits and 3 decimals;
+/// "0.", ".5" are accepted while typing.
+const QRegularExpression &fractionalQuantity();
 /// A whole number of up to 9 digits.
 const QRegularExpression &wholeNumber();
 /// A year-month-day date as it is typed: "2026", "2026-0", "2026-03-05".
@@ -34,6 +37,7 @@ class Fields : public QObject {
     QML_SINGLETON
     Q_PROPERTY(QRegularExpression money READ money CONSTANT)
     Q_PROPERTY(QRegularExpression quantity READ quantity CONSTANT)
+    Q_PROPERTY(QRegularExpression fractionalQuantity READ fractionalQuantity CONSTANT)
     Q_PROPERTY(QRegularExpression wholeNumber READ wholeNumber CONSTANT)
     Q_PROPERTY(QRegularExpression date READ date CONSTANT)
     Q_PROPERTY(QRegularExpression age READ age CONSTANT)
@@ -41,6 +45,7 @@ public:
     using QObject::QObject;
     QRegularExpression money() const { return fields::money(); }
     QRegularExpression quantity() const { return fields::quantity(); }
+    QRegularExpression fractionalQuantity() const { return fields::fractionalQuantity(); }
     QRegularExpression wholeNumber() const { return fields::wholeNumber(); }
     QRegularExpression date() const { return fields::dateTyping(); }
     QRegularExpression age() const { return fields::age(); }

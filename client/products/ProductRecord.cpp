@@ -31,6 +31,7 @@ ProductRecord ProductRecord::fromJson(const QJsonObject &json) {
     p.costBasis = orZero(json.value(QLatin1String("cost_price")));
     p.sellingPrice = orZero(json.value(QLatin1String("selling_price")));
     p.mrp = json.value(QLatin1String("mrp")).toVariant();
+    p.lastMovement = core::json::text(json.value(QLatin1String("last_movement")));
     return p;
 }
 
@@ -71,6 +72,8 @@ QVariantMap ProductRecord::toVariantMap() const {
     };
     if (barcode)
         map.insert(QStringLiteral("barcode"), *barcode);
+    if (!lastMovement.isEmpty())
+        map.insert(QStringLiteral("last_movement"), lastMovement);
     return map;
 }
 

@@ -41,6 +41,8 @@ struct ProductRecord {
     QVariant costBasis;
     QVariant sellingPrice;
     QVariant mrp;
+    /// From `last_movement`: when the stock last changed; empty when the back end sent none.
+    QString lastMovement;
 
     static ProductRecord fromJson(const QJsonObject &json);
 

@@ -13,6 +13,8 @@ void registerTenantRoutes(Router &router);
 void registerStockRoutes(Router &router);
 /// The catalogue: list, create, stock history, look-up by barcode.
 void registerProductRoutes(Router &router);
+/// Sheets of barcode labels for products, as a PDF file.
+void registerLabelRoutes(Router &router);
 /// Customers (read), sales, payments with receivables and payables.
 void registerCustomerRoutes(Router &router);
 void registerSaleRoutes(Router &router);

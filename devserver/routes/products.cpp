@@ -181,8 +181,13 @@ void createProduct(Call &call) {
 void registerProductRoutes(Router &router) {
     // The catalogue, whole or in pages, in name order so that pages do not overlap.
     router.get("/api/products", Access::signedIn(), [](Call &call) {
-        std::string sql =
-            std::string("SELECT ") + kProductColumns + " FROM products WHERE tenant_id = ?";
+        // Each product carries the time of its latest stock movement (null when it has none), so
+        // the inventory can show when its stock last changed; the movements' index makes this
+        // one step per product.
+        std::string sql = std::string("SELECT ") + kProductColumns +
+                          ", (SELECT m.created_at FROM stock_movements m WHERE m.tenant_id = "
+                          "products.tenant_id AND m.product_id = products.id ORDER BY m.id DESC "
+                          "LIMIT 1) AS last_movement FROM products WHERE tenant_id = ?";
         std::vector<Value> params{call.tenantId()};
         if (const std::string category = call.query("category"); !category.empty()) {
             sql += " AND category = ? COLLATE NOCASE";
@@ -206,8 +211,11 @@ void registerProductRoutes(Router &router) {
             params.emplace_back(offset);
         }
         nlohmann::json products = nlohmann::json::array();
-        for (const Row &row : call.db.query(sql, params))
-            products.push_back(productJson(row));
+        for (const Row &row : call.db.query(sql, params)) {
+            nlohmann::json product = productJson(row);
+            product["last_movement"] = optionalText(row, "last_movement");
+            products.push_back(std::move(product));
+        }
         const auto count = products.size();
         call.reply({{"success", true}, {"products", std::move(products)}, {"count", count}});
     });

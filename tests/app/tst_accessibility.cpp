@@ -22,6 +22,7 @@
 #include "selling/PosController.h"
 #include "selling/ReturnsController.h"
 #include "selling/SalesController.h"
+#include "stock/InventoryController.h"
 #include "support/LocalBackEnd.h"
 #include "ui/ToastCenter.h"
 
@@ -282,6 +283,8 @@ private slots:
                 STEP(checkSuppliers());
             else if (route.screen == u"purchases")
                 STEP(checkPurchases());
+            else if (route.screen == u"inventory")
+                STEP(checkInventory());
             else
                 STEP(check(route.screen, QStringLiteral("Sign out")));
         }
@@ -383,6 +386,24 @@ private:
         sales->viewReceipt(0);
         STEP(check(QStringLiteral("sales: receipt"), QStringLiteral("Print & Close")));
         receipt->close();
+    }
+
+    void checkInventory() {
+        auto *inventory = m_window->findChild<stock::InventoryController *>();
+        QVERIFY(inventory);
+        QTRY_VERIFY_WITH_TIMEOUT(!inventory->loading() && inventory->products()->count() > 0,
+                                 10000);
+        STEP(check(QStringLiteral("inventory"), QStringLiteral("Download barcode labels PDF")));
+        inventory->openHistory(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!inventory->historyLoading(), 10000);
+        STEP(check(QStringLiteral("inventory: history"), QStringLiteral("Close")));
+        inventory->closeHistory();
+        inventory->openAdjust(0);
+        STEP(check(QStringLiteral("inventory: adjust"), QStringLiteral("Submit Adjustment")));
+        inventory->closeAdjust();
+        inventory->addProduct();
+        STEP(check(QStringLiteral("inventory: product form"), QStringLiteral("Product Name *")));
+        inventory->form()->setOpen(false);
     }
 
     void checkReturns() {

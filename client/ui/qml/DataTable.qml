@@ -26,6 +26,10 @@ import Tavel.Ui
 // the name of the field that identifies a row (each row's objectName is "row-<that value>"),
 // else the row's position is its identity. While `loading` only a spinner shows; with no rows one line with
 // `emptyMessage`. `compact` uses 12 × 8 px cell padding instead of 16 × 12.
+//
+// `highlightKey`, when given, names a true/false field: a row where it is true has the accent
+// background and an inset accent ring, fading in and out over 300 ms. scrollToRow(index) brings
+// a row to the middle of the table, smoothly, when the table is shorter than its rows.
 Item {
     id: table
 
@@ -36,6 +40,7 @@ Item {
     property string emptyMessage: qsTr("No data available")
     property bool loading: false
     property bool compact: false
+    property string highlightKey
 
     readonly property int rowCount: list.count
     readonly property int cellPaddingX: compact ? 12 : 16
@@ -63,6 +68,17 @@ Item {
     }
 
     signal rowClicked(var row, int index)
+
+    function scrollToRow(index) {
+        if (index < 0 || index >= list.count)
+            return;
+        const from = list.contentY;
+        list.positionViewAtIndex(index, ListView.Center);
+        const to = list.contentY;
+        list.contentY = from;
+        scroll.to = to;
+        scroll.restart();
+    }
 
     function alignmentOf(column) {
         if (column.align === "right")
@@ -173,6 +189,15 @@ Item {
             model: table.rows
             visible: count > 0
 
+            NumberAnimation {
+                id: scroll
+
+                target: list
+                property: "contentY"
+                duration: 300
+                easing.type: Easing.OutCubic
+            }
+
             delegate: Rectangle {
                 id: rowItem
 
@@ -181,11 +206,17 @@ Item {
 
                 readonly property var row: table.arrayRows ? model.modelData : model
                 readonly property bool hovered: hover.hovered
+                readonly property bool highlighted: table.highlightKey !== "" && row ? row[table.highlightKey] === true : false
 
                 objectName: "row-" + (table.rowKey !== "" && row ? table.cellText(row[table.rowKey]) : index)
                 width: ListView.view.width
                 height: cells.implicitHeight
-                color: hovered ? Theme.tableRowHover : (index % 2 === 1 ? Theme.tableRowAlt : Theme.tableBg)
+                color: highlighted ? Theme.accentBg : hovered ? Theme.tableRowHover : (index % 2 === 1 ? Theme.tableRowAlt : Theme.tableBg)
+                Behavior on color {
+                    ColorAnimation {
+                        duration: 300
+                    }
+                }
                 activeFocusOnTab: table.clickable
 
                 Accessible.role: Accessible.Row
@@ -219,8 +250,8 @@ Item {
                 Rectangle {
                     anchors.fill: parent
                     color: "transparent"
-                    border.width: rowItem.activeFocus ? 2 : 0
-                    border.color: Theme.focusRing
+                    border.width: rowItem.activeFocus || rowItem.highlighted ? 2 : 0
+                    border.color: rowItem.highlighted ? Theme.accent : Theme.focusRing
                 }
 
                 RowLayout {

@@ -19,7 +19,10 @@ Shape {
             "printer": "M7 9 L7 3 L17 3 L17 9 M7 17 L4 17 L4 9 L20 9 L20 17 L17 17 M7 14 L17 14 L17 21 L7 21 Z",
             "undo": "M9 5 L4 10 L9 15 M4 10 L15 10 A5 5 0 0 1 15 20 L11 20",
             "plus": "M12 5 L12 19 M5 12 L19 12",
-            "pencil": "M4 20 L4 16 L15 5 L19 9 L8 20 Z M13 7 L17 11"
+            "pencil": "M4 20 L4 16 L15 5 L19 9 L8 20 Z M13 7 L17 11",
+            "history": "M3 12 A9 9 0 1 0 5.6 5.6 M3 4 L3 8.5 L7.5 8.5 M12 7 L12 12 L15.5 14",
+            "download": "M12 4 L12 15 M7.5 10.5 L12 15 L16.5 10.5 M5 19 L19 19",
+            "sliders": "M4 7 L20 7 M4 17 L20 17 M9 4.5 L9 9.5 M15 14.5 L15 19.5"
         })
 
     implicitWidth: 16
