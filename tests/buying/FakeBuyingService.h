@@ -39,6 +39,12 @@ public:
         std::shared_ptr<BuyingGate> gate;
     };
 
+    /// Calls the test left waiting fail, so none of them outlives the service.
+    ~FakeBuyingService() override {
+        for (const Call &call : std::as_const(m_calls))
+            call.gate->fail(599);
+    }
+
     QList<buying::SupplierRecord> suppliers;
     QList<products::ProductRecord> catalogue;
     std::optional<buying::SupplierRecord> saved;
