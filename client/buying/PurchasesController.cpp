@@ -5,13 +5,33 @@ namespace tavel::buying {
 PurchasesController::PurchasesController(QObject *parent)
     : QObject(parent) {}
 
-PurchasesController::~PurchasesController() = default;
+PurchasesController::~PurchasesController() {
+    if (m_session)
+        m_session->router()->clearLeaveGuard(this);
+}
+
+QString PurchasesController::discardTitle() {
+    return tr("Discard this purchase?");
+}
+
+QString PurchasesController::discardText() {
+    return tr("The items entered on the new purchase will be lost.");
+}
+
+bool PurchasesController::holdsWork() const {
+    return m_newPurchase && (m_newPurchase->hasLines() || m_newPurchase->sending());
+}
 
 void PurchasesController::setSession(core::Session *session) {
     if (m_session == session)
         return;
+    if (m_session)
+        m_session->router()->clearLeaveGuard(this);
     m_session = session;
     emit sessionChanged();
+    if (m_session)
+        m_session->router()->setLeaveGuard(
+            this, {[this] { return holdsWork(); }, discardTitle(), discardText()});
     // The tab is made once there is a session to load through.
     show(m_tab.isEmpty() ? QStringLiteral("new") : m_tab);
 }
@@ -19,7 +39,7 @@ void PurchasesController::setSession(core::Session *session) {
 void PurchasesController::chooseTab(const QString &tab) {
     if (tab == m_tab || (tab != u"new" && tab != u"history"))
         return;
-    if (m_newPurchase && (m_newPurchase->hasLines() || m_newPurchase->sending())) {
+    if (holdsWork()) {
         m_pendingTab = tab;
         emit discardChanged();
         return;

@@ -15,7 +15,8 @@ namespace tavel::buying {
 /// The purchases screen: its two tabs, "New Purchase" (the default) and "Purchase History".
 /// Only the chosen tab exists: choosing the other drops the one left with its entries, and
 /// leaving a new purchase that has lines first asks (`discardOpen`), so that lines are never
-/// lost by a stray click.
+/// lost by a stray click. Leaving the screen for another route asks the same question, through
+/// the router's leave guard.
 class PurchasesController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -29,6 +30,8 @@ class PurchasesController : public QObject {
     Q_PROPERTY(tavel::buying::PurchaseHistoryController *history READ history NOTIFY tabChanged)
     /// The question before a new purchase with lines is discarded.
     Q_PROPERTY(bool discardOpen READ discardOpen NOTIFY discardChanged)
+    Q_PROPERTY(QString discardTitle READ discardTitle CONSTANT)
+    Q_PROPERTY(QString discardText READ discardText CONSTANT)
 
 public:
     explicit PurchasesController(QObject *parent = nullptr);
@@ -40,6 +43,8 @@ public:
     NewPurchaseController *newPurchase() const { return m_newPurchase.get(); }
     PurchaseHistoryController *history() const { return m_history.get(); }
     bool discardOpen() const { return !m_pendingTab.isEmpty(); }
+    static QString discardTitle();
+    static QString discardText();
 
     /// Shows `tab`; asks first when that would drop a new purchase with lines.
     Q_INVOKABLE void chooseTab(const QString &tab);
@@ -55,6 +60,7 @@ signals:
 
 private:
     void show(const QString &tab);
+    bool holdsWork() const;
 
     QPointer<core::Session> m_session;
     QString m_tab;

@@ -85,6 +85,10 @@ bool Router::framed() const {
 }
 
 void Router::go(const QString &path, bool push) {
+    if (m_waiting) { // a route change that did not wait overtakes the question
+        m_waiting.reset();
+        emit leaveAskedChanged();
+    }
     RouteMatch match = resolveRoute(path);
     // A redirect takes the place of the entry that asked for it, so a push of an unknown path
     // leaves one new entry: its target.
@@ -97,6 +101,11 @@ void Router::go(const QString &path, bool push) {
 }
 
 void Router::navigate(const QString &path) {
+    if (!holdForAnswer([this, path] { go(path, true); }))
+        go(path, true);
+}
+
+void Router::navigateNow(const QString &path) {
     go(path, true);
 }
 
@@ -105,11 +114,56 @@ void Router::replace(const QString &path) {
 }
 
 void Router::back() {
-    if (m_history.size() < 2)
+    if (m_history.size() < 2 || holdForAnswer([this] { back(); }))
         return;
     m_history.removeLast();
     m_match = resolveRoute(m_history.last());
     emit routeChanged();
+}
+
+void Router::setLeaveGuard(QObject *owner, LeaveGuard guard) {
+    m_guardOwner = owner;
+    m_guard = std::move(guard);
+}
+
+void Router::clearLeaveGuard(const QObject *owner) {
+    if (m_guardOwner != owner)
+        return;
+    m_guardOwner.clear();
+    m_guard = {};
+    if (m_waiting) {
+        m_waiting.reset();
+        emit leaveAskedChanged();
+    }
+}
+
+bool Router::holdForAnswer(std::function<void()> move) {
+    if (!m_guardOwner || !m_guard.holdsWork || !m_guard.holdsWork())
+        return false;
+    const bool wasAsking = leaveAsked();
+    m_waiting = std::move(move); // a second click while asking replaces the first
+    if (!wasAsking)
+        emit leaveAskedChanged();
+    return true;
+}
+
+void Router::confirmLeave() {
+    if (!m_waiting)
+        return;
+    const std::function<void()> move = std::move(*m_waiting);
+    m_waiting.reset();
+    // The work is given up: the guard goes with it, so the move is not asked about again.
+    m_guardOwner.clear();
+    m_guard = {};
+    emit leaveAskedChanged();
+    move();
+}
+
+void Router::stay() {
+    if (!m_waiting)
+        return;
+    m_waiting.reset();
+    emit leaveAskedChanged();
 }
 
 bool Router::isActive(const QString &entryPath) const {

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
 
 namespace tavel::core {
 
@@ -35,6 +39,11 @@ bool isActivePath(const QString &entryPath, const QString &currentPath);
 
 /// The interface's history: the current path, its screen and section, and the named parameters.
 /// Navigating adds a history entry; a redirect replaces the current one.
+///
+/// A screen holding work that leaving would drop sets a leave guard: while the guard answers
+/// true, `navigate` and `back` wait for `confirmLeave` or `stay` (the frame asks with the
+/// guard's title and text). `replace` and `navigateNow` never wait: they serve sign-in redirects and
+/// the end of a session.
 class Router : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -45,7 +54,17 @@ class Router : public QObject {
     Q_PROPERTY(bool framed READ framed NOTIFY routeChanged)
     Q_PROPERTY(QVariantMap params READ params NOTIFY routeChanged)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY routeChanged)
+    /// A navigation is waiting for the answer to the leave guard's question.
+    Q_PROPERTY(bool leaveAsked READ leaveAsked NOTIFY leaveAskedChanged)
+    Q_PROPERTY(QString leaveTitle READ leaveTitle NOTIFY leaveAskedChanged)
+    Q_PROPERTY(QString leaveText READ leaveText NOTIFY leaveAskedChanged)
 public:
+    struct LeaveGuard {
+        std::function<bool()> holdsWork;
+        QString title;
+        QString text;
+    };
+
     explicit Router(const QString &startPath = QStringLiteral("/"), QObject *parent = nullptr);
 
     QString path() const { return m_match.path; }
@@ -58,14 +77,35 @@ public:
 
     Q_INVOKABLE void navigate(const QString &path);
     Q_INVOKABLE void replace(const QString &path);
+    /// Navigates without asking the leave guard: for the end of a session, which takes the
+    /// screen's work with it.
+    void navigateNow(const QString &path);
     Q_INVOKABLE void back();
     Q_INVOKABLE bool isActive(const QString &entryPath) const;
 
+    /// Set by the screen that holds the work; it lapses when `owner` is destroyed.
+    void setLeaveGuard(QObject *owner, LeaveGuard guard);
+    void clearLeaveGuard(const QObject *owner);
+    bool leaveAsked() const { return m_waiting.has_value(); }
+    QString leaveTitle() const { return leaveAsked() ? m_guard.title : QString(); }
+    QString leaveText() const { return leaveAsked() ? m_guard.text : QString(); }
+    /// Drops the work: the waiting navigation goes ahead.
+    Q_INVOKABLE void confirmLeave();
+    /// Keeps the work: the waiting navigation is forgotten.
+    Q_INVOKABLE void stay();
+
 signals:
     void routeChanged();
+    void leaveAskedChanged();
 
 private:
     void go(const QString &path, bool push);
+    bool holdForAnswer(std::function<void()> move);
+
+    // The navigation waiting for the answer.
+    std::optional<std::function<void()>> m_waiting;
+    QPointer<QObject> m_guardOwner;
+    LeaveGuard m_guard;
 
     RouteMatch m_match;
     QStringList m_history;

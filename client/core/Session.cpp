@@ -95,7 +95,7 @@ void Session::checkForUpdates() {
 void Session::signOut() {
     runGuarded(m_tokens.setToken(std::nullopt), this, logFailure("removing the stored token"));
     m_store.logout();
-    m_router.navigate(QStringLiteral("/login"));
+    m_router.navigateNow(QStringLiteral("/login"));
 }
 
 void Session::restart(bool clearData) {

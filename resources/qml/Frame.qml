@@ -50,4 +50,41 @@ Item {
             toasts: frame.toasts
         }
     }
+
+    // Asked when the screen shown holds work that leaving it would drop (the router's leave
+    // guard); the screen supplies the question.
+    Modal {
+        objectName: "leaveScreen"
+        open: frame.session.router.leaveAsked
+        title: frame.session.router.leaveTitle
+        size: "sm"
+        onCloseRequested: frame.session.router.stay()
+
+        Text {
+            width: parent ? parent.width : implicitWidth
+            text: frame.session.router.leaveText
+            textFormat: Text.PlainText
+            color: Theme.textSecondary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontBase
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        footer: [
+            Button {
+                objectName: "stayOnScreen"
+                text: qsTr("Keep Editing")
+                variant: "secondary"
+                onClicked: frame.session.router.stay()
+            },
+            Button {
+                objectName: "leaveScreenAnyway"
+                text: qsTr("Discard")
+                variant: "danger-confirm"
+                onClicked: frame.session.router.confirmLeave()
+            }
+        ]
+    }
 }

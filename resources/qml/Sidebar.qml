@@ -23,6 +23,7 @@ Rectangle {
         required property string iconName
         required property bool active
 
+        objectName: "nav" + path
         width: ListView.view ? ListView.view.width : parent.width
         height: 38
         hoverEnabled: true

@@ -17,12 +17,24 @@
 
 #include "FakeBuyingService.h"
 #include "devserver/Db.h"
+#include "devserver/routes/Purchases.h"
 #include "devserver/routes/Stock.h"
+#include "host/QmlConfinement.h"
+#include "selling/PosController.h"
+#include "selling/PosSearchController.h"
 #include "support/LocalBackEnd.h"
+#include "support/Steps.h"
+#include "ui/ToastCenter.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,7 +131,10 @@ class TestPurchases : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+    }
 
     // --- lines and totals ------------------------------------------------------------------
 
@@ -508,9 +523,22 @@ private slots:
         QVERIFY(!screen.discardOpen());
         QCOMPARE(screen.newPurchase()->lines()->count(), 1);
 
+        // Another route asks the same question, through the router.
+        tavel::core::Router *router = session.router();
+        QSignalSpy moves(router, &tavel::core::Router::routeChanged);
+        router->navigate(QStringLiteral("/pos"));
+        QVERIFY(router->leaveAsked());
+        QCOMPARE(router->leaveTitle(), PurchasesController::discardTitle());
+        QCOMPARE(moves.size(), 0);
+        router->stay();
+        QCOMPARE(screen.newPurchase()->lines()->count(), 1);
+
         screen.chooseTab(QStringLiteral("history"));
         screen.confirmDiscard();
         QCOMPARE(screen.tab(), QStringLiteral("history"));
+        router->navigate(QStringLiteral("/pos")); // the history tab holds nothing
+        QVERIFY(!router->leaveAsked());
+        QVERIFY(moves.size() > 0);
         screen.chooseTab(QStringLiteral("new"));
         QVERIFY(!screen.newPurchase()->hasLines()); // a fresh form
     }
@@ -603,6 +631,107 @@ private slots:
     }
 
     // --- against the local back end ------------------------------------------------------------
+
+    // The owner enters a delivery from the keyboard alone: the supplier from the list, the
+    // product found and added with Enter, its quantity, the review and the confirmation. The
+    // counter, opened afterwards, sells from the raised stock.
+    void aPurchaseEnteredByKeyboardRaisesTheStockTheCounterShows() {
+        QTemporaryDir dir;
+        tavel::testing::LocalBackEnd backEnd;
+        auto &server = backEnd.server();
+        const auto tenant = server.createTenant("Keyboard Shop");
+        server.createUser(tenant, kOwner.toStdString(), kPassword.toStdString(), "owner");
+        devserver::stock::NewProduct dal;
+        dal.sku = "DAL-1";
+        dal.name = "Toor Dal 1 kg";
+        dal.gstRate = 5;
+        dal.costPrice = 120;
+        dal.sellingPrice = 150;
+        dal.openingStock = 7;
+        const auto productId = devserver::stock::createProduct(server.db(), tenant, dal);
+        devserver::purchases::NewSupplier gupta;
+        gupta.name = "Gupta Wholesale";
+        devserver::purchases::createSupplier(server.db(), tenant, gupta);
+
+        tavel::core::Session session(std::make_unique<tavel::core::MemorySecretStore>(),
+                                     backEnd.baseUrl(), true);
+        session.addService(std::make_unique<tavel::offline::OfflineServices>(
+            session, std::make_unique<tavel::offline::ManualNetworkFlag>(true),
+            dir.filePath(QStringLiteral("queue.sqlite"))));
+        session.interfaceReady();
+        QVERIFY(QCoro::waitFor(tavel::testing::signIn(&session.api(), kOwner, kPassword)));
+
+        tavel::ui::ToastCenter toasts;
+        QQmlEngine engine;
+        tavel::host::confineEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Tavel.Buying\nimport Tavel.Core\n"
+                          "Window { id: w; width: 1280; height: 800; visible: true\n"
+                          "  required property Session session\n"
+                          "  required property var toasts\n"
+                          "  PurchasesScreen { anchors.fill: parent; session: w.session;"
+                          " toasts: w.toasts } }",
+                          QUrl(QStringLiteral("qrc:/tavel/test-purchases.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        QScopedPointer<QObject> root(component.createWithInitialProperties(
+            {{QStringLiteral("session"), QVariant::fromValue(&session)},
+             {QStringLiteral("toasts"), QVariant::fromValue(&toasts)}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.data());
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto *screen = root->findChild<PurchasesController *>();
+        QVERIFY(screen);
+        NewPurchaseController *form = screen->newPurchase();
+        QTRY_VERIFY(form->supplierListMode());
+        QTRY_COMPARE(form->productsProblem(), QString());
+
+        const auto focusedName = [&] {
+            for (QQuickItem *item = window->activeFocusItem(); item; item = item->parentItem())
+                if (!item->objectName().isEmpty())
+                    return item->objectName();
+            return QString();
+        };
+        const auto tabTo = [&](const QString &name) {
+            for (int i = 0; i < 12 && focusedName() != name; ++i)
+                QTest::keyClick(window, Qt::Key_Tab);
+            return focusedName() == name;
+        };
+        const auto type = [&](const QString &text) {
+            for (const QChar ch : text)
+                QTest::keyClick(window, ch.toLatin1());
+        };
+
+        QVERIFY(tabTo(QStringLiteral("purchaseSupplier")));
+        QTest::keyClick(window, Qt::Key_Down); // past the placeholder to the one supplier
+        QVERIFY(!form->supplierId().isEmpty());
+        QVERIFY(tabTo(QStringLiteral("purchaseProductSearch")));
+        type(QStringLiteral("toor"));
+        QTRY_COMPARE(form->results()->property("count").toInt(), 1);
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(form->lines()->property("count").toInt(), 1);
+        QVERIFY(tabTo(QStringLiteral("lineQuantity-0")));
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("24"));
+        QVERIFY(tabTo(QStringLiteral("reviewPurchase")));
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(form->reviewOpen());
+        QVERIFY(tabTo(QStringLiteral("confirmPurchase")));
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(!form->reviewOpen());
+        QVERIFY(!form->hasLines());
+        QCOMPARE(server.db()
+                     .queryOne("SELECT current_stock FROM products WHERE id = ?", {productId})
+                     ->real("current_stock"),
+                 31.0);
+
+        tavel::selling::PosController counter;
+        counter.setSession(&session);
+        QTRY_COMPARE(counter.search()->productCount(), 1);
+        counter.search()->setSearchText(QStringLiteral("toor"));
+        QVERIFY(counter.search()->hasResults());
+        QCOMPARE(counter.search()->results().at(0).stock(), 31.0);
+    }
 
     void aPurchaseQueuedOfflineIsSentOnceWithItsKey() {
         QTemporaryDir dir;

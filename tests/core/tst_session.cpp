@@ -6,6 +6,7 @@
 #include "core/Session.h"
 
 #include <QSignalSpy>
+#include <memory>
 #include <QTest>
 
 using namespace tavel::core;
@@ -113,6 +114,46 @@ private slots:
         router.replace(QStringLiteral("/login"));
         QCOMPARE(router.history(), (QStringList{"/pos", "/sales", "/login"}));
         router.back();
+        QCOMPARE(router.path(), QStringLiteral("/sales"));
+    }
+
+    void aLeaveGuardHoldsNavigationUntilAnswered() {
+        Router router(QStringLiteral("/purchases"));
+        router.navigate(QStringLiteral("/suppliers"));
+        bool holding = true;
+        auto owner = std::make_unique<QObject>();
+        router.setLeaveGuard(owner.get(), {[&holding] { return holding; }, "T", "X"});
+
+        router.navigate(QStringLiteral("/pos"));
+        QVERIFY(router.leaveAsked());
+        QCOMPARE(router.leaveTitle(), QStringLiteral("T"));
+        QCOMPARE(router.path(), QStringLiteral("/suppliers"));
+        router.stay();
+        QVERIFY(!router.leaveAsked());
+        QCOMPARE(router.path(), QStringLiteral("/suppliers"));
+
+        router.back(); // back waits too, and goes once answered
+        QVERIFY(router.leaveAsked());
+        router.confirmLeave();
+        QCOMPARE(router.path(), QStringLiteral("/purchases"));
+        QVERIFY(!router.leaveAsked());
+        router.navigate(QStringLiteral("/sales")); // the answered guard is gone
+        QCOMPARE(router.path(), QStringLiteral("/sales"));
+
+        router.setLeaveGuard(owner.get(), {[&holding] { return holding; }, "T", "X"});
+        router.navigate(QStringLiteral("/pos"));
+        router.replace(QStringLiteral("/login")); // a redirect does not wait and ends the question
+        QVERIFY(!router.leaveAsked());
+        QCOMPARE(router.path(), QStringLiteral("/login"));
+
+        router.navigateNow(QStringLiteral("/sales"));
+        QCOMPARE(router.path(), QStringLiteral("/sales"));
+        holding = false; // nothing held: no question
+        router.navigate(QStringLiteral("/pos"));
+        QCOMPARE(router.path(), QStringLiteral("/pos"));
+        holding = true;
+        owner.reset(); // the guard lapses with its owner
+        router.navigate(QStringLiteral("/sales"));
         QCOMPARE(router.path(), QStringLiteral("/sales"));
     }
 

@@ -59,27 +59,38 @@ Item {
                         Layout.fillWidth: true
                         spacing: 16
 
-                        Select {
-                            objectName: "purchaseSupplier"
+                        // One cell for the two ways of naming the supplier: a row layout does
+                        // not resize an item that turns visible after the layout has run, so
+                        // the choice is made inside the cell.
+                        Item {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
-                            visible: tab.form.supplierListMode
-                            label: qsTr("Select Supplier")
-                            placeholder: qsTr("Choose a supplier")
-                            options: tab.form.supplierOptions
-                            value: tab.form.supplierId
-                            onActivated: value => tab.form.supplierId = value
-                        }
+                            implicitHeight: tab.form.supplierListMode ? supplierSelect.implicitHeight : supplierNameField.implicitHeight
 
-                        Input {
-                            objectName: "purchaseSupplierName"
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 1
-                            visible: !tab.form.supplierListMode
-                            label: qsTr("Supplier Name")
-                            placeholderText: qsTr("Enter supplier name")
-                            text: tab.form.supplierName
-                            onTextEdited: tab.form.supplierName = text
+                            Select {
+                                id: supplierSelect
+
+                                objectName: "purchaseSupplier"
+                                width: parent.width
+                                visible: tab.form.supplierListMode
+                                label: qsTr("Select Supplier")
+                                placeholder: qsTr("Choose a supplier")
+                                options: tab.form.supplierOptions
+                                value: tab.form.supplierId
+                                onActivated: value => tab.form.supplierId = value
+                            }
+
+                            Input {
+                                id: supplierNameField
+
+                                objectName: "purchaseSupplierName"
+                                width: parent.width
+                                visible: !tab.form.supplierListMode
+                                label: qsTr("Supplier Name")
+                                placeholderText: qsTr("Enter supplier name")
+                                text: tab.form.supplierName
+                                onTextEdited: tab.form.supplierName = text
+                            }
                         }
 
                         Input {
@@ -126,6 +137,8 @@ Item {
                         icon: "search"
                         text: tab.form.productSearch
                         onTextEdited: tab.form.productSearch = text
+                        // Enter takes the first match, as at the counter.
+                        onAccepted: tab.form.addResult(0)
 
                         Rectangle {
                             y: parent.height + 4

@@ -91,13 +91,13 @@ Item {
     Modal {
         objectName: "discardPurchase"
         open: controller.discardOpen
-        title: qsTr("Discard this purchase?")
+        title: controller.discardTitle
         size: "sm"
         onCloseRequested: controller.keepEditing()
 
         Text {
             width: parent ? parent.width : implicitWidth
-            text: qsTr("The items entered on the new purchase will be lost.")
+            text: controller.discardText
             color: Theme.textSecondary
             font.family: Theme.fontFamily
             font.pixelSize: Theme.fontBase
