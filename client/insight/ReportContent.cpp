@@ -227,10 +227,12 @@ documents::ReportPdf reportPdf(const QString &kind, const QString &from, const Q
                                 p.value(u"is_low_stock").toBool() ? QStringLiteral("Low")
                                                                   : QStringLiteral("OK")};
         }
+        // The name column is narrowed so that the seven columns fit between the margins; names
+        // are cut to 28 characters, which fit it.
         pdf.table({QStringLiteral("SKU"), QStringLiteral("Product Name"), QStringLiteral("Stock"),
                    QStringLiteral("Cost Price"), QStringLiteral("Sell Price"),
                    QStringLiteral("Stock Value"), QStringLiteral("Status")},
-                  rows, y, {25, 55, 18, 25, 25, 28, 16});
+                  rows, y, {25, 45, 18, 25, 25, 28, 16});
     } else if (kind == u"trial_balance") {
         const TrialBalance t = trialBalanceOf(report);
         y = pdf.summaryCards({{QStringLiteral("Total Debits"), fixedNumber(t.totalDebits)},

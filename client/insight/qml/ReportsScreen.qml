@@ -256,6 +256,7 @@ Item {
                             required property var modelData
 
                             Layout.fillWidth: true
+                            Layout.fillHeight: true
                             Layout.preferredWidth: 1
                             title: modelData.title
                             value: modelData.value
@@ -395,7 +396,7 @@ Item {
                                 header: qsTr("Selling Price"),
                                 align: "right",
                                 numeric: true,
-                                width: 110
+                                width: 130
                             },
                             {
                                 key: "value",
