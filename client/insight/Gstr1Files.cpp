@@ -352,6 +352,9 @@ QByteArray portalJson(const QJsonObject &report, const QString &to) {
         const QString pos = stateCode(core::jsonText(r.value(u"place_of_supply")));
         for (const QJsonValue &i : r.value(u"items").toArray()) {
             const QJsonObject item = i.toObject();
+            // Nil-rated goods belong to the return's nil-rated table, not to the taxed supplies.
+            if (core::toNumber(item.value(u"rate")) == 0)
+                continue;
             Sum &s = small[{pos, qRound64(core::toNumber(item.value(u"rate")) * 100)}];
             s.taxable += qRound64(core::toNumber(item.value(u"taxable_value")) * 100);
             s.cgst += qRound64(core::toNumber(item.value(u"cgst")) * 100);
