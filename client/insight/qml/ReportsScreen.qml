@@ -14,6 +14,8 @@ Item {
     property Session session
     property string section
     property var toasts
+    // The statements' panel texts (a map the controller fills).
+    readonly property var texts: controller.texts
 
     implicitHeight: page.implicitHeight
 
@@ -439,7 +441,7 @@ Item {
 
                         Note {
                             Layout.fillWidth: false
-                            text: controller.texts.period ?? ""
+                            text: screen.texts.period ?? ""
                             color: Theme.textMuted
                         }
                     }
@@ -496,7 +498,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.margins: 16
                         horizontalAlignment: Text.AlignRight
-                        text: qsTr("Total Debits: ") + (controller.texts.totalDebits ?? "") + "    " + qsTr("Total Credits: ") + (controller.texts.totalCredits ?? "")
+                        text: qsTr("Total Debits: ") + (screen.texts.totalDebits ?? "") + "    " + qsTr("Total Credits: ") + (screen.texts.totalCredits ?? "")
                         textFormat: Text.PlainText
                         color: Theme.text
                         font.family: Theme.fontFamily
@@ -519,7 +521,7 @@ Item {
                     title: qsTr("Revenue")
                     titleColor: Theme.success
                     rows: controller.revenue
-                    total: controller.texts.revenueTotal ?? ""
+                    total: screen.texts.revenueTotal ?? ""
                     emptyMessage: qsTr("No revenue accounts")
                 }
 
@@ -528,7 +530,7 @@ Item {
                     title: qsTr("Expenses")
                     titleColor: Theme.error
                     rows: controller.expenses
-                    total: controller.texts.expensesTotal ?? ""
+                    total: screen.texts.expensesTotal ?? ""
                     emptyMessage: qsTr("No expense accounts")
                 }
             }
@@ -555,7 +557,7 @@ Item {
                     objectName: "assetsPanel"
                     title: qsTr("Assets")
                     rows: controller.assets
-                    total: controller.texts.assetsTotal ?? ""
+                    total: screen.texts.assetsTotal ?? ""
                     emptyMessage: qsTr("No asset accounts")
                 }
 
@@ -569,7 +571,7 @@ Item {
                         objectName: "liabilitiesPanel"
                         title: qsTr("Liabilities")
                         rows: controller.liabilities
-                        total: controller.texts.liabilitiesTotal ?? ""
+                        total: screen.texts.liabilitiesTotal ?? ""
                         emptyMessage: qsTr("No liability accounts")
                     }
 
@@ -577,7 +579,7 @@ Item {
                         objectName: "equityPanel"
                         title: qsTr("Equity")
                         rows: controller.equity
-                        total: controller.texts.equityTotal ?? ""
+                        total: screen.texts.equityTotal ?? ""
                         emptyMessage: qsTr("No equity accounts")
                     }
                 }
