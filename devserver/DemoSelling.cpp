@@ -322,6 +322,10 @@ struct Plan {
     int salesPerDayLow;
     int salesPerDayHigh;
     int maxLines;
+    /// Counter sales before the last month: up to this many a day, for this many days back, so
+    /// that quarters and months can be compared.
+    int earlierSalesPerDayHigh = 0;
+    int earlierDays = 0;
 };
 
 void seedTenant(Context &ctx, const Plan &plan) {
@@ -332,6 +336,7 @@ void seedTenant(Context &ctx, const Plan &plan) {
         oldest = std::max(oldest, entry.first);
     for (const auto &entry : plan.purchases)
         oldest = std::max(oldest, entry.first);
+    oldest = std::max(oldest, plan.earlierDays);
 
     for (int daysAgo = oldest; daysAgo >= 0; --daysAgo) {
         for (const auto &[age, percent] : plan.purchases)
@@ -347,9 +352,11 @@ void seedTenant(Context &ctx, const Plan &plan) {
                 pay(ctx, "sale", *id, percent, ctx.dice.chance(50) ? "upi" : "cash",
                     std::max(daysAgo - 7, 0), "Part payment");
         }
-        if (daysAgo > 29)
+        if (daysAgo > 29 && daysAgo >= plan.earlierDays)
             continue;
-        const int count = ctx.dice.between(plan.salesPerDayLow, plan.salesPerDayHigh);
+        const int count = daysAgo > 29
+                              ? ctx.dice.between(0, plan.earlierSalesPerDayHigh)
+                              : ctx.dice.between(plan.salesPerDayLow, plan.salesPerDayHigh);
         for (int n = 0; n < count; ++n) {
             const int hour = 9 + (12 * n) / std::max(count, 1);
             const std::int64_t at = unixOn(ctx, daysAgo, hour, ctx.dice.between(0, 59));
@@ -512,7 +519,9 @@ void seedDemoSelling(Db &db, Accounts &accounts) {
              {5, 0}},
             3,
             6,
-            4},
+            4,
+            2,
+            120},
         20260401);
     seedTenantSelling(
         db, accounts, demo::kSecondTenant, secondCustomers(), secondSuppliers(),

@@ -47,3 +47,50 @@ Figures periodFigures(Db &db, std::int64_t tenantId, const businessday::Period &
 
 } // namespace figures
 } // namespace devserver
+
+#include <string>
+#include <vector>
+
+namespace devserver::figures {
+
+/// Purchases dated in a period (opening-balance purchases included: their input tax counts).
+struct PurchaseFigures {
+    std::int64_t purchases = 0;
+    double gross = 0; // taxable value of the lines
+    double tax = 0;
+    double discounts = 0;
+    double total = 0;
+    double items = 0;
+};
+
+PurchaseFigures purchaseFigures(Db &db, std::int64_t tenantId, const businessday::Period &period);
+
+/// One ledger account of the shop's chart.
+struct Account {
+    std::string code;
+    std::string name;
+    std::string type;    // asset, liability, equity, revenue, expense
+    std::string section; // where the statements place it: current_assets, current_liabilities,
+                         // equity, revenue, cost_of_goods_sold, operating_expenses
+};
+
+/// The chart the journal posts to, in the order statements list it.
+const std::vector<Account> &chartOfAccounts();
+
+/// What the journal posted to one account over a period, in whole paise.
+struct AccountTotals {
+    Account account;
+    std::int64_t debit = 0;
+    std::int64_t credit = 0;
+};
+
+/// The journal of a period summed per account, in chart order; accounts without postings are
+/// left out. The journal is derived from the documents themselves: sales (with the cost of
+/// their goods at the time of sale), purchases, payments, stock adjustments, opening stock and
+/// returns, every entry balanced, so the debits of any period equal its credits.
+std::vector<AccountTotals> ledger(Db &db, std::int64_t tenantId, const businessday::Period &period);
+
+/// Revenue less expenses of the ledger, in paise.
+std::int64_t netProfitPaise(const std::vector<AccountTotals> &ledger);
+
+} // namespace devserver::figures

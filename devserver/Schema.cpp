@@ -330,6 +330,14 @@ CREATE TABLE IF NOT EXISTS returns (
 CREATE INDEX IF NOT EXISTS returns_date ON returns(tenant_id, return_date);
 CREATE INDEX IF NOT EXISTS returns_sale ON returns(tenant_id, sale_id, sale_item_id);
 )sql");
+
+    // What a unit sold had cost the shop when it was sold, so that the cost of goods sold stays
+    // as it was when the product's cost price changes later. Added to databases made before it.
+    bool hasUnitCost = false;
+    for (const auto &column : db.query("PRAGMA table_info(sale_items)"))
+        hasUnitCost = hasUnitCost || column.text("name") == "unit_cost";
+    if (!hasUnitCost)
+        db.execute("ALTER TABLE sale_items ADD COLUMN unit_cost REAL");
 }
 
 } // namespace devserver

@@ -213,6 +213,8 @@ void Server::Impl::configure() {
     registerReceiptRoutes(*router);
     registerReturnRoutes(*router);
     registerReportRoutes(*router);
+    registerReportFigureRoutes(*router);
+    registerGstr1Routes(*router);
     registerPaymentRoutes(*router);
     registerWhatsappRoutes(*router);
     registerPurchaseRoutes(*router);

@@ -33,10 +33,12 @@ QVariantMap screenSources() {
     };
     Q_UNUSED(view);
     return {
+        {QStringLiteral("gstr1"), view("Insight", "Gstr1Screen")},
         {QStringLiteral("inventory"), view("Stock", "InventoryScreen")},
         {QStringLiteral("payments"), view("Selling", "PaymentsScreen")},
         {QStringLiteral("pos"), view("Selling", "PosScreen")},
         {QStringLiteral("purchases"), view("Buying", "PurchasesScreen")},
+        {QStringLiteral("reports"), view("Insight", "ReportsScreen")},
         {QStringLiteral("returns"), view("Selling", "ReturnsScreen")},
         {QStringLiteral("sales"), view("Selling", "SalesScreen")},
         {QStringLiteral("suppliers"), view("Buying", "SuppliersScreen")},

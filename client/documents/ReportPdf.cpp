@@ -217,6 +217,15 @@ qreal ReportPdf::table(const QStringList &head, const QList<QStringList> &rows, 
     return y + 10;
 }
 
+qreal ReportPdf::heading(const QString &title, qreal top) {
+    if (top + 8 + tableHeadHeight + tableRowHeight > pageHeight - pageBreakMargin) {
+        addPage();
+        top = pageBreakMargin;
+    }
+    text(title, QPointF(sideMargin, top), 10, true, cellText);
+    return top + 8;
+}
+
 QString ReportPdf::fileName(const QString &kind, const QString &from, const QString &to) {
     return QStringLiteral("orvin-%1-report-%2-to-%3.pdf").arg(kind, from, to);
 }

@@ -84,6 +84,10 @@ public:
     qreal table(const QStringList &head, const QList<QStringList> &rows, qreal top,
                 const QList<qreal> &columnWidths = {});
 
+    /// A section heading in bold 10 pt with its baseline at `top` (on a new page when a table
+    /// could not start under it). Returns where the table under it starts, 8 lower.
+    qreal heading(const QString &text, qreal top);
+
     /// Starts a new page; drawing goes there.
     void addPage();
 

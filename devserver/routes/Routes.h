@@ -26,6 +26,10 @@ void registerReceiptRoutes(Router &router);
 void registerReturnRoutes(Router &router);
 /// The reports' figures of a period.
 void registerReportRoutes(Router &router);
+/// The report kinds' summaries, the accounting statements and the accounts' exports.
+void registerReportFigureRoutes(Router &router);
+/// The outward-supplies GST return of a period.
+void registerGstr1Routes(Router &router);
 void registerPaymentRoutes(Router &router);
 /// Sending a sale's invoice to its customer on WhatsApp.
 void registerWhatsappRoutes(Router &router);

@@ -116,6 +116,7 @@ struct PricedLine {
     double gstRate;
     Money money;
     double stockAfter;
+    double unitCost = 0;
 };
 
 Value textOrNull(const std::optional<std::string> &text) {
@@ -247,7 +248,8 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
         Money bill;
         for (const Line &line : sale.items) {
             const auto p =
-                db.queryOne("SELECT name, sku, hsn_code, gst_rate, selling_price, current_stock "
+                db.queryOne("SELECT name, sku, hsn_code, gst_rate, selling_price, cost_price, "
+                            "current_stock "
                             "FROM products WHERE tenant_id = ? AND id = ?",
                             {tenantId, line.productId});
             if (!p)
@@ -261,7 +263,8 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
                               line.unitPrice.value_or(p->real("selling_price")),
                               line.gstRate.value_or(p->real("gst_rate")),
                               {},
-                              0};
+                              0,
+                              p->real("cost_price")};
             if (priced.quantity <= 0)
                 throw HttpError::badRequest("Quantity of " + priced.name +
                                             " must be greater than 0");
@@ -353,12 +356,12 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
         for (const PricedLine &l : lines) {
             db.insert("INSERT INTO sale_items (tenant_id, sale_id, product_id, product_name, "
                       "product_sku, hsn_code, quantity, unit_price, gst_rate, subtotal, "
-                      "gst_amount, cgst_amount, sgst_amount, igst_amount, total, stock_after) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                      "gst_amount, cgst_amount, sgst_amount, igst_amount, total, stock_after, "
+                      "unit_cost) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                       {tenantId, saleId, l.productId, l.name, textOrNull(l.sku), textOrNull(l.hsn),
                        l.quantity, l.unitPrice, l.gstRate, l.money.taxable, l.money.gst,
                        l.money.cgst, l.money.sgst, l.money.igst,
-                       roundMoney(l.money.taxable + l.money.gst), l.stockAfter});
+                       roundMoney(l.money.taxable + l.money.gst), l.stockAfter, l.unitCost});
             db.execute("UPDATE products SET current_stock = ?, updated_at = ? "
                        "WHERE tenant_id = ? AND id = ?",
                        {l.stockAfter, createdAt, tenantId, l.productId});

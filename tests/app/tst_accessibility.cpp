@@ -15,6 +15,8 @@
 #include "devserver/DemoAccounts.h"
 #include "documents/ReceiptDialogController.h"
 #include "host/QmlConfinement.h"
+#include "insight/Gstr1Controller.h"
+#include "insight/ReportsController.h"
 #include "offline/OfflineServices.h"
 #include "products/ProductFormController.h"
 #include "selling/OutstandingModel.h"
@@ -285,6 +287,10 @@ private slots:
                 STEP(checkPurchases());
             else if (route.screen == u"inventory")
                 STEP(checkInventory());
+            else if (route.screen == u"reports")
+                STEP(checkReports());
+            else if (route.screen == u"gstr1")
+                STEP(checkGstr1());
             else
                 STEP(check(route.screen, QStringLiteral("Sign out")));
         }
@@ -404,6 +410,28 @@ private:
         inventory->addProduct();
         STEP(check(QStringLiteral("inventory: product form"), QStringLiteral("Product Name *")));
         inventory->form()->setOpen(false);
+    }
+
+    void checkReports() {
+        auto *reports = m_window->findChild<insight::ReportsController *>();
+        QVERIFY(reports);
+        QTRY_VERIFY_WITH_TIMEOUT(!reports->loading() && reports->hasContent(), 10000);
+        STEP(check(QStringLiteral("reports"), QStringLiteral("Export CSV")));
+        for (const char *kind : {"inventory", "trial_balance", "balance_sheet"}) {
+            reports->setKind(QString::fromLatin1(kind));
+            QTRY_VERIFY_WITH_TIMEOUT(!reports->loading() && reports->hasReport(), 10000);
+            STEP(check(QStringLiteral("reports: ") + QString::fromLatin1(kind),
+                       QStringLiteral("Refresh")));
+        }
+    }
+
+    void checkGstr1() {
+        auto *gstr1 = m_window->findChild<insight::Gstr1Controller *>();
+        QVERIFY(gstr1);
+        STEP(check(QStringLiteral("gstr1"), QStringLiteral("Generate Report")));
+        gstr1->generate();
+        QTRY_VERIFY_WITH_TIMEOUT(gstr1->hasReport(), 10000);
+        STEP(check(QStringLiteral("gstr1: report"), QStringLiteral("Combined CSV (All)")));
     }
 
     void checkReturns() {

@@ -145,6 +145,8 @@ Item {
                 required property var modelData
                 required property int index
 
+                // "<select's name>-<value>", so that a tool can pick an option by its value.
+                objectName: root.objectName !== "" ? root.objectName + "-" + option.modelData.value : ""
                 width: combo.width
                 implicitHeight: 32
                 enabled: !option.modelData.disabled

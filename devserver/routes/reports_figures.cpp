@@ -1,0 +1,394 @@
+#include "devserver/Db.h"
+#include "devserver/Figures.h"
+#include "devserver/JsonReply.h"
+#include "devserver/Router.h"
+#include "devserver/Settings.h"
+#include "devserver/routes/Amounts.h"
+#include "devserver/routes/Query.h"
+#include "devserver/routes/Routes.h"
+
+#include <httplib.h>
+
+#include <cstdio>
+#include <string>
+
+namespace devserver {
+
+namespace {
+
+nlohmann::json dayOrNull(const std::optional<businessday::Day> &day) {
+    return day ? nlohmann::json(businessday::text(*day)) : nlohmann::json(nullptr);
+}
+
+double money(std::int64_t paise) {
+    return rupeesOf(paise);
+}
+
+std::string fixed2(double rupees) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", roundMoney(rupees));
+    return buffer;
+}
+
+/// One cell of a CSV line: quoted when it holds a comma, a quote or a line break, and a text
+/// that a spreadsheet would run as a formula is kept as text by a leading apostrophe.
+std::string csvCell(const std::string &text) {
+    std::string cell = text;
+    if (!cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos)
+        cell.insert(cell.begin(), '\'');
+    if (cell.find_first_of(",\"\r\n") == std::string::npos)
+        return cell;
+    std::string quoted = "\"";
+    for (char c : cell) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string xmlEscaped(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default:
+            // Control characters other than tab and line breaks are not allowed in XML 1.0.
+            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+                out += c;
+        }
+    }
+    return out;
+}
+
+/// The account's signed amount on its natural side: debit for assets and expenses, credit for
+/// the rest.
+std::int64_t natural(const figures::AccountTotals &t) {
+    return (t.account.type == "asset" || t.account.type == "expense") ? t.debit - t.credit
+                                                                      : t.credit - t.debit;
+}
+
+nlohmann::json section(const std::vector<figures::AccountTotals> &ledger, const std::string &name,
+                       std::int64_t &total) {
+    nlohmann::json lines = nlohmann::json::array();
+    total = 0;
+    for (const auto &t : ledger) {
+        if (t.account.section != name)
+            continue;
+        const std::int64_t amount = natural(t);
+        total += amount;
+        lines.push_back(
+            {{"code", t.account.code}, {"name", t.account.name}, {"amount", money(amount)}});
+    }
+    return lines;
+}
+
+/// The profit and loss of a period, as the statement and the profit summary both read it.
+struct ProfitAndLoss {
+    std::int64_t revenue = 0;
+    std::int64_t costOfGoods = 0;
+    std::int64_t operating = 0;
+    nlohmann::json answer;
+};
+
+ProfitAndLoss profitAndLoss(Db &db, std::int64_t tenantId, const businessday::Period &period) {
+    const auto ledger = figures::ledger(db, tenantId, period);
+    ProfitAndLoss p;
+    nlohmann::json revenue = section(ledger, "revenue", p.revenue);
+    nlohmann::json cogs = section(ledger, "cost_of_goods_sold", p.costOfGoods);
+    nlohmann::json operating = section(ledger, "operating_expenses", p.operating);
+    p.answer = {
+        {"from_date", dayOrNull(period.from)},
+        {"to_date", dayOrNull(period.to)},
+        {"revenue", {{"lines", revenue}, {"total", money(p.revenue)}}},
+        {"cost_of_goods_sold", {{"lines", cogs}, {"total", money(p.costOfGoods)}}},
+        {"operating_expenses", {{"lines", operating}, {"total", money(p.operating)}}},
+        {"financial_expenses", {{"lines", nlohmann::json::array()}, {"total", 0.0}}},
+        {"gross_profit", money(p.revenue - p.costOfGoods)},
+        {"net_profit", money(figures::netProfitPaise(ledger))},
+    };
+    return p;
+}
+
+void sendFile(Call &call, const std::string &body, const std::string &mediaType,
+              const std::string &fileName) {
+    call.res.status = 200;
+    call.res.set_header("Content-Disposition", "attachment; filename=\"" + fileName + "\"");
+    call.res.set_content(body, mediaType);
+}
+
+std::string tallyDate(const std::string &day) {
+    std::string out;
+    for (char c : day)
+        if (c != '-')
+            out += c;
+    return out;
+}
+
+std::string ledgerEntry(const std::string &ledger, double amount) {
+    // Tally signs debits negative and marks them deemed positive.
+    const bool debit = amount < 0;
+    return "<ALLLEDGERENTRIES.LIST><LEDGERNAME>" + xmlEscaped(ledger) +
+           "</LEDGERNAME><ISDEEMEDPOSITIVE>" + (debit ? "Yes" : "No") +
+           "</ISDEEMEDPOSITIVE><AMOUNT>" + fixed2(amount) + "</AMOUNT></ALLLEDGERENTRIES.LIST>\n";
+}
+
+std::string tallyXml(Db &db, std::int64_t tenantId, const std::string &company,
+                     const std::string &type, const businessday::Period &period) {
+    std::string vouchers;
+    const std::vector<Value> params{tenantId, period.fromText(), period.toText()};
+    if (type == "sales") {
+        for (const Row &s : db.query("SELECT invoice_number, sale_date, customer_name, subtotal, "
+                                     "cgst, sgst, igst, discount, total FROM sales WHERE "
+                                     "tenant_id = ? AND sale_date BETWEEN ? AND ? "
+                                     "ORDER BY sale_date, id",
+                                     params)) {
+            const std::string party =
+                s.text("customer_name").empty() ? "Cash" : s.text("customer_name");
+            std::string entries = ledgerEntry(party, -s.real("total"));
+            entries += ledgerEntry("Sales Account", s.real("subtotal"));
+            if (s.real("cgst") != 0)
+                entries += ledgerEntry("Output CGST", s.real("cgst"));
+            if (s.real("sgst") != 0)
+                entries += ledgerEntry("Output SGST", s.real("sgst"));
+            if (s.real("igst") != 0)
+                entries += ledgerEntry("Output IGST", s.real("igst"));
+            if (s.real("discount") != 0)
+                entries += ledgerEntry("Discount Allowed", -s.real("discount"));
+            vouchers += "<TALLYMESSAGE xmlns:UDF=\"TallyUDF\"><VOUCHER VCHTYPE=\"Sales\" "
+                        "ACTION=\"Create\">\n<DATE>" +
+                        tallyDate(s.text("sale_date")) +
+                        "</DATE><VOUCHERTYPENAME>Sales</VOUCHERTYPENAME><VOUCHERNUMBER>" +
+                        xmlEscaped(s.text("invoice_number")) + "</VOUCHERNUMBER><PARTYLEDGERNAME>" +
+                        xmlEscaped(party) + "</PARTYLEDGERNAME>\n" + entries +
+                        "</VOUCHER></TALLYMESSAGE>\n";
+        }
+    } else {
+        for (const Row &p : db.query("SELECT purchase_number, supplier_invoice_number, "
+                                     "purchase_date, supplier_name, subtotal, tax_amount, "
+                                     "discount_amount, total_amount FROM purchases WHERE "
+                                     "tenant_id = ? AND purchase_date BETWEEN ? AND ? "
+                                     "ORDER BY purchase_date, id",
+                                     params)) {
+            const std::string party =
+                p.text("supplier_name").empty() ? "Cash" : p.text("supplier_name");
+            std::string entries = ledgerEntry(party, p.real("total_amount"));
+            entries += ledgerEntry("Purchase Account", -p.real("subtotal"));
+            if (p.real("tax_amount") != 0)
+                entries += ledgerEntry("Input GST", -p.real("tax_amount"));
+            if (p.real("discount_amount") != 0)
+                entries += ledgerEntry("Discount Received", p.real("discount_amount"));
+            vouchers += "<TALLYMESSAGE xmlns:UDF=\"TallyUDF\"><VOUCHER VCHTYPE=\"Purchase\" "
+                        "ACTION=\"Create\">\n<DATE>" +
+                        tallyDate(p.text("purchase_date")) +
+                        "</DATE><VOUCHERTYPENAME>Purchase</VOUCHERTYPENAME><VOUCHERNUMBER>" +
+                        xmlEscaped(p.text("purchase_number")) + "</VOUCHERNUMBER><REFERENCE>" +
+                        xmlEscaped(p.text("supplier_invoice_number")) +
+                        "</REFERENCE><PARTYLEDGERNAME>" + xmlEscaped(party) +
+                        "</PARTYLEDGERNAME>\n" + entries + "</VOUCHER></TALLYMESSAGE>\n";
+        }
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ENVELOPE>\n<HEADER><TALLYREQUEST>Import "
+           "Data</TALLYREQUEST></HEADER>\n<BODY><IMPORTDATA>\n<REQUESTDESC><REPORTNAME>Vouchers"
+           "</REPORTNAME><STATICVARIABLES><SVCURRENTCOMPANY>" +
+           xmlEscaped(company) +
+           "</SVCURRENTCOMPANY></STATICVARIABLES></REQUESTDESC>\n<REQUESTDATA>\n" + vouchers +
+           "</REQUESTDATA>\n</IMPORTDATA></BODY>\n</ENVELOPE>\n";
+}
+
+} // namespace
+
+void registerReportFigureRoutes(Router &router) {
+    const Access view = Access::needs("reports:view");
+    const Access exporting = Access::needs("reports:export");
+
+    router.get("/api/v1/reports/sales/summary", view, [](Call &call) {
+        const auto period = query::period(call);
+        const auto f = figures::periodFigures(call.db, call.tenantId(), period);
+        call.reply({{"success", true},
+                    {"from", dayOrNull(period.from)},
+                    {"to", dayOrNull(period.to)},
+                    {"total_sales", f.invoices},
+                    {"gross_amount", f.grossSales},
+                    {"tax_amount", f.gstCollected},
+                    {"discount_amount", f.discounts},
+                    {"net_amount", f.billed}});
+    });
+
+    router.get("/api/v1/reports/purchases/summary", view, [](Call &call) {
+        const auto period = query::period(call);
+        const auto f = figures::purchaseFigures(call.db, call.tenantId(), period);
+        call.reply({{"success", true},
+                    {"from", dayOrNull(period.from)},
+                    {"to", dayOrNull(period.to)},
+                    {"total_purchases", f.purchases},
+                    {"gross_amount", f.gross},
+                    {"tax_amount", f.tax},
+                    {"discount_amount", f.discounts},
+                    {"net_amount", f.total},
+                    {"total_items_purchased", f.items}});
+    });
+
+    router.get("/api/v1/reports/returns/summary", view, [](Call &call) {
+        const auto period = query::period(call);
+        const auto f = figures::periodFigures(call.db, call.tenantId(), period);
+        call.reply({{"success", true},
+                    {"from", dayOrNull(period.from)},
+                    {"to", dayOrNull(period.to)},
+                    {"total_returns", f.returns},
+                    {"total_refund_amount", f.refunds},
+                    {"total_quantity_returned", f.quantityReturned},
+                    {"restockable_count", f.restockableReturns},
+                    {"damaged_count", f.damagedReturns},
+                    {"destroyed_count", f.destroyedReturns}});
+    });
+
+    // GST on the bills of the period, as the outward-supplies return lists them; the tax that
+    // went back with returns is given apart and taken off the liability.
+    router.get("/api/v1/reports/tax/summary", view, [](Call &call) {
+        const auto period = query::period(call);
+        const auto f = figures::periodFigures(call.db, call.tenantId(), period);
+        const auto p = figures::purchaseFigures(call.db, call.tenantId(), period);
+        call.reply(
+            {{"success", true},
+             {"from", dayOrNull(period.from)},
+             {"to", dayOrNull(period.to)},
+             {"total_taxable", f.grossSales},
+             {"total_gst_collected", f.gstCollected},
+             {"returns_gst", f.returnedGst},
+             {"total_gst_paid", p.tax},
+             {"net_gst_liability",
+              rupeesOf(paiseOf(f.gstCollected) - paiseOf(f.returnedGst) - paiseOf(p.tax))},
+             {"total_cgst", f.cgst},
+             {"total_sgst", f.sgst},
+             {"total_igst", f.igst}});
+    });
+
+    // Every active product, however many.
+    router.get("/api/v1/reports/inventory/snapshot", view, [](Call &call) {
+        const nlohmann::json shop = settings::load(call.db, call.tenantId());
+        const double threshold = shop.value("low_stock_threshold", 10.0);
+        nlohmann::json rows = nlohmann::json::array();
+        for (const Row &p : call.db.query("SELECT id, sku, name, current_stock, cost_price, "
+                                          "selling_price FROM products WHERE tenant_id = ? AND "
+                                          "is_active = 1 ORDER BY name COLLATE NOCASE, id",
+                                          {call.tenantId()})) {
+            const double stock = p.real("current_stock");
+            rows.push_back({{"product_id", std::to_string(p.integer("id"))},
+                            {"sku", p.text("sku")},
+                            {"name", p.text("name")},
+                            {"current_stock", stock},
+                            {"cost_price", p.real("cost_price")},
+                            {"selling_price", p.real("selling_price")},
+                            {"stock_value", roundMoney(stock * p.real("cost_price"))},
+                            {"is_low_stock", stock <= threshold}});
+        }
+        const auto count = static_cast<std::int64_t>(rows.size());
+        call.reply({{"success", true},
+                    {"data", rows},
+                    {"pagination", {{"total", count}, {"limit", count}, {"offset", 0}}}});
+    });
+
+    router.get("/api/v1/accounting/trial-balance", view, [](Call &call) {
+        const auto period = query::period(call);
+        nlohmann::json accounts = nlohmann::json::array();
+        std::int64_t debits = 0;
+        std::int64_t credits = 0;
+        for (const auto &t : figures::ledger(call.db, call.tenantId(), period)) {
+            debits += t.debit;
+            credits += t.credit;
+            accounts.push_back({{"code", t.account.code},
+                                {"name", t.account.name},
+                                {"account_type", t.account.type},
+                                {"debit_total", money(t.debit)},
+                                {"credit_total", money(t.credit)},
+                                {"net_balance", money(t.debit - t.credit)}});
+        }
+        call.ok({{"from_date", dayOrNull(period.from)},
+                 {"to_date", dayOrNull(period.to)},
+                 {"accounts", accounts},
+                 {"total_debits", money(debits)},
+                 {"total_credits", money(credits)}});
+    });
+
+    router.get("/api/v1/accounting/profit-and-loss", view, [](Call &call) {
+        call.ok(profitAndLoss(call.db, call.tenantId(), query::period(call)).answer);
+    });
+
+    // Everything up to the day, with the profit kept so far as retained earnings.
+    router.get("/api/v1/accounting/balance-sheet", view, [](Call &call) {
+        const businessday::Period upTo{std::nullopt,
+                                       query::day(call, "as_of").value_or(businessday::today())};
+        const auto ledger = figures::ledger(call.db, call.tenantId(), upTo);
+        std::int64_t assets = 0;
+        std::int64_t liabilities = 0;
+        std::int64_t equity = 0;
+        nlohmann::json current = section(ledger, "current_assets", assets);
+        nlohmann::json owed = section(ledger, "current_liabilities", liabilities);
+        nlohmann::json own = section(ledger, "equity", equity);
+        const std::int64_t retained = figures::netProfitPaise(ledger);
+        own.push_back(
+            {{"code", "3100"}, {"name", "Retained Earnings"}, {"amount", money(retained)}});
+        equity += retained;
+        call.ok({{"as_of_date", businessday::text(*upTo.to)},
+                 {"assets",
+                  {{"current_assets", {{"lines", current}}},
+                   {"fixed_assets", {{"lines", nlohmann::json::array()}}},
+                   {"total", money(assets)}}},
+                 {"liabilities",
+                  {{"current_liabilities", {{"lines", owed}}},
+                   {"long_term_liabilities", {{"lines", nlohmann::json::array()}}},
+                   {"total", money(liabilities)}}},
+                 {"equity", {{"lines", own}, {"total", money(equity)}}},
+                 {"is_balanced", assets == liabilities + equity}});
+    });
+
+    // The profit of the period in two columns, for a spreadsheet.
+    router.get("/api/v1/reports/profit-summary/export", exporting, [](Call &call) {
+        const auto period = query::period(call);
+        const auto f = figures::periodFigures(call.db, call.tenantId(), period);
+        const auto purchases = figures::purchaseFigures(call.db, call.tenantId(), period);
+        const ProfitAndLoss p = profitAndLoss(call.db, call.tenantId(), period);
+        const std::vector<std::pair<std::string, double>> rows{
+            {"Invoices", static_cast<double>(f.invoices)},
+            {"Gross Sales", f.grossSales},
+            {"Discounts Given", f.discounts},
+            {"Returns (taxable)", f.returnedTaxable},
+            {"Net Revenue", money(p.revenue)},
+            {"Cost of Goods Sold", money(p.costOfGoods)},
+            {"Gross Profit", money(p.revenue - p.costOfGoods)},
+            {"Operating Expenses", money(p.operating)},
+            {"Net Profit", money(p.revenue - p.costOfGoods - p.operating)},
+            {"GST Collected", f.gstCollected},
+            {"GST on Returns", f.returnedGst},
+            {"GST Paid", purchases.tax},
+        };
+        std::string csv = "Metric,Amount (₹)";
+        csv += "\nFrom," + csvCell(period.from ? businessday::text(*period.from) : "");
+        csv += "\nTo," + csvCell(period.to ? businessday::text(*period.to) : "");
+        for (const auto &[label, value] : rows)
+            csv += "\n" + csvCell(label) + "," +
+                   (label == "Invoices" ? std::to_string(f.invoices) : fixed2(value));
+        sendFile(call, csv, "text/csv; charset=utf-8", "profit-summary.csv");
+    });
+
+    // Vouchers for the Tally accounting software to import.
+    router.get("/api/v1/export/tally", exporting, [](Call &call) {
+        const std::string type = call.query("type");
+        if (type != "sales" && type != "purchases")
+            throw HttpError::badRequest("type must be sales or purchases");
+        const auto period = query::period(call);
+        const nlohmann::json shop = settings::load(call.db, call.tenantId());
+        std::string company = call.session().tenantName;
+        if (shop.contains("business_name") && shop["business_name"].is_string())
+            company = shop["business_name"].get<std::string>();
+        sendFile(call, tallyXml(call.db, call.tenantId(), company, type, period),
+                 "application/xml", "tally_" + type + ".xml");
+    });
+}
+
+} // namespace devserver
