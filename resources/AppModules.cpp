@@ -34,6 +34,7 @@ QVariantMap screenSources() {
     Q_UNUSED(view);
     return {
         {QStringLiteral("inventory"), view("Stock", "InventoryScreen")},
+        {QStringLiteral("partyLedger"), view("Selling", "PartyLedgerScreen")},
         {QStringLiteral("payments"), view("Selling", "PaymentsScreen")},
         {QStringLiteral("pos"), view("Selling", "PosScreen")},
         {QStringLiteral("purchases"), view("Buying", "PurchasesScreen")},

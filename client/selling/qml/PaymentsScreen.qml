@@ -304,23 +304,41 @@ Item {
         }
     }
 
-    // Party names wrap onto a second line rather than lose their end in a narrow column.
+    // Party names wrap onto a second line rather than lose their end in a narrow column. A named
+    // party's ledger opens from the button beside its name.
     Component {
         id: partyCell
 
-        Text {
+        RowLayout {
+            id: partyItem
+
             required property var row
 
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             width: parent ? parent.width : implicitWidth
-            text: row.party
-            textFormat: Text.PlainText
-            color: Theme.text
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.fontBase
-            wrapMode: Text.Wrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
+            spacing: 4
+
+            Text {
+                Layout.fillWidth: true
+                text: partyItem.row.party
+                textFormat: Text.PlainText
+                color: Theme.text
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontBase
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+
+            Button {
+                objectName: "partyLedger-" + partyItem.row.rowIndex
+                visible: partyItem.row.ledgerPath !== ""
+                icon: "history"
+                accessibleName: qsTr("Ledger of") + " " + (partyItem.row.party !== "" ? partyItem.row.party : controller.partyHeader)
+                variant: "ghost"
+                size: "sm"
+                onClicked: screen.session.router.navigate(partyItem.row.ledgerPath)
+            }
         }
     }
 
