@@ -343,8 +343,8 @@ void TestDevServerLedger::refusals() {
     const Shop shop = newShop();
     const Shop neighbour = newShop();
     const auto fill = [&](QString text) {
-        return text.replace(u"{c}", QString::number(shop.customer))
-            .replace(u"{s}", QString::number(shop.supplier))
+        return text.replace(QStringLiteral("{c}"), QString::number(shop.customer))
+            .replace(QStringLiteral("{s}"), QString::number(shop.supplier))
             .toStdString();
     };
     const std::string token = caller == u"owner"       ? shop.owner
