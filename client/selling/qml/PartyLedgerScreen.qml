@@ -182,62 +182,27 @@ Item {
             }
         }
 
-        GridLayout {
+        // Four fixed cards: a Repeater inside a layout rebuilt while the layout arranges crashes
+        // Qt 6.4's layout engine.
+        RowLayout {
             Layout.fillWidth: true
-            columns: 4
-            columnSpacing: 16
-            rowSpacing: 16
+            spacing: 16
 
-            Repeater {
-                model: controller.cards
-
-                Card {
-                    id: summaryCard
-
-                    required property var modelData
-
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: modelData.title + ": " + modelData.value + ", " + modelData.caption
-
-                    Column {
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        spacing: 4
-
-                        Text {
-                            width: parent.width
-                            text: summaryCard.modelData.title
-                            color: Theme.textMuted
-                            font.family: Theme.fontFamily
-                            font.pixelSize: Theme.fontSmall
-                            font.weight: Font.Medium
-                            font.capitalization: Font.AllUppercase
-                            font.letterSpacing: 0.5
-                            elide: Text.ElideRight
-                        }
-
-                        Text {
-                            width: parent.width
-                            text: summaryCard.modelData.value
-                            color: summaryCard.modelData.tone === "" ? Theme.text : Theme.toneColor(summaryCard.modelData.tone)
-                            font.family: Theme.fontFamily
-                            font.pixelSize: Theme.fontStat
-                            font.weight: Font.DemiBold
-                            elide: Text.ElideRight
-                        }
-
-                        Text {
-                            width: parent.width
-                            text: summaryCard.modelData.caption
-                            color: Theme.textMuted
-                            font.family: Theme.fontFamily
-                            font.pixelSize: Theme.fontSmall
-                            elide: Text.ElideRight
-                        }
-                    }
-                }
+            LedgerSummaryCard {
+                objectName: "ledgerCard-0"
+                card: controller.cards[0]
+            }
+            LedgerSummaryCard {
+                objectName: "ledgerCard-1"
+                card: controller.cards[1]
+            }
+            LedgerSummaryCard {
+                objectName: "ledgerCard-2"
+                card: controller.cards[2]
+            }
+            LedgerSummaryCard {
+                objectName: "ledgerCard-3"
+                card: controller.cards[3]
             }
         }
 
@@ -297,12 +262,16 @@ Item {
                 anchors.right: parent.right
                 spacing: 0
 
-                RowLayout {
+                Item {
                     Layout.fillWidth: true
-                    Layout.margins: 16
+                    implicitHeight: statementHeading.implicitHeight + 32
 
                     Text {
-                        Layout.fillWidth: true
+                        id: statementHeading
+
+                        anchors.left: parent.left
+                        anchors.leftMargin: 16
+                        anchors.verticalCenter: parent.verticalCenter
                         text: qsTr("Statement of Account")
                         color: Theme.text
                         font.family: Theme.fontFamily
@@ -314,6 +283,9 @@ Item {
 
                     Text {
                         objectName: "ledgerEntryCount"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 16
+                        anchors.verticalCenter: parent.verticalCenter
                         visible: text !== ""
                         text: controller.entriesHeading
                         color: Theme.textMuted
@@ -336,7 +308,7 @@ Item {
                         {
                             key: "date",
                             header: qsTr("Date"),
-                            width: 110
+                            width: 128
                         },
                         {
                             key: "type",

@@ -305,39 +305,51 @@ Item {
     }
 
     // Party names wrap onto a second line rather than lose their end in a narrow column. A named
-    // party's ledger opens from the button beside its name.
+    // party's name opens its ledger.
     Component {
         id: partyCell
 
-        RowLayout {
-            id: partyItem
+        Text {
+            id: partyText
 
             required property var row
 
-            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-            width: parent ? parent.width : implicitWidth
-            spacing: 4
+            readonly property bool linked: row.ledgerPath !== ""
 
-            Text {
-                Layout.fillWidth: true
-                text: partyItem.row.party
-                textFormat: Text.PlainText
-                color: Theme.text
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.fontBase
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
+            function openLedger() {
+                if (linked)
+                    screen.session.router.navigate(row.ledgerPath);
             }
 
-            Button {
-                objectName: "partyLedger-" + partyItem.row.rowIndex
-                visible: partyItem.row.ledgerPath !== ""
-                icon: "history"
-                accessibleName: qsTr("Ledger of") + " " + (partyItem.row.party !== "" ? partyItem.row.party : controller.partyHeader)
-                variant: "ghost"
-                size: "sm"
-                onClicked: screen.session.router.navigate(partyItem.row.ledgerPath)
+            objectName: "partyLedger-" + row.rowIndex
+            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+            width: parent ? parent.width : implicitWidth
+            text: row.party
+            textFormat: Text.PlainText
+            color: linked ? Theme.accent : Theme.text
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontBase
+            font.underline: linked && (hover.hovered || activeFocus)
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            activeFocusOnTab: linked
+            Keys.onReturnPressed: openLedger()
+            Keys.onSpacePressed: openLedger()
+            Accessible.role: linked ? Accessible.Link : Accessible.StaticText
+            Accessible.name: linked ? qsTr("Ledger of") + " " + (row.party !== "" ? row.party : controller.partyHeader) : row.party
+            Accessible.onPressAction: openLedger()
+
+            HoverHandler {
+                id: hover
+
+                enabled: partyText.linked
+                cursorShape: Qt.PointingHandCursor
+            }
+
+            TapHandler {
+                enabled: partyText.linked
+                onTapped: partyText.openLedger()
             }
         }
     }
