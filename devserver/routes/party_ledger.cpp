@@ -262,7 +262,10 @@ void seedDemoOpeningBalances(Db &db, Accounts &accounts) {
                                       customerBalances[i++], day);
         i = 0;
         for (const auto &r : db.query(
-                 "SELECT id FROM suppliers WHERE tenant_id = ? ORDER BY id LIMIT 3", {*tenantId}))
+                 "SELECT p.id FROM suppliers p WHERE p.tenant_id = ? AND EXISTS (SELECT 1 FROM "
+                 "purchases u WHERE u.tenant_id = p.tenant_id AND u.supplier_id = p.id) "
+                 "ORDER BY p.id LIMIT 3",
+                 {*tenantId}))
             ledger::setOpeningBalance(db, *tenantId, "supplier", r.integer("id"),
                                       supplierBalances[i++], day);
     }
