@@ -180,7 +180,7 @@ documents::ReportPdf statementPdf(const QString &title, const QString &partyType
     for (const LedgerEntry &entry : entries) {
         const QString suffix = creditSuffix(entry.runningBalance);
         rows.append({entryDateText(entry.entryDate), entryTypeLabel(entry.referenceType),
-                     entry.description.left(44), amountOrDash(entry.debit),
+                     entry.description.left(50), amountOrDash(entry.debit),
                      amountOrDash(entry.credit),
                      absoluteText(entry.runningBalance) +
                          (suffix.isEmpty() ? QString() : u' ' + suffix)});
