@@ -54,6 +54,13 @@ LedgerSummary summaryOf(double debit, double credit, double closing, qint64 coun
     return {rupees(debit), rupees(credit), rupees(closing), count};
 }
 
+/// Ends an opening balance the test left waiting.
+class BalanceGate : public QObject {
+    Q_OBJECT
+signals:
+    void answered(bool ok);
+};
+
 /// The ledger's back end: loads answer at once with what the test put in (or fail when told
 /// to); an opening balance waits until the test answers it. Calls still waiting when it goes are
 /// ended, so no coroutine is left behind.
@@ -73,11 +80,16 @@ public:
     QStringList customerLookups;
     QList<OpeningBalanceRequest> openingBalances;
 
-    ~FakeLedgerService() override { emit answered(false); }
+    ~FakeLedgerService() override {
+        for (const auto &gate : std::as_const(m_gates))
+            emit gate->answered(false);
+    }
 
     /// Ends the opening balances waiting: saved, or refused.
     void answer(bool ok) {
-        emit answered(ok);
+        const auto gates = std::exchange(m_gates, {});
+        for (const auto &gate : gates)
+            emit gate->answered(ok);
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
     }
@@ -92,15 +104,13 @@ public:
     }
     QCoro::Task<> setOpeningBalance(OpeningBalanceRequest request) override {
         openingBalances.append(request);
-        return held(this);
+        m_gates.append(std::make_shared<BalanceGate>());
+        return held(m_gates.last());
     }
     QCoro::Task<std::optional<CustomerRecord>> customer(QString id) override {
         customerLookups.append(id);
         return failable(customerAnswer, false);
     }
-
-signals:
-    void answered(bool ok);
 
 private:
     template <typename T> static QCoro::Task<T> failable(T value, bool fail) {
@@ -108,11 +118,13 @@ private:
             throw tavel::core::ApiError(QStringLiteral("Server error"), 500, std::nullopt);
         co_return value;
     }
-    static QCoro::Task<> held(FakeLedgerService *self) {
-        const bool ok = co_await qCoro(self, &FakeLedgerService::answered);
+    static QCoro::Task<> held(std::shared_ptr<BalanceGate> gate) {
+        const bool ok = co_await qCoro(gate.get(), &BalanceGate::answered);
         if (!ok)
             throw tavel::core::ApiError(QStringLiteral("Refused"), 400, std::nullopt);
     }
+
+    QList<std::shared_ptr<BalanceGate>> m_gates;
 };
 
 /// A ledger screen over the fake, with the toasts it asked for.
