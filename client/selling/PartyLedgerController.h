@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -31,6 +32,8 @@ class PartyLedgerController : public QObject {
     QML_ELEMENT
     Q_PROPERTY(
         tavel::core::Session *session READ session WRITE setSession NOTIFY sessionChanged REQUIRED)
+    /// The route's named parameters: `partyType` and `partyId` are taken from them.
+    Q_PROPERTY(QVariantMap routeParams READ routeParams WRITE setRouteParams NOTIFY partyChanged)
     Q_PROPERTY(QString partyType READ partyType WRITE setPartyType NOTIFY partyChanged)
     Q_PROPERTY(QString partyId READ partyId WRITE setPartyId NOTIFY partyChanged)
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
@@ -66,6 +69,13 @@ public:
     core::Session *session() const { return m_session; }
     void setSession(core::Session *session);
 
+    QVariantMap routeParams() const {
+        return {{QStringLiteral("partyType"), m_partyType}, {QStringLiteral("partyId"), m_partyId}};
+    }
+    void setRouteParams(const QVariantMap &params) {
+        setPartyType(params.value(QStringLiteral("partyType")).toString());
+        setPartyId(params.value(QStringLiteral("partyId")).toString());
+    }
     QString partyType() const { return m_partyType; }
     void setPartyType(const QString &type);
     QString partyId() const { return m_partyId; }

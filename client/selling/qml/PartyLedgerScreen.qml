@@ -22,8 +22,7 @@ Item {
         id: controller
 
         session: screen.session
-        partyType: screen.session ? (screen.session.router.params.partyType ?? "") : ""
-        partyId: screen.session ? (screen.session.router.params.partyId ?? "") : ""
+        routeParams: screen.session ? screen.session.router.params : ({})
         onNotify: (message, kind) => {
             if (screen.toasts)
                 screen.toasts.show(message, kind);
