@@ -5,6 +5,7 @@
 #include "devserver/DemoAccounts.h"
 #include "devserver/DemoSelling.h"
 #include "devserver/Settings.h"
+#include "devserver/routes/PartyLedger.h"
 #include "devserver/routes/Stock.h"
 
 #include <string>
@@ -84,6 +85,7 @@ void seedDemo(Db &db, Accounts &accounts) {
     stock::seedDemoProducts(db, accounts);
     seedDemoSelling(db, accounts);
     seedDemoReturns(db, accounts);
+    seedDemoOpeningBalances(db, accounts);
 }
 
 } // namespace devserver

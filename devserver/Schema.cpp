@@ -329,6 +329,20 @@ CREATE TABLE IF NOT EXISTS returns (
 );
 CREATE INDEX IF NOT EXISTS returns_date ON returns(tenant_id, return_date);
 CREATE INDEX IF NOT EXISTS returns_sale ON returns(tenant_id, sale_id, sale_item_id);
+
+-- What a customer or supplier owed, or was owed, when the shop started keeping its books here:
+-- one per party, replaced when set again. Positive: the party owes the shop.
+CREATE TABLE IF NOT EXISTS party_opening_balances (
+    id          INTEGER PRIMARY KEY,
+    tenant_id   INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    party_type  TEXT NOT NULL CHECK (party_type IN ('customer', 'supplier')),
+    party_id    INTEGER NOT NULL,
+    balance     REAL NOT NULL,
+    as_of_date  TEXT NOT NULL,   -- YYYY-MM-DD
+    created_at  TEXT NOT NULL,
+    updated_at  TEXT NOT NULL,
+    UNIQUE (tenant_id, party_type, party_id)
+);
 )sql");
 
     // What a unit sold had cost the shop when it was sold, so that the cost of goods sold stays

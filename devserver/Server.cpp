@@ -218,6 +218,7 @@ void Server::Impl::configure() {
     registerPaymentRoutes(*router);
     registerWhatsappRoutes(*router);
     registerPurchaseRoutes(*router);
+    registerPartyLedgerRoutes(*router);
     if (options.faults)
         registerFaultRoutes(*router, faults);
 }

@@ -35,6 +35,7 @@ QVariantMap screenSources() {
     return {
         {QStringLiteral("gstr1"), view("Insight", "Gstr1Screen")},
         {QStringLiteral("inventory"), view("Stock", "InventoryScreen")},
+        {QStringLiteral("partyLedger"), view("Selling", "PartyLedgerScreen")},
         {QStringLiteral("payments"), view("Selling", "PaymentsScreen")},
         {QStringLiteral("pos"), view("Selling", "PosScreen")},
         {QStringLiteral("purchases"), view("Buying", "PurchasesScreen")},

@@ -2,6 +2,8 @@
 
 #include "BuyingService.h"
 
+#include <QUrl>
+
 #include <algorithm>
 
 namespace tavel::buying {
@@ -16,6 +18,14 @@ SuppliersController::SuppliersController(QObject *parent)
           {"name",
            [](const SupplierRecord &s) {
                return s.name;
+           }},
+          // The supplier's statement of account, reached through the router; the id is encoded
+          // so that it stays one segment of the address whatever it holds.
+          {"ledgerPath",
+           [](const SupplierRecord &s) {
+               return s.id.isEmpty() ? QString()
+                                     : QStringLiteral("/party-ledger/supplier/") +
+                                           QString::fromUtf8(QUrl::toPercentEncoding(s.id));
            }},
           {"gstin",
            [](const SupplierRecord &s) {

@@ -28,8 +28,8 @@ class SuppliersController : public QObject {
     QML_ELEMENT
     Q_PROPERTY(
         tavel::core::Session *session READ session WRITE setSession NOTIFY sessionChanged REQUIRED)
-    /// The suppliers that pass the search (a RowModel). Columns: id, name, gstin, contact,
-    /// address, status, statusTone.
+    /// The suppliers that pass the search (a RowModel). Columns: id, name, ledgerPath (the
+    /// supplier's ledger screen), gstin, contact, address, status, statusTone.
     Q_PROPERTY(QObject *suppliers READ suppliersObject CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)

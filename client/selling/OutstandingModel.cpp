@@ -1,5 +1,6 @@
 #include "OutstandingModel.h"
 
+#include "PartyLedger.h"
 #include "ui/Format.h"
 
 namespace tavel::selling {
@@ -35,7 +36,9 @@ OutstandingLine OutstandingLine::of(const ReceivableRow &row) {
             ageOf(row.ageDays),
             row.paymentStatus,
             toneOf(row.paymentStatus),
-            row.balanceDue};
+            row.balanceDue,
+            row.customerId ? ledger::screenPath(QStringLiteral("customer"), *row.customerId)
+                           : QString()};
 }
 
 OutstandingLine OutstandingLine::of(const PayableRow &row) {
@@ -49,7 +52,9 @@ OutstandingLine OutstandingLine::of(const PayableRow &row) {
             ageOf(row.ageDays),
             row.paymentStatus,
             toneOf(row.paymentStatus),
-            row.balanceDue};
+            row.balanceDue,
+            row.supplierId ? ledger::screenPath(QStringLiteral("supplier"), *row.supplierId)
+                           : QString()};
 }
 
 OutstandingModel *makeOutstandingModel(std::function<bool()> recordingAllowed, QObject *parent) {
@@ -66,6 +71,7 @@ OutstandingModel *makeOutstandingModel(std::function<bool()> recordingAllowed, Q
             {"age", [](const L &l) { return l.age; }},
             {"status", [](const L &l) { return l.status; }},
             {"statusTone", [](const L &l) { return l.statusTone; }},
+            {"ledgerPath", [](const L &l) { return l.ledgerPath; }},
             {"canRecord",
              [allowed = std::move(recordingAllowed)](const L &l) {
                  return allowed() && canRecord(l);

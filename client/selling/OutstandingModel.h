@@ -29,13 +29,16 @@ struct OutstandingLine {
     QString statusTone;
     /// The balance due, summed into "Total Outstanding".
     double balance = 0;
+    /// The party's ledger screen; empty when the row names no party (a walk-in sale).
+    QString ledgerPath;
 
     static OutstandingLine of(const ReceivableRow &row);
     static OutstandingLine of(const PayableRow &row);
 };
 
 /// The rows of one tab of the payments screen. Columns (the table's keys): `id`, `number`,
-/// `party`, `date`, `total`, `paid`, `due`, `age`, `status`, `statusTone` and `canRecord`
+/// `party`, `date`, `total`, `paid`, `due`, `age`, `status`, `statusTone`, `ledgerPath` and
+/// `canRecord`
 /// (whether the row offers "Record Payment": `recordingAllowed()` says the user may record
 /// payments, and the row is not "paid").
 using OutstandingModel = core::RowModel<OutstandingLine>;

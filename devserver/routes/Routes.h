@@ -35,6 +35,8 @@ void registerPaymentRoutes(Router &router);
 void registerWhatsappRoutes(Router &router);
 /// Suppliers and purchases: recording goods bought, and the purchase history.
 void registerPurchaseRoutes(Router &router);
+/// The statement of account of a customer or supplier, and their opening balances.
+void registerPartyLedgerRoutes(Router &router);
 /// Only for a server started in fault mode.
 void registerFaultRoutes(Router &router, FaultTable &faults);
 

@@ -20,6 +20,7 @@
 #include "offline/OfflineServices.h"
 #include "products/ProductFormController.h"
 #include "selling/OutstandingModel.h"
+#include "selling/PartyLedgerController.h"
 #include "selling/PaymentsController.h"
 #include "selling/PosController.h"
 #include "selling/ReturnsController.h"
@@ -294,6 +295,12 @@ private slots:
             else
                 STEP(check(route.screen, QStringLiteral("Sign out")));
         }
+        // The party ledger has no sidebar entry: it is opened for one party.
+        if (unvisited.removeOne(QStringLiteral("partyLedger"))) {
+            session.router()->navigate(QStringLiteral("/party-ledger/customer/1"));
+            QCOMPARE(session.router()->screen(), QStringLiteral("partyLedger"));
+            STEP(checkPartyLedger());
+        }
         QVERIFY2(unvisited.isEmpty(),
                  qPrintable(QStringLiteral("not reached: ") + unvisited.join(u", ")));
         QStringList report;
@@ -458,6 +465,16 @@ private:
         returns->setTab(QStringLiteral("history"));
         QTRY_VERIFY_WITH_TIMEOUT(!returns->historyLoading(), 10000);
         STEP(check(QStringLiteral("returns: history"), QStringLiteral("Status")));
+    }
+
+    void checkPartyLedger() {
+        auto *ledger = m_window->findChild<selling::PartyLedgerController *>();
+        QVERIFY(ledger);
+        QTRY_VERIFY_WITH_TIMEOUT(!ledger->loading() && ledger->entries()->count() > 0, 10000);
+        STEP(check(QStringLiteral("party ledger"), QStringLiteral("Set Opening Balance")));
+        ledger->togglePanel();
+        STEP(check(QStringLiteral("party ledger: opening balance"), QStringLiteral("Save")));
+        ledger->closePanel();
     }
 
     void checkSuppliers() {

@@ -121,7 +121,7 @@ Item {
                     {
                         key: "actions",
                         header: "",
-                        width: 80,
+                        width: 116,
                         delegate: actionsCell
                     }
                 ]
@@ -241,6 +241,18 @@ Item {
 
             width: parent ? parent.width : implicitWidth
             implicitHeight: edit.height
+
+            Button {
+                objectName: "supplierLedger-" + actions.row.rowIndex
+                anchors.right: edit.left
+                anchors.rightMargin: 4
+                visible: actions.row.ledgerPath !== ""
+                icon: "history"
+                accessibleName: qsTr("Ledger of") + " " + actions.row.name
+                variant: "ghost"
+                size: "sm"
+                onClicked: screen.session.router.navigate(actions.row.ledgerPath)
+            }
 
             Button {
                 id: edit

@@ -304,23 +304,53 @@ Item {
         }
     }
 
-    // Party names wrap onto a second line rather than lose their end in a narrow column.
+    // Party names wrap onto a second line rather than lose their end in a narrow column. A named
+    // party's name opens its ledger.
     Component {
         id: partyCell
 
         Text {
+            id: partyText
+
             required property var row
 
+            readonly property bool linked: row.ledgerPath !== ""
+
+            function openLedger() {
+                if (linked)
+                    screen.session.router.navigate(row.ledgerPath);
+            }
+
+            objectName: "partyLedger-" + row.rowIndex
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             width: parent ? parent.width : implicitWidth
             text: row.party
             textFormat: Text.PlainText
-            color: Theme.text
+            color: linked ? Theme.accent : Theme.text
             font.family: Theme.fontFamily
             font.pixelSize: Theme.fontBase
+            font.underline: linked && (hover.hovered || activeFocus)
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
+            activeFocusOnTab: linked
+            Keys.onReturnPressed: openLedger()
+            Keys.onSpacePressed: openLedger()
+            Accessible.role: linked ? Accessible.Link : Accessible.StaticText
+            Accessible.name: linked ? qsTr("Ledger of") + " " + (row.party !== "" ? row.party : controller.partyHeader) : row.party
+            Accessible.onPressAction: openLedger()
+
+            HoverHandler {
+                id: hover
+
+                enabled: partyText.linked
+                cursorShape: Qt.PointingHandCursor
+            }
+
+            TapHandler {
+                enabled: partyText.linked
+                onTapped: partyText.openLedger()
+            }
         }
     }
 

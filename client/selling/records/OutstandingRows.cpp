@@ -160,6 +160,7 @@ ReceivableRow ReceivableRow::fromJson(const QJsonObject &json) {
     row.saleId = json::text(json.value(QLatin1String("sale_id")));
     row.saleNumber = json::text(json.value(QLatin1String("sale_number")));
     row.customerName = json::optionalText(json.value(QLatin1String("customer_name")));
+    row.customerId = json::optionalText(json.value(QLatin1String("customer_id")));
     row.saleDate = json::text(json.value(QLatin1String("sale_date")));
     row.totalAmount = amount(json, "total_amount");
     row.amountPaid = amount(json, "amount_paid");
@@ -174,6 +175,7 @@ PayableRow PayableRow::fromJson(const QJsonObject &json) {
     row.purchaseId = json::text(json.value(QLatin1String("purchase_id")));
     row.purchaseNumber = json::text(json.value(QLatin1String("purchase_number")));
     row.supplierName = json::optionalText(json.value(QLatin1String("supplier_name")));
+    row.supplierId = json::optionalText(json.value(QLatin1String("supplier_id")));
     row.purchaseDate = json::text(json.value(QLatin1String("purchase_date")));
     row.totalAmount = amount(json, "total_amount");
     row.paidAmount = amount(json, "paid_amount");

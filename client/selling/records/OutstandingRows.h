@@ -15,6 +15,8 @@ struct ReceivableRow {
     QString saleId;
     QString saleNumber;
     std::optional<QString> customerName;
+    /// The customer's id (`customer_id`), for the customer's ledger; absent for a walk-in sale.
+    std::optional<QString> customerId;
     /// Shown as received.
     QString saleDate;
     double totalAmount = 0;
@@ -34,6 +36,8 @@ struct PayableRow {
     QString purchaseId;
     QString purchaseNumber;
     std::optional<QString> supplierName;
+    /// The supplier's id (`supplier_id`), for the supplier's ledger.
+    std::optional<QString> supplierId;
     QString purchaseDate;
     double totalAmount = 0;
     double paidAmount = 0;
