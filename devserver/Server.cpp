@@ -216,6 +216,8 @@ void Server::Impl::configure() {
     registerPaymentRoutes(*router);
     registerWhatsappRoutes(*router);
     registerPurchaseRoutes(*router);
+    registerTeamRoutes(*router);
+    registerEmployeeRoutes(*router);
     if (options.faults)
         registerFaultRoutes(*router, faults);
 }

@@ -33,6 +33,7 @@ QVariantMap screenSources() {
     };
     Q_UNUSED(view);
     return {
+        {QStringLiteral("employees"), view("Admin", "EmployeesScreen")},
         {QStringLiteral("inventory"), view("Stock", "InventoryScreen")},
         {QStringLiteral("payments"), view("Selling", "PaymentsScreen")},
         {QStringLiteral("pos"), view("Selling", "PosScreen")},
@@ -40,6 +41,7 @@ QVariantMap screenSources() {
         {QStringLiteral("returns"), view("Selling", "ReturnsScreen")},
         {QStringLiteral("sales"), view("Selling", "SalesScreen")},
         {QStringLiteral("suppliers"), view("Buying", "SuppliersScreen")},
+        {QStringLiteral("team"), view("Admin", "TeamScreen")},
     };
 }
 

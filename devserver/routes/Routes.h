@@ -31,6 +31,10 @@ void registerPaymentRoutes(Router &router);
 void registerWhatsappRoutes(Router &router);
 /// Suppliers and purchases: recording goods bought, and the purchase history.
 void registerPurchaseRoutes(Router &router);
+/// Team members: the accounts of a business, their roles and whether they may sign in.
+void registerTeamRoutes(Router &router);
+/// The staff register and salary payments.
+void registerEmployeeRoutes(Router &router);
 /// Only for a server started in fault mode.
 void registerFaultRoutes(Router &router, FaultTable &faults);
 
