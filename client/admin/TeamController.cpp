@@ -79,9 +79,18 @@ void TeamController::load() {
     TeamService *service = TeamService::of(m_session);
     if (!service)
         return;
-    m_members.load(service->listMembers(), this, [this](const core::Failure &failure) {
-        setLoadError(core::messageOr(failure, QStringLiteral("Failed to load team members")));
-    });
+    // A failed load keeps the list shown before it; a good one clears the banner.
+    m_members.loads().start(service->listMembers(), this,
+                            [this](core::Outcome<QList<TeamMember>> outcome) {
+                                if (!outcome.ok()) {
+                                    setLoadError(core::messageOr(
+                                        *outcome.failure,
+                                        QStringLiteral("Failed to load team members")));
+                                    return;
+                                }
+                                setLoadError({});
+                                m_members.reset(std::move(*outcome.value));
+                            });
 }
 
 std::optional<TeamMember> TeamController::changeable(int row) const {

@@ -373,32 +373,8 @@ Item {
         Accessible.name: text
     }
 
-    component EmployeeField: Input {
-        required property string key
 
-        Layout.fillWidth: true
-        Layout.preferredWidth: 1
-        text: controller.employeeForm[key] ?? ""
-        onTextEdited: controller.setEmployeeField(key, text)
-    }
 
-    component EmployeeChoice: Select {
-        required property string key
-
-        Layout.fillWidth: true
-        Layout.preferredWidth: 1
-        value: controller.employeeForm[key] ?? ""
-        onActivated: value => controller.setEmployeeField(key, value)
-    }
-
-    component PaymentField: Input {
-        required property string key
-
-        Layout.fillWidth: true
-        Layout.preferredWidth: 1
-        text: controller.paymentForm[key] ?? ""
-        onTextEdited: controller.setPaymentField(key, text)
-    }
 
     Modal {
         objectName: "employeeDialog"
@@ -416,93 +392,138 @@ Item {
             SectionTitle {
                 text: qsTr("Basic Information")
             }
-            EmployeeField {
+            Input {
                 objectName: "employeeFullName"
-                key: "full_name"
                 Layout.columnSpan: 2
                 label: qsTr("Full Name *")
                 accessibleName: qsTr("Full Name")
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: controller.employeeForm.full_name ?? ""
+                onTextEdited: controller.setEmployeeField("full_name", text)
             }
-            EmployeeField {
-                key: "email"
+            Input {
                 label: qsTr("Email")
                 inputMethodHints: Qt.ImhEmailCharactersOnly
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: controller.employeeForm.email ?? ""
+                onTextEdited: controller.setEmployeeField("email", text)
             }
-            EmployeeField {
-                key: "phone"
+            Input {
                 label: qsTr("Phone")
                 inputMethodHints: Qt.ImhDialableCharactersOnly
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: controller.employeeForm.phone ?? ""
+                onTextEdited: controller.setEmployeeField("phone", text)
             }
-            EmployeeField {
-                key: "department"
+            Input {
                 label: qsTr("Department")
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: controller.employeeForm.department ?? ""
+                onTextEdited: controller.setEmployeeField("department", text)
             }
-            EmployeeField {
-                key: "designation"
+            Input {
                 label: qsTr("Designation")
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: controller.employeeForm.designation ?? ""
+                onTextEdited: controller.setEmployeeField("designation", text)
             }
-            EmployeeChoice {
-                key: "employment_type"
+            Select {
                 label: qsTr("Employment Type")
                 options: controller.employmentTypes
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                value: controller.employeeForm.employment_type ?? ""
+                onActivated: value => controller.setEmployeeField("employment_type", value)
             }
-            EmployeeField {
-                key: "hire_date"
+            Input {
                 label: qsTr("Hire Date")
                 placeholderText: qsTr("YYYY-MM-DD")
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: controller.employeeForm.hire_date ?? ""
+                onTextEdited: controller.setEmployeeField("hire_date", text)
             }
 
             SectionTitle {
                 text: qsTr("Salary Information")
             }
-            EmployeeField {
+            Input {
                 objectName: "employeeSalary"
-                key: "salary_amount"
                 label: qsTr("Salary Amount *")
                 accessibleName: qsTr("Salary Amount")
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: controller.employeeForm.salary_amount ?? ""
+                onTextEdited: controller.setEmployeeField("salary_amount", text)
             }
-            EmployeeChoice {
-                key: "salary_type"
+            Select {
                 label: qsTr("Salary Type")
                 options: controller.salaryTypes
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                value: controller.employeeForm.salary_type ?? ""
+                onActivated: value => controller.setEmployeeField("salary_type", value)
             }
-            EmployeeChoice {
-                key: "pay_frequency"
+            Select {
                 label: qsTr("Pay Frequency")
                 options: controller.payFrequencies
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                value: controller.employeeForm.pay_frequency ?? ""
+                onActivated: value => controller.setEmployeeField("pay_frequency", value)
             }
             RowLayout {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 spacing: 12
 
-                EmployeeField {
-                    key: "hours_per_day"
+                Input {
                     label: qsTr("Hours/Day")
                     inputMethodHints: Qt.ImhDigitsOnly
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    text: controller.employeeForm.hours_per_day ?? ""
+                    onTextEdited: controller.setEmployeeField("hours_per_day", text)
                 }
-                EmployeeField {
-                    key: "days_per_week"
+                Input {
                     label: qsTr("Days/Week")
                     inputMethodHints: Qt.ImhDigitsOnly
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    text: controller.employeeForm.days_per_week ?? ""
+                    onTextEdited: controller.setEmployeeField("days_per_week", text)
                 }
             }
 
             SectionTitle {
                 text: qsTr("Bank Details (Optional)")
             }
-            EmployeeField {
-                key: "bank_name"
+            Input {
                 label: qsTr("Bank Name")
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: controller.employeeForm.bank_name ?? ""
+                onTextEdited: controller.setEmployeeField("bank_name", text)
             }
-            EmployeeField {
-                key: "bank_account_number"
+            Input {
                 label: qsTr("Account Number")
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: controller.employeeForm.bank_account_number ?? ""
+                onTextEdited: controller.setEmployeeField("bank_account_number", text)
             }
-            EmployeeField {
-                key: "bank_ifsc_code"
+            Input {
                 label: qsTr("IFSC Code")
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: controller.employeeForm.bank_ifsc_code ?? ""
+                onTextEdited: controller.setEmployeeField("bank_ifsc_code", text)
             }
         }
 
@@ -536,30 +557,42 @@ Item {
             columnSpacing: 16
             rowSpacing: 12
 
-            PaymentField {
+            Input {
                 objectName: "paymentDate"
-                key: "payment_date"
                 Layout.columnSpan: 2
                 label: qsTr("Payment Date")
                 placeholderText: qsTr("YYYY-MM-DD")
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: controller.paymentForm.payment_date ?? ""
+                onTextEdited: controller.setPaymentField("payment_date", text)
             }
-            PaymentField {
+            Input {
                 objectName: "periodStart"
-                key: "period_start"
                 label: qsTr("Period Start")
                 placeholderText: qsTr("YYYY-MM-DD")
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: controller.paymentForm.period_start ?? ""
+                onTextEdited: controller.setPaymentField("period_start", text)
             }
-            PaymentField {
+            Input {
                 objectName: "periodEnd"
-                key: "period_end"
                 label: qsTr("Period End")
                 placeholderText: qsTr("YYYY-MM-DD")
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: controller.paymentForm.period_end ?? ""
+                onTextEdited: controller.setPaymentField("period_end", text)
             }
-            PaymentField {
+            Input {
                 objectName: "baseAmount"
-                key: "base_amount"
                 label: qsTr("Base Amount")
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: controller.paymentForm.base_amount ?? ""
+                onTextEdited: controller.setPaymentField("base_amount", text)
             }
             Select {
                 Layout.fillWidth: true
@@ -569,34 +602,52 @@ Item {
                 value: controller.paymentForm.payment_method ?? ""
                 onActivated: value => controller.setPaymentField("payment_method", value)
             }
-            PaymentField {
-                key: "overtime_hours"
+            Input {
                 label: qsTr("Overtime Hours")
                 inputMethodHints: Qt.ImhDigitsOnly
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: controller.paymentForm.overtime_hours ?? ""
+                onTextEdited: controller.setPaymentField("overtime_hours", text)
             }
-            PaymentField {
-                key: "overtime_amount"
+            Input {
                 label: qsTr("Overtime Amount")
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: controller.paymentForm.overtime_amount ?? ""
+                onTextEdited: controller.setPaymentField("overtime_amount", text)
             }
-            PaymentField {
-                key: "bonus_amount"
+            Input {
                 label: qsTr("Bonus")
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: controller.paymentForm.bonus_amount ?? ""
+                onTextEdited: controller.setPaymentField("bonus_amount", text)
             }
-            PaymentField {
+            Input {
                 objectName: "deductions"
-                key: "deductions"
                 label: qsTr("Deductions")
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: controller.paymentForm.deductions ?? ""
+                onTextEdited: controller.setPaymentField("deductions", text)
             }
-            PaymentField {
-                key: "reference_number"
+            Input {
                 label: qsTr("Reference Number")
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: controller.paymentForm.reference_number ?? ""
+                onTextEdited: controller.setPaymentField("reference_number", text)
             }
-            PaymentField {
-                key: "notes"
+            Input {
                 label: qsTr("Notes")
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: controller.paymentForm.notes ?? ""
+                onTextEdited: controller.setPaymentField("notes", text)
             }
 
             Rectangle {

@@ -178,8 +178,7 @@ Item {
                 text: qsTr("(you)")
                 color: Theme.textMuted
                 font.family: Theme.fontFamily
-                font.pixelSize: Theme.fontSmall
-                anchors.baseline: parent.children[0].baseline
+                font.pixelSize: Theme.fontBase
             }
         }
     }
