@@ -3,6 +3,8 @@
 // Calls to the local back end over HTTP, as another client would make them, for the team and
 // employees tests.
 
+#include <QString>
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -11,13 +13,19 @@
 
 namespace tavel::testing {
 
+/// A JSON value as text: a text as it is, anything else as JSON.
+inline QString text(const nlohmann::json &value) {
+    return QString::fromStdString(value.is_string() ? value.get<std::string>() : value.dump());
+}
+
 struct HttpAnswer {
     int status = 0;
     nlohmann::json body;
 
-    std::string message() const { return body.value("message", std::string()); }
-    std::string code() const { return body.value("code", std::string()); }
-    const nlohmann::json &data() const { return body["data"]; }
+    QString message() const { return text(body.value("message", std::string())); }
+    QString code() const { return text(body.value("code", std::string())); }
+    /// The answer's `data`, null when it has none.
+    nlohmann::json data() const { return body.is_object() ? body.value("data", nlohmann::json()) : nlohmann::json(); }
 };
 
 inline HttpAnswer call(int port, const std::string &method, const std::string &path,

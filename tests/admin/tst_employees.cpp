@@ -26,6 +26,7 @@
 using namespace tavel::admin;
 using nlohmann::json;
 using tavel::testing::call;
+using tavel::testing::text;
 
 namespace {
 
@@ -125,8 +126,9 @@ private slots:
         QCOMPARE(form.problem(), QString());
         QJsonObject body = form.request(QStringLiteral("7"));
         QCOMPARE(body.take(QStringLiteral("base_amount")).toDouble(), base.toDouble());
+        QCOMPARE(body.take(QStringLiteral("employee_id")).toString(), QStringLiteral("7"));
         QCOMPARE(compact(body),
-                 QStringLiteral(R"({"employee_id":"7",)") + amounts +
+                 QStringLiteral("{") + amounts +
                      QStringLiteral(R"(,"payment_date":"2026-03-31","payment_method":)"
                                     R"("bank_transfer","period_end":"2026-03-31",)"
                                     R"("period_start":"2026-03-01"})"));
@@ -261,10 +263,10 @@ private slots:
         const Business shop = newBusiness(server, "codes", 3);
         const Business other = newBusiness(server, "codes-other", 1);
         const auto list = call(port, "GET", "/api/v1/employees", shop.owner).data();
-        QCOMPARE(list.size(), std::size_t(3));
-        QCOMPARE(list[2]["employee_code"], "EMP-0003");
-        QCOMPARE(call(port, "GET", "/api/v1/employees", other.owner).data()[0]["employee_code"],
-                 "EMP-0001");
+        QCOMPARE(int(list.size()), 3);
+        QCOMPARE(text(list[2]["employee_code"]), QStringLiteral("EMP-0003"));
+        QCOMPARE(text(call(port, "GET", "/api/v1/employees", other.owner).data()[0]["employee_code"]),
+                 QStringLiteral("EMP-0001"));
 
         QCOMPARE(call(port, "PUT", "/api/v1/employees/" + shop.employees[1], shop.owner,
                       json{{"full_name", "Worker 2"},
@@ -275,14 +277,14 @@ private slots:
         QCOMPARE(call(port, "DELETE", "/api/v1/employees/" + shop.employees[2], shop.owner).status,
                  200);
         const auto summary = call(port, "GET", "/api/v1/employees/summary", shop.owner).data();
-        QCOMPARE(summary["total_employees"], 3);
-        QCOMPARE(summary["active_employees"], 2);
-        QCOMPARE(summary["monthly_payroll"], 30000.0); // 20000 + 120000 / 12
-        QCOMPARE(summary["average_salary"], 15000.0);
+        QCOMPARE(text(summary["total_employees"]), QStringLiteral("3"));
+        QCOMPARE(text(summary["active_employees"]), QStringLiteral("2"));
+        QCOMPARE(summary["monthly_payroll"].get<double>(), 30000.0); // 20000 + 120000 / 12
+        QCOMPARE(summary["average_salary"].get<double>(), 15000.0);
         // Left out of the full update, the department is cleared.
         const auto departments =
             call(port, "GET", "/api/v1/employees/departments", shop.owner).data();
-        QCOMPARE(departments, json::array({"Warehouse"}));
+        QCOMPARE(text(departments), QStringLiteral(R"(["Warehouse"])"));
         QCOMPARE(call(port, "GET", "/api/v1/employees/" + shop.employees[2] + "/payments",
                       other.owner)
                      .status,
@@ -335,7 +337,7 @@ private slots:
                                  body);
         QCOMPARE(answer.status, status);
         if (!message.isEmpty())
-            QCOMPARE(QString::fromStdString(answer.message()), message);
+            QCOMPARE(answer.message(), message);
         const auto paid = server.db().queryOne("SELECT COUNT(*) AS n FROM salary_payments");
         QCOMPARE(paid->integer("n"), status == 201 ? 1 : 0);
     }
@@ -353,16 +355,16 @@ private slots:
         QCOMPARE(pay(paymentBody(id, "2026-04-01", "2026-04-30")).status, 201); // next to it
         const auto twice = pay(paymentBody(id, "2026-03-16", "2026-04-15"));
         QCOMPARE(twice.status, 409);
-        QCOMPARE(twice.code(), "PERIOD_OVERLAP");
-        QCOMPARE(twice.message(), "A payment to this employee already covers 2026-03-01 to "
-                                  "2026-03-31");
+        QCOMPARE(twice.code(), QStringLiteral("PERIOD_OVERLAP"));
+        QCOMPARE(twice.message(), QStringLiteral("A payment to this employee already covers "
+                                                 "2026-03-01 to 2026-03-31"));
         auto confirmed = paymentBody(id, "2026-03-16", "2026-04-15");
         confirmed["confirm_overlap"] = true;
         QCOMPARE(pay(confirmed).status, 201);
-        QCOMPARE(call(port, "GET", "/api/v1/employees/" + id + "/payments", shop.owner)
-                     .data()
-                     .size(),
-                 std::size_t(3));
+        QCOMPARE(int(call(port, "GET", "/api/v1/employees/" + id + "/payments", shop.owner)
+                         .data()
+                         .size()),
+                 3);
     }
 
     void everyCallNeedsTheEmployeesPermission_data() {

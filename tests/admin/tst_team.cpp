@@ -7,6 +7,7 @@
 #include "core/AppStore.h"
 #include "core/MemorySecretStore.h"
 #include "core/Session.h"
+#include "devserver/Db.h"
 #include "devserver/Server.h"
 
 #include "AdminHttp.h"
@@ -21,6 +22,7 @@
 using namespace tavel::admin;
 using nlohmann::json;
 using tavel::testing::call;
+using tavel::testing::text;
 
 namespace {
 
@@ -28,7 +30,8 @@ TeamMember member(const char *text) {
     return TeamMember::fromJson(QJsonDocument::fromJson(text).object());
 }
 
-/// A business of its own on the back end: an owner, an admin, a staff member and their tokens.
+/// A business of its own on the back end: an owner, an admin who manages the team, a staff
+/// member, and their tokens.
 struct Business {
     std::int64_t tenant = 0;
     std::int64_t ownerId = 0, adminId = 0, staffId = 0;
@@ -38,9 +41,13 @@ struct Business {
 Business newBusiness(devserver::Server &server, const std::string &name) {
     Business b;
     b.tenant = server.createTenant(name);
+    // The admin is given the team to manage, which an admin's defaults leave out.
     const auto user = [&](const char *role, std::int64_t &id) {
+        std::optional<std::vector<std::string>> permissions;
+        if (std::string_view(role) == "admin")
+            permissions = std::vector<std::string>{"users:manage"};
         id = server.createUser(b.tenant, std::string(role) + "@" + name + ".test", "Team@Pass1",
-                               role);
+                               role, permissions);
         return server.issueToken(id);
     };
     b.owner = user("owner", b.ownerId);
@@ -213,9 +220,9 @@ private slots:
         QCOMPARE(call(port, "POST", "/api/v1/users/invite", shop.admin, invite).status, 201);
 
         auto listed = call(port, "GET", "/api/v1/users", shop.admin).data();
-        QCOMPARE(listed.size(), std::size_t(4));
-        QCOMPARE(listed.back()["email"], "ravi@shop.in");
-        QCOMPARE(listed.back()["full_name"], "Ravi Kumar");
+        QCOMPARE(int(listed.size()), 4);
+        QCOMPARE(text(listed.back()["email"]), QStringLiteral("ravi@shop.in"));
+        QCOMPARE(text(listed.back()["full_name"]), QStringLiteral("Ravi Kumar"));
         QVERIFY(!listed.back().contains("last_login_at"));
 
         QCOMPARE(call(port, "POST", "/api/auth/login", {},
@@ -230,7 +237,7 @@ private slots:
         again["email"] = "RAVI@shop.in ";
         const auto taken = call(port, "POST", "/api/v1/users/invite", shop.admin, again);
         QCOMPARE(taken.status, 400);
-        QCOMPARE(taken.message(), "A user with this email already exists");
+        QCOMPARE(taken.message(), QStringLiteral("A user with this email already exists"));
 
         again["email"] = "owner2@shop.in";
         again["role"] = "owner";
