@@ -92,7 +92,8 @@ std::int64_t periodPay(const employees::NewEmployee &e, int days) {
         employees::monthlyPaise(e.salaryPaise, e.salaryType, e.hoursPerDay, e.daysPerWeek);
     if (e.payFrequency == "monthly")
         return monthly;
-    return (monthly * 12 * days + 182) / 365;
+    const std::int64_t weeks = days / 7;
+    return (monthly * 12 * weeks + 26) / 52;
 }
 
 void payPeriods(Db &db, std::int64_t tenantId, std::int64_t employeeId,

@@ -87,6 +87,7 @@ Item {
                     required property var modelData
 
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
                     Layout.preferredWidth: 1
                     title: modelData.title
                     value: modelData.value
@@ -246,9 +247,6 @@ Item {
                 color: Theme.text
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontBase
-                font.features: {
-                    "tnum": 1
-                }
             }
             Text {
                 width: parent.width
@@ -322,6 +320,7 @@ Item {
                     accessibleName: qsTr("Record Payment") + " " + actions.row.name
                     variant: "ghost"
                     size: "sm"
+                    width: 36
                     QQC.ToolTip.visible: hovered
                     QQC.ToolTip.text: qsTr("Record Payment")
                     onClicked: controller.openPayment(actions.row.rowIndex)
@@ -332,6 +331,7 @@ Item {
                     accessibleName: qsTr("Payment History") + " " + actions.row.name
                     variant: "ghost"
                     size: "sm"
+                    width: 36
                     QQC.ToolTip.visible: hovered
                     QQC.ToolTip.text: qsTr("Payment History")
                     onClicked: controller.openHistory(actions.row.rowIndex)
@@ -342,6 +342,7 @@ Item {
                     accessibleName: qsTr("Edit") + " " + actions.row.name
                     variant: "ghost"
                     size: "sm"
+                    width: 36
                     QQC.ToolTip.visible: hovered
                     QQC.ToolTip.text: qsTr("Edit")
                     onClicked: controller.openEdit(actions.row.rowIndex)
@@ -353,6 +354,7 @@ Item {
                     accessibleName: qsTr("Remove") + " " + actions.row.name
                     variant: "danger"
                     size: "sm"
+                    width: 36
                     QQC.ToolTip.visible: hovered
                     QQC.ToolTip.text: qsTr("Remove")
                     onClicked: controller.openRemove(actions.row.rowIndex)
