@@ -50,11 +50,13 @@ class EmployeesController : public QObject {
     Q_PROPERTY(bool employeeDialogOpen READ employeeDialogOpen NOTIFY employeeDialogChanged)
     Q_PROPERTY(QString employeeDialogTitle READ employeeDialogTitle NOTIFY employeeDialogChanged)
     Q_PROPERTY(QString employeeSubmitText READ employeeSubmitText NOTIFY employeeDialogChanged)
-    Q_PROPERTY(QVariantMap employeeForm READ employeeForm NOTIFY employeeFormChanged)
+    // Plain values for the view (a map by wire name), so qmllint does not look for its keys as
+    // properties.
+    Q_PROPERTY(QVariant employeeForm READ employeeFormValue NOTIFY employeeFormChanged)
 
     Q_PROPERTY(bool paymentDialogOpen READ paymentDialogOpen NOTIFY paymentDialogChanged)
     Q_PROPERTY(QString paymentDialogTitle READ paymentDialogTitle NOTIFY paymentDialogChanged)
-    Q_PROPERTY(QVariantMap paymentForm READ paymentForm NOTIFY paymentFormChanged)
+    Q_PROPERTY(QVariant paymentForm READ paymentFormValue NOTIFY paymentFormChanged)
     /// The live net amount, two decimals.
     Q_PROPERTY(QString netText READ netText NOTIFY paymentFormChanged)
     Q_PROPERTY(QString overlapWarning READ overlapWarning NOTIFY overlapWarningChanged)
@@ -99,10 +101,12 @@ public:
     QString employeeDialogTitle() const;
     QString employeeSubmitText() const;
     QVariantMap employeeForm() const { return m_employeeForm.fields; }
+    QVariant employeeFormValue() const { return m_employeeForm.fields; }
 
     bool paymentDialogOpen() const { return m_paymentEmployee.has_value(); }
     QString paymentDialogTitle() const;
     QVariantMap paymentForm() const { return m_paymentForm.fields; }
+    QVariant paymentFormValue() const { return m_paymentForm.fields; }
     const PaymentForm &payment() const { return m_paymentForm; }
     QString netText() const { return m_paymentForm.net().text(); }
     QString overlapWarning() const { return m_overlapWarning; }

@@ -29,6 +29,8 @@ TeamController::TeamController(QObject *parent)
     m_members.setEmptyMessage(QStringLiteral("No team members found"));
     connect(&m_members, &core::RowModelBase::loadingChanged, this,
             &TeamController::loadingChanged);
+    connect(&m_members, &core::RowModelBase::countChanged, this,
+            &TeamController::hasMembersChanged);
 }
 
 TeamController::~TeamController() = default;

@@ -27,6 +27,7 @@ class TeamController : public QObject {
     /// active, lastLogin, action.
     Q_PROPERTY(QObject *members READ membersObject CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool hasMembers READ hasMembers NOTIFY hasMembersChanged)
     /// The banner above the table after a failed load; empty when there is none.
     Q_PROPERTY(QString loadError READ loadError NOTIFY loadErrorChanged)
     Q_PROPERTY(QVariantList roleOptions READ roleOptions CONSTANT)
@@ -50,6 +51,7 @@ public:
     core::RowModel<TeamMember> *members() { return &m_members; }
     QObject *membersObject() { return &m_members; }
     bool loading() const { return m_members.loading(); }
+    bool hasMembers() const { return !m_members.isEmpty(); }
     QString loadError() const { return m_loadError; }
     static QVariantList roleOptions() { return InviteForm::roleOptions(); }
     QString alertText() const { return m_alert; }
@@ -78,6 +80,7 @@ public:
 signals:
     void sessionChanged();
     void loadingChanged();
+    void hasMembersChanged();
     void loadErrorChanged();
     void alertChanged();
     void dialogChanged();

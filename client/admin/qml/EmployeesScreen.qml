@@ -401,7 +401,7 @@ Item {
                 accessibleName: qsTr("Full Name")
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: controller.employeeForm.full_name ?? ""
+                text: controller.employeeForm["full_name"] ?? ""
                 onTextEdited: controller.setEmployeeField("full_name", text)
             }
             Input {
@@ -409,7 +409,7 @@ Item {
                 inputMethodHints: Qt.ImhEmailCharactersOnly
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: controller.employeeForm.email ?? ""
+                text: controller.employeeForm["email"] ?? ""
                 onTextEdited: controller.setEmployeeField("email", text)
             }
             Input {
@@ -417,21 +417,21 @@ Item {
                 inputMethodHints: Qt.ImhDialableCharactersOnly
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: controller.employeeForm.phone ?? ""
+                text: controller.employeeForm["phone"] ?? ""
                 onTextEdited: controller.setEmployeeField("phone", text)
             }
             Input {
                 label: qsTr("Department")
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: controller.employeeForm.department ?? ""
+                text: controller.employeeForm["department"] ?? ""
                 onTextEdited: controller.setEmployeeField("department", text)
             }
             Input {
                 label: qsTr("Designation")
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: controller.employeeForm.designation ?? ""
+                text: controller.employeeForm["designation"] ?? ""
                 onTextEdited: controller.setEmployeeField("designation", text)
             }
             Select {
@@ -439,7 +439,7 @@ Item {
                 options: controller.employmentTypes
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                value: controller.employeeForm.employment_type ?? ""
+                value: controller.employeeForm["employment_type"] ?? ""
                 onActivated: value => controller.setEmployeeField("employment_type", value)
             }
             Input {
@@ -447,7 +447,7 @@ Item {
                 placeholderText: qsTr("YYYY-MM-DD")
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: controller.employeeForm.hire_date ?? ""
+                text: controller.employeeForm["hire_date"] ?? ""
                 onTextEdited: controller.setEmployeeField("hire_date", text)
             }
 
@@ -461,7 +461,7 @@ Item {
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: controller.employeeForm.salary_amount ?? ""
+                text: controller.employeeForm["salary_amount"] ?? ""
                 onTextEdited: controller.setEmployeeField("salary_amount", text)
             }
             Select {
@@ -469,7 +469,7 @@ Item {
                 options: controller.salaryTypes
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                value: controller.employeeForm.salary_type ?? ""
+                value: controller.employeeForm["salary_type"] ?? ""
                 onActivated: value => controller.setEmployeeField("salary_type", value)
             }
             Select {
@@ -477,7 +477,7 @@ Item {
                 options: controller.payFrequencies
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                value: controller.employeeForm.pay_frequency ?? ""
+                value: controller.employeeForm["pay_frequency"] ?? ""
                 onActivated: value => controller.setEmployeeField("pay_frequency", value)
             }
             RowLayout {
@@ -490,7 +490,7 @@ Item {
                     inputMethodHints: Qt.ImhDigitsOnly
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    text: controller.employeeForm.hours_per_day ?? ""
+                    text: controller.employeeForm["hours_per_day"] ?? ""
                     onTextEdited: controller.setEmployeeField("hours_per_day", text)
                 }
                 Input {
@@ -498,7 +498,7 @@ Item {
                     inputMethodHints: Qt.ImhDigitsOnly
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    text: controller.employeeForm.days_per_week ?? ""
+                    text: controller.employeeForm["days_per_week"] ?? ""
                     onTextEdited: controller.setEmployeeField("days_per_week", text)
                 }
             }
@@ -510,21 +510,21 @@ Item {
                 label: qsTr("Bank Name")
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: controller.employeeForm.bank_name ?? ""
+                text: controller.employeeForm["bank_name"] ?? ""
                 onTextEdited: controller.setEmployeeField("bank_name", text)
             }
             Input {
                 label: qsTr("Account Number")
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: controller.employeeForm.bank_account_number ?? ""
+                text: controller.employeeForm["bank_account_number"] ?? ""
                 onTextEdited: controller.setEmployeeField("bank_account_number", text)
             }
             Input {
                 label: qsTr("IFSC Code")
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: controller.employeeForm.bank_ifsc_code ?? ""
+                text: controller.employeeForm["bank_ifsc_code"] ?? ""
                 onTextEdited: controller.setEmployeeField("bank_ifsc_code", text)
             }
         }
@@ -566,7 +566,7 @@ Item {
                 placeholderText: qsTr("YYYY-MM-DD")
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: controller.paymentForm.payment_date ?? ""
+                text: controller.paymentForm["payment_date"] ?? ""
                 onTextEdited: controller.setPaymentField("payment_date", text)
             }
             Input {
@@ -575,7 +575,7 @@ Item {
                 placeholderText: qsTr("YYYY-MM-DD")
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: controller.paymentForm.period_start ?? ""
+                text: controller.paymentForm["period_start"] ?? ""
                 onTextEdited: controller.setPaymentField("period_start", text)
             }
             Input {
@@ -584,7 +584,7 @@ Item {
                 placeholderText: qsTr("YYYY-MM-DD")
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: controller.paymentForm.period_end ?? ""
+                text: controller.paymentForm["period_end"] ?? ""
                 onTextEdited: controller.setPaymentField("period_end", text)
             }
             Input {
@@ -593,7 +593,7 @@ Item {
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: controller.paymentForm.base_amount ?? ""
+                text: controller.paymentForm["base_amount"] ?? ""
                 onTextEdited: controller.setPaymentField("base_amount", text)
             }
             Select {
@@ -601,7 +601,7 @@ Item {
                 Layout.preferredWidth: 1
                 label: qsTr("Payment Method")
                 options: controller.paymentMethods
-                value: controller.paymentForm.payment_method ?? ""
+                value: controller.paymentForm["payment_method"] ?? ""
                 onActivated: value => controller.setPaymentField("payment_method", value)
             }
             Input {
@@ -609,7 +609,7 @@ Item {
                 inputMethodHints: Qt.ImhDigitsOnly
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: controller.paymentForm.overtime_hours ?? ""
+                text: controller.paymentForm["overtime_hours"] ?? ""
                 onTextEdited: controller.setPaymentField("overtime_hours", text)
             }
             Input {
@@ -617,7 +617,7 @@ Item {
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: controller.paymentForm.overtime_amount ?? ""
+                text: controller.paymentForm["overtime_amount"] ?? ""
                 onTextEdited: controller.setPaymentField("overtime_amount", text)
             }
             Input {
@@ -625,7 +625,7 @@ Item {
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: controller.paymentForm.bonus_amount ?? ""
+                text: controller.paymentForm["bonus_amount"] ?? ""
                 onTextEdited: controller.setPaymentField("bonus_amount", text)
             }
             Input {
@@ -634,21 +634,21 @@ Item {
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: controller.paymentForm.deductions ?? ""
+                text: controller.paymentForm["deductions"] ?? ""
                 onTextEdited: controller.setPaymentField("deductions", text)
             }
             Input {
                 label: qsTr("Reference Number")
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: controller.paymentForm.reference_number ?? ""
+                text: controller.paymentForm["reference_number"] ?? ""
                 onTextEdited: controller.setPaymentField("reference_number", text)
             }
             Input {
                 label: qsTr("Notes")
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: controller.paymentForm.notes ?? ""
+                text: controller.paymentForm["notes"] ?? ""
                 onTextEdited: controller.setPaymentField("notes", text)
             }
 

@@ -94,7 +94,7 @@ Item {
 
         Text {
             Layout.fillWidth: true
-            visible: controller.loading && controller.members.count === 0
+            visible: controller.loading && !controller.hasMembers
             text: qsTr("Loading team...")
             horizontalAlignment: Text.AlignHCenter
             color: Theme.textMuted
@@ -106,7 +106,7 @@ Item {
 
         Card {
             Layout.fillWidth: true
-            visible: !(controller.loading && controller.members.count === 0)
+            visible: !(controller.loading && !controller.hasMembers)
             padding: "none"
 
             DataTable {
