@@ -182,6 +182,7 @@ std::optional<Accounts::Login> Accounts::login(std::string_view email, std::stri
     if (row->integer("is_active") == 0)
         throw HttpError::forbidden("This account has been deactivated", "ACCOUNT_DISABLED");
     Session session = sessionFromRow(*row);
+    m_db.execute("UPDATE users SET last_login_at = ? WHERE id = ?", {isoNow(), session.userId});
     return Login{issueToken(session.userId), std::move(session)};
 }
 

@@ -3,6 +3,7 @@
 #include "devserver/Accounts.h"
 #include "devserver/Db.h"
 #include "devserver/DemoAccounts.h"
+#include "devserver/DemoEmployees.h"
 #include "devserver/DemoSelling.h"
 #include "devserver/Settings.h"
 #include "devserver/routes/PartyLedger.h"
@@ -86,6 +87,8 @@ void seedDemo(Db &db, Accounts &accounts) {
     seedDemoSelling(db, accounts);
     seedDemoReturns(db, accounts);
     seedDemoOpeningBalances(db, accounts);
+    seedDemoTeam(db, accounts);
+    seedDemoEmployees(db, accounts);
 }
 
 } // namespace devserver

@@ -343,6 +343,55 @@ CREATE TABLE IF NOT EXISTS party_opening_balances (
     updated_at  TEXT NOT NULL,
     UNIQUE (tenant_id, party_type, party_id)
 );
+
+-- The staff register and its salary payments. Amounts are whole paise.
+CREATE TABLE IF NOT EXISTS employees (
+    id                   INTEGER PRIMARY KEY,
+    tenant_id            INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    employee_code        TEXT NOT NULL,
+    full_name            TEXT NOT NULL,
+    email                TEXT,
+    phone                TEXT,
+    department           TEXT,
+    designation          TEXT,
+    employment_type      TEXT NOT NULL DEFAULT 'full_time',
+    hire_date            TEXT,
+    salary_paise         INTEGER NOT NULL,
+    salary_type          TEXT NOT NULL DEFAULT 'monthly',
+    pay_frequency        TEXT NOT NULL DEFAULT 'monthly',
+    hours_per_day        INTEGER,
+    days_per_week        INTEGER,
+    bank_name            TEXT,
+    bank_account_number  TEXT,
+    bank_ifsc_code       TEXT,
+    status               TEXT NOT NULL DEFAULT 'active',
+    created_at           TEXT NOT NULL,
+    updated_at           TEXT NOT NULL,
+    UNIQUE (tenant_id, employee_code)
+);
+
+CREATE TABLE IF NOT EXISTS salary_payments (
+    id                INTEGER PRIMARY KEY,
+    tenant_id         INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    employee_id       INTEGER NOT NULL REFERENCES employees(id) ON DELETE CASCADE,
+    payment_date      TEXT NOT NULL,
+    period_start      TEXT NOT NULL,
+    period_end        TEXT NOT NULL,
+    base_paise        INTEGER NOT NULL,
+    overtime_hours    INTEGER,
+    overtime_paise    INTEGER NOT NULL DEFAULT 0,
+    bonus_paise       INTEGER NOT NULL DEFAULT 0,
+    deductions_paise  INTEGER NOT NULL DEFAULT 0,
+    net_paise         INTEGER NOT NULL,
+    payment_method    TEXT NOT NULL,
+    reference_number  TEXT,
+    notes             TEXT,
+    status            TEXT NOT NULL DEFAULT 'paid',
+    created_by        INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    created_at        TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS salary_payments_employee
+    ON salary_payments(tenant_id, employee_id, period_start);
 )sql");
 
     // What a unit sold had cost the shop when it was sold, so that the cost of goods sold stays
@@ -352,6 +401,9 @@ CREATE TABLE IF NOT EXISTS party_opening_balances (
         hasUnitCost = hasUnitCost || column.text("name") == "unit_cost";
     if (!hasUnitCost)
         db.execute("ALTER TABLE sale_items ADD COLUMN unit_cost REAL");
+    // Databases made before sign-ins were recorded get the column.
+    if (!db.queryOne("SELECT 1 AS x FROM pragma_table_info('users') WHERE name = 'last_login_at'"))
+        db.execute("ALTER TABLE users ADD COLUMN last_login_at TEXT");
 }
 
 } // namespace devserver

@@ -219,6 +219,8 @@ void Server::Impl::configure() {
     registerWhatsappRoutes(*router);
     registerPurchaseRoutes(*router);
     registerPartyLedgerRoutes(*router);
+    registerTeamRoutes(*router);
+    registerEmployeeRoutes(*router);
     if (options.faults)
         registerFaultRoutes(*router, faults);
 }

@@ -33,6 +33,7 @@ QVariantMap screenSources() {
     };
     Q_UNUSED(view);
     return {
+        {QStringLiteral("employees"), view("Admin", "EmployeesScreen")},
         {QStringLiteral("gstr1"), view("Insight", "Gstr1Screen")},
         {QStringLiteral("inventory"), view("Stock", "InventoryScreen")},
         {QStringLiteral("partyLedger"), view("Selling", "PartyLedgerScreen")},
@@ -43,6 +44,7 @@ QVariantMap screenSources() {
         {QStringLiteral("returns"), view("Selling", "ReturnsScreen")},
         {QStringLiteral("sales"), view("Selling", "SalesScreen")},
         {QStringLiteral("suppliers"), view("Buying", "SuppliersScreen")},
+        {QStringLiteral("team"), view("Admin", "TeamScreen")},
     };
 }
 

@@ -37,6 +37,10 @@ void registerWhatsappRoutes(Router &router);
 void registerPurchaseRoutes(Router &router);
 /// The statement of account of a customer or supplier, and their opening balances.
 void registerPartyLedgerRoutes(Router &router);
+/// Team members: the accounts of a business, their roles and whether they may sign in.
+void registerTeamRoutes(Router &router);
+/// The staff register and salary payments.
+void registerEmployeeRoutes(Router &router);
 /// Only for a server started in fault mode.
 void registerFaultRoutes(Router &router, FaultTable &faults);
 

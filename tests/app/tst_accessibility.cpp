@@ -5,6 +5,8 @@
 // often does while the program is already up.
 
 #include "AppModules.h"
+#include "admin/EmployeesController.h"
+#include "admin/TeamController.h"
 #include "buying/PurchasesController.h"
 #include "buying/SuppliersController.h"
 
@@ -292,6 +294,10 @@ private slots:
                 STEP(checkReports());
             else if (route.screen == u"gstr1")
                 STEP(checkGstr1());
+            else if (route.screen == u"team")
+                STEP(checkTeam());
+            else if (route.screen == u"employees")
+                STEP(checkEmployees());
             else
                 STEP(check(route.screen, QStringLiteral("Sign out")));
         }
@@ -475,6 +481,37 @@ private:
         ledger->togglePanel();
         STEP(check(QStringLiteral("party ledger: opening balance"), QStringLiteral("Save")));
         ledger->closePanel();
+    }
+
+    void checkTeam() {
+        auto *team = m_window->findChild<admin::TeamController *>();
+        QVERIFY(team);
+        QTRY_VERIFY_WITH_TIMEOUT(!team->loading() && team->members()->count() > 0, 10000);
+        STEP(check(QStringLiteral("team"), QStringLiteral("+ Invite User")));
+        team->openInvite();
+        STEP(check(QStringLiteral("team: invite"), QStringLiteral("Temporary Password")));
+        team->cancelInvite();
+    }
+
+    void checkEmployees() {
+        auto *employees = m_window->findChild<admin::EmployeesController *>();
+        QVERIFY(employees);
+        QTRY_VERIFY_WITH_TIMEOUT(!employees->loading() && employees->employees()->count() > 0,
+                                 10000);
+        STEP(check(QStringLiteral("employees"), QStringLiteral("Search employees")));
+        employees->openEdit(0);
+        STEP(check(QStringLiteral("employees: edit"), QStringLiteral("Update Employee")));
+        employees->closeEmployeeDialog();
+        employees->openPayment(0);
+        STEP(check(QStringLiteral("employees: payment"), QStringLiteral("Record Payment")));
+        employees->closePayment();
+        employees->openHistory(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!employees->historyLoading(), 10000);
+        STEP(check(QStringLiteral("employees: history"), QStringLiteral("Close")));
+        employees->closeHistory();
+        employees->openRemove(0);
+        STEP(check(QStringLiteral("employees: remove"), QStringLiteral("Remove")));
+        employees->closeRemove();
     }
 
     void checkSuppliers() {
