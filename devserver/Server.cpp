@@ -216,6 +216,8 @@ void Server::Impl::configure() {
     registerPaymentRoutes(*router);
     registerWhatsappRoutes(*router);
     registerPurchaseRoutes(*router);
+    registerIntegrationRoutes(*router);
+    registerBankRoutes(*router);
     if (options.faults)
         registerFaultRoutes(*router, faults);
 }

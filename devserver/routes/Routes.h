@@ -31,6 +31,10 @@ void registerPaymentRoutes(Router &router);
 void registerWhatsappRoutes(Router &router);
 /// Suppliers and purchases: recording goods bought, and the purchase history.
 void registerPurchaseRoutes(Router &router);
+/// Integrations with outside systems and their API keys.
+void registerIntegrationRoutes(Router &router);
+/// Bank accounts, statement import and reconciliation against payments.
+void registerBankRoutes(Router &router);
 /// Only for a server started in fault mode.
 void registerFaultRoutes(Router &router, FaultTable &faults);
 
