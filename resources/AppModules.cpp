@@ -33,6 +33,7 @@ QVariantMap screenSources() {
     };
     Q_UNUSED(view);
     return {
+        {QStringLiteral("integrations"), view("Admin", "IntegrationsScreen")},
         {QStringLiteral("inventory"), view("Stock", "InventoryScreen")},
         {QStringLiteral("payments"), view("Selling", "PaymentsScreen")},
         {QStringLiteral("pos"), view("Selling", "PosScreen")},
