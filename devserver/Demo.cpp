@@ -3,6 +3,7 @@
 #include "devserver/Accounts.h"
 #include "devserver/Db.h"
 #include "devserver/DemoAccounts.h"
+#include "devserver/DemoBank.h"
 #include "devserver/DemoSelling.h"
 #include "devserver/Settings.h"
 #include "devserver/routes/Stock.h"
@@ -84,6 +85,7 @@ void seedDemo(Db &db, Accounts &accounts) {
     stock::seedDemoProducts(db, accounts);
     seedDemoSelling(db, accounts);
     seedDemoReturns(db, accounts);
+    seedDemoBank(db, accounts);
 }
 
 } // namespace devserver

@@ -33,6 +33,7 @@ QVariantMap screenSources() {
     };
     Q_UNUSED(view);
     return {
+        {QStringLiteral("bank"), view("Admin", "BankScreen")},
         {QStringLiteral("integrations"), view("Admin", "IntegrationsScreen")},
         {QStringLiteral("inventory"), view("Stock", "InventoryScreen")},
         {QStringLiteral("payments"), view("Selling", "PaymentsScreen")},
