@@ -295,8 +295,9 @@ std::optional<std::int64_t> parseAmount(std::string_view raw) {
     }
     if (s.empty() || s == "-")
         return 0;
+    // "-96,501.00 Dr" and "96,501.00 Dr" mean the same overdrawn balance.
     if (s.front() == '-') {
-        negative = !negative;
+        negative = true;
         s.erase(0, 1);
     }
     std::int64_t rupees = 0;
