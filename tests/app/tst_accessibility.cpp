@@ -5,6 +5,8 @@
 // often does while the program is already up.
 
 #include "AppModules.h"
+#include "admin/BankController.h"
+#include "admin/IntegrationsController.h"
 #include "buying/PurchasesController.h"
 #include "buying/SuppliersController.h"
 
@@ -285,6 +287,10 @@ private slots:
                 STEP(checkPurchases());
             else if (route.screen == u"inventory")
                 STEP(checkInventory());
+            else if (route.screen == u"integrations")
+                STEP(checkIntegrations());
+            else if (route.screen == u"bank")
+                STEP(checkBank());
             else
                 STEP(check(route.screen, QStringLiteral("Sign out")));
         }
@@ -430,6 +436,34 @@ private:
         returns->setTab(QStringLiteral("history"));
         QTRY_VERIFY_WITH_TIMEOUT(!returns->historyLoading(), 10000);
         STEP(check(QStringLiteral("returns: history"), QStringLiteral("Status")));
+    }
+
+    void checkIntegrations() {
+        auto *integrations = m_window->findChild<admin::IntegrationsController *>();
+        QVERIFY(integrations);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !integrations->loading() && integrations->integrations()->count() > 0, 10000);
+        STEP(check(QStringLiteral("integrations"), QStringLiteral("New Integration")));
+        integrations->openCreate();
+        STEP(check(QStringLiteral("integrations: create"), QStringLiteral("Create Integration")));
+        integrations->closeCreate();
+        integrations->openConfirm(0, QStringLiteral("revoke"));
+        STEP(check(QStringLiteral("integrations: revoke"), QStringLiteral("Revoke Permanently")));
+        integrations->closeConfirm();
+        integrations->showKey({QStringLiteral("tvk_shown_once"), QStringLiteral("whsec_x"), {}});
+        STEP(check(QStringLiteral("integrations: key"), QStringLiteral("Copy API Key")));
+        integrations->closeKeyDialog();
+    }
+
+    void checkBank() {
+        auto *bank = m_window->findChild<admin::BankController *>();
+        QVERIFY(bank);
+        QTRY_VERIFY_WITH_TIMEOUT(!bank->loading() && bank->transactions()->count() > 0, 10000);
+        STEP(check(QStringLiteral("bank"), QStringLiteral("Import CSV")));
+        bank->askExclude(0);
+        QVERIFY(bank->excludeOpen());
+        STEP(check(QStringLiteral("bank: exclude"), QStringLiteral("Exclude")));
+        bank->cancelExclude();
     }
 
     void checkSuppliers() {
