@@ -37,6 +37,7 @@ class BankController : public QObject {
     /// balance, status, statusTone, excludable.
     Q_PROPERTY(QObject *transactions READ transactionsObject CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(QString emptyMessage READ emptyMessage CONSTANT)
     Q_PROPERTY(bool hasSummary READ hasSummary NOTIFY summaryChanged)
     Q_PROPERTY(QString total READ total NOTIFY summaryChanged)
     Q_PROPERTY(QString matched READ matched NOTIFY summaryChanged)
@@ -71,6 +72,7 @@ public:
     core::RowModel<BankTransaction> *transactions() { return &m_rows; }
     QObject *transactionsObject() { return &m_rows; }
     bool loading() const { return m_rows.loading(); }
+    QString emptyMessage() const { return m_rows.emptyMessage(); }
 
     bool hasSummary() const { return m_summary.has_value(); }
     const std::optional<BankSummary> &summary() const { return m_summary; }

@@ -198,6 +198,7 @@ IntegrationsController::IntegrationsController(QObject *parent)
     m_rows.setEmptyMessage(QStringLiteral("No integrations yet"));
     connect(&m_rows, &core::RowModelBase::loadingChanged, this,
             &IntegrationsController::loadingChanged);
+    connect(&m_rows, &core::RowModelBase::countChanged, this, &IntegrationsController::emptyChanged);
 }
 
 IntegrationsController::~IntegrationsController() = default;

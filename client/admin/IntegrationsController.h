@@ -98,6 +98,8 @@ class IntegrationsController : public QObject {
     /// toggleAction ("Pause", "Resume" or "" for a revoked one), revoked.
     Q_PROPERTY(QObject *integrations READ integrationsObject CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    /// No third-party integration to list.
+    Q_PROPERTY(bool empty READ empty NOTIFY emptyChanged)
     Q_PROPERTY(bool canManage READ canManage NOTIFY canManageChanged)
     Q_PROPERTY(QObject *dorn READ dornObject CONSTANT)
     Q_PROPERTY(QObject *velta READ veltaObject CONSTANT)
@@ -134,6 +136,7 @@ public:
     core::RowModel<IntegrationRecord> *integrations() { return &m_rows; }
     QObject *integrationsObject() { return &m_rows; }
     bool loading() const { return m_rows.loading(); }
+    bool empty() const { return m_rows.count() == 0; }
     bool canManage() const;
     CompanionCard *dorn() { return &m_dorn; }
     CompanionCard *velta() { return &m_velta; }
@@ -186,6 +189,7 @@ public:
 signals:
     void sessionChanged();
     void loadingChanged();
+    void emptyChanged();
     void canManageChanged();
     void createChanged();
     void keyDialogChanged();

@@ -180,7 +180,7 @@ Item {
                 rows: controller.transactions
                 rowKey: "id"
                 loading: controller.loading
-                emptyMessage: controller.transactions.emptyMessage
+                emptyMessage: controller.emptyMessage
                 compact: true
                 columns: [
                     {

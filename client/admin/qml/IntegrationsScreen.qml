@@ -357,7 +357,7 @@ Item {
 
         Card {
             Layout.fillWidth: true
-            visible: !controller.loading && controller.integrations.count === 0
+            visible: !controller.loading && controller.empty
 
             Column {
                 width: parent ? parent.width : implicitWidth
