@@ -3,6 +3,7 @@
 #include "devserver/Accounts.h"
 #include "devserver/Db.h"
 #include "devserver/DemoAccounts.h"
+#include "devserver/DemoBank.h"
 #include "devserver/DemoEmployees.h"
 #include "devserver/DemoSelling.h"
 #include "devserver/Settings.h"
@@ -89,6 +90,7 @@ void seedDemo(Db &db, Accounts &accounts) {
     seedDemoOpeningBalances(db, accounts);
     seedDemoTeam(db, accounts);
     seedDemoEmployees(db, accounts);
+    seedDemoBank(db, accounts);
 }
 
 } // namespace devserver

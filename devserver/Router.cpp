@@ -3,6 +3,7 @@
 #include "devserver/Accounts.h"
 #include "devserver/Db.h"
 #include "devserver/JsonReply.h"
+#include "devserver/routes/Integrations.h"
 
 #include <httplib.h>
 
@@ -74,10 +75,18 @@ std::function<void(const httplib::Request &, httplib::Response &)> Router::wrap(
                                                                                 Handler handler) {
     return [this, access = std::move(access),
             handler = std::move(handler)](const httplib::Request &req, httplib::Response &res) {
+        // The integration whose API key made the call, counted whatever the answer.
+        std::optional<std::int64_t> integration;
+        std::string failure;
         try {
             std::optional<Session> session;
             if (access.needsToken) {
-                session = m_services.accounts.authenticate(bearerToken(req));
+                const std::string apiKey = req.get_header_value("X-API-Key");
+                if (bearerToken(req).empty() && !apiKey.empty())
+                    session = integrations::authenticateKey(m_services.db, apiKey, req.method,
+                                                            integration);
+                else
+                    session = m_services.accounts.authenticate(bearerToken(req));
                 if (!access.permission.empty() && !session->can(access.permission))
                     throw HttpError::forbidden(
                         "You do not have permission to perform this action (" + access.permission +
@@ -86,12 +95,22 @@ std::function<void(const httplib::Request &, httplib::Response &)> Router::wrap(
             Call call(req, res, m_services, std::move(session));
             handler(call);
         } catch (const HttpError &e) {
+            failure = e.what();
             sendError(res, e.status(), e.what(), e.code());
         } catch (const std::exception &e) {
             // The log line names the route, never the request's headers or body.
             std::fprintf(stderr, "tavel-devserver: %s %s failed: %s\n", req.method.c_str(),
                          req.path.c_str(), e.what());
+            failure = "Internal server error";
             sendError(res, 500, "Internal server error", "INTERNAL_ERROR");
+        }
+        if (integration) {
+            try {
+                integrations::recordUse(m_services.db, *integration, res.status, failure);
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "tavel-devserver: counting a key's use failed: %s\n",
+                             e.what());
+            }
         }
     };
 }

@@ -404,6 +404,62 @@ CREATE INDEX IF NOT EXISTS salary_payments_employee
     // Databases made before sign-ins were recorded get the column.
     if (!db.queryOne("SELECT 1 AS x FROM pragma_table_info('users') WHERE name = 'last_login_at'"))
         db.execute("ALTER TABLE users ADD COLUMN last_login_at TEXT");
+    // Integrations with outside systems, and bank statements reconciled against payments.
+    db.executeScript(R"sql(
+-- Only a hash of an API key is kept, with its first characters for recognising it.
+CREATE TABLE IF NOT EXISTS integrations (
+    id                   INTEGER PRIMARY KEY,
+    tenant_id            INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    name                 TEXT NOT NULL,
+    source               TEXT NOT NULL,
+    status               TEXT NOT NULL CHECK (status IN ('ACTIVE', 'PAUSED', 'REVOKED')),
+    api_key_hash         TEXT NOT NULL UNIQUE,
+    api_key_prefix       TEXT NOT NULL,
+    total_requests       INTEGER NOT NULL DEFAULT 0,
+    total_failures       INTEGER NOT NULL DEFAULT 0,
+    rate_limit_hits      INTEGER NOT NULL DEFAULT 0,
+    rate_window_start    INTEGER NOT NULL DEFAULT 0,   -- Unix minute of the counted window
+    rate_window_count    INTEGER NOT NULL DEFAULT 0,
+    last_request_at      TEXT,
+    last_failure_reason  TEXT,
+    created_by           INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    created_at           TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS integrations_tenant ON integrations(tenant_id, id);
+
+CREATE TABLE IF NOT EXISTS bank_accounts (
+    id          INTEGER PRIMARY KEY,
+    tenant_id   INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    name        TEXT NOT NULL,
+    created_at  TEXT NOT NULL,
+    UNIQUE (tenant_id, name)
+);
+
+-- One statement entry. Amounts are whole paise. `fingerprint` identifies the entry within its
+-- account (its fields and how many identical entries came before it in the same file), so a
+-- statement imported again adds nothing.
+CREATE TABLE IF NOT EXISTS bank_transactions (
+    id                INTEGER PRIMARY KEY,
+    tenant_id         INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    account_id        INTEGER NOT NULL REFERENCES bank_accounts(id) ON DELETE CASCADE,
+    transaction_date  TEXT NOT NULL,   -- YYYY-MM-DD
+    description       TEXT NOT NULL,
+    reference         TEXT NOT NULL,
+    credit_paise      INTEGER NOT NULL DEFAULT 0,
+    debit_paise       INTEGER NOT NULL DEFAULT 0,
+    balance_paise     INTEGER,
+    match_status      TEXT NOT NULL CHECK (match_status IN ('unmatched', 'matched', 'manual',
+                                                           'excluded')),
+    payment_id        INTEGER REFERENCES payments(id) ON DELETE SET NULL,
+    fingerprint       TEXT NOT NULL,
+    created_at        TEXT NOT NULL,
+    UNIQUE (tenant_id, account_id, fingerprint)
+);
+CREATE INDEX IF NOT EXISTS bank_transactions_date
+    ON bank_transactions(tenant_id, account_id, transaction_date);
+CREATE UNIQUE INDEX IF NOT EXISTS bank_transactions_payment
+    ON bank_transactions(tenant_id, payment_id) WHERE payment_id IS NOT NULL;
+)sql");
 }
 
 } // namespace devserver

@@ -221,6 +221,8 @@ void Server::Impl::configure() {
     registerPartyLedgerRoutes(*router);
     registerTeamRoutes(*router);
     registerEmployeeRoutes(*router);
+    registerIntegrationRoutes(*router);
+    registerBankRoutes(*router);
     if (options.faults)
         registerFaultRoutes(*router, faults);
 }

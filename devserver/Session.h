@@ -16,6 +16,9 @@ struct Session {
     std::string tenantName;
     std::string role;
     std::vector<std::string> permissions; // the effective list (own list, or the role's)
+    /// Set when the caller is an outside system using an integration's API key rather than a
+    /// signed-in user (then userId is 0 and the permissions are read-only).
+    std::int64_t integrationId = 0;
 
     bool can(std::string_view permission) const;
 };

@@ -33,8 +33,10 @@ QVariantMap screenSources() {
     };
     Q_UNUSED(view);
     return {
+        {QStringLiteral("bank"), view("Admin", "BankScreen")},
         {QStringLiteral("employees"), view("Admin", "EmployeesScreen")},
         {QStringLiteral("gstr1"), view("Insight", "Gstr1Screen")},
+        {QStringLiteral("integrations"), view("Admin", "IntegrationsScreen")},
         {QStringLiteral("inventory"), view("Stock", "InventoryScreen")},
         {QStringLiteral("partyLedger"), view("Selling", "PartyLedgerScreen")},
         {QStringLiteral("payments"), view("Selling", "PaymentsScreen")},

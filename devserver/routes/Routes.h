@@ -41,6 +41,10 @@ void registerPartyLedgerRoutes(Router &router);
 void registerTeamRoutes(Router &router);
 /// The staff register and salary payments.
 void registerEmployeeRoutes(Router &router);
+/// Integrations with outside systems and their API keys.
+void registerIntegrationRoutes(Router &router);
+/// Bank accounts, statement import and reconciliation against payments.
+void registerBankRoutes(Router &router);
 /// Only for a server started in fault mode.
 void registerFaultRoutes(Router &router, FaultTable &faults);
 

@@ -7,6 +7,8 @@
 #include "AppModules.h"
 #include "admin/EmployeesController.h"
 #include "admin/TeamController.h"
+#include "admin/BankController.h"
+#include "admin/IntegrationsController.h"
 #include "buying/PurchasesController.h"
 #include "buying/SuppliersController.h"
 
@@ -298,6 +300,10 @@ private slots:
                 STEP(checkTeam());
             else if (route.screen == u"employees")
                 STEP(checkEmployees());
+            else if (route.screen == u"integrations")
+                STEP(checkIntegrations());
+            else if (route.screen == u"bank")
+                STEP(checkBank());
             else
                 STEP(check(route.screen, QStringLiteral("Sign out")));
         }
@@ -512,6 +518,34 @@ private:
         employees->openRemove(0);
         STEP(check(QStringLiteral("employees: remove"), QStringLiteral("Remove")));
         employees->closeRemove();
+    }
+
+    void checkIntegrations() {
+        auto *integrations = m_window->findChild<admin::IntegrationsController *>();
+        QVERIFY(integrations);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !integrations->loading() && integrations->integrations()->count() > 0, 10000);
+        STEP(check(QStringLiteral("integrations"), QStringLiteral("New Integration")));
+        integrations->openCreate();
+        STEP(check(QStringLiteral("integrations: create"), QStringLiteral("Create Integration")));
+        integrations->closeCreate();
+        integrations->openConfirm(0, QStringLiteral("revoke"));
+        STEP(check(QStringLiteral("integrations: revoke"), QStringLiteral("Revoke Permanently")));
+        integrations->closeConfirm();
+        integrations->showKey({QStringLiteral("tvk_shown_once"), QStringLiteral("whsec_x"), {}});
+        STEP(check(QStringLiteral("integrations: key"), QStringLiteral("Copy API Key")));
+        integrations->closeKeyDialog();
+    }
+
+    void checkBank() {
+        auto *bank = m_window->findChild<admin::BankController *>();
+        QVERIFY(bank);
+        QTRY_VERIFY_WITH_TIMEOUT(!bank->loading() && bank->transactions()->count() > 0, 10000);
+        STEP(check(QStringLiteral("bank"), QStringLiteral("Import CSV")));
+        bank->askExclude(0);
+        QVERIFY(bank->excludeOpen());
+        STEP(check(QStringLiteral("bank: exclude"), QStringLiteral("Exclude")));
+        bank->cancelExclude();
     }
 
     void checkSuppliers() {
