@@ -10,6 +10,7 @@
 #include "products/ProductApi.h"
 #include "products/ProductFormController.h"
 #include "products/ProductListModel.h"
+#include "products/ProductSearchIndex.h"
 #include "products/ScanBuffer.h"
 #include "products/ScanLookup.h"
 #include "support/LocalBackEnd.h"
@@ -262,6 +263,47 @@ private slots:
             QVERIFY(failure.message().startsWith(
                 QStringLiteral("The server sent an answer that could not be read")));
         }
+    }
+
+    // The one-buffer search finds what comparing product by product finds, in the same order:
+    // never a match that runs from one product into the next, and the tail of the buffer
+    // searched as well as its start.
+    void searchIndexFindsWhatEachProductsTextHolds_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("limit");
+        for (const char *query :
+             {"ri",    "RICE",        "rice 5", "salt", "kg",       "ce\x1f",   "\x1fsk",
+              "sku-9", "89000000000", "zq",     "e ta", "ट न",      "टाटा",     "😀",
+              "aé",    "é",           "s",      "",     "1 kgtata", "sku-1\x1f"})
+            QTest::addRow("%s", query) << QString::fromUtf8(query) << 10;
+        QTest::newRow("limit 1") << QStringLiteral("sku") << 1;
+        QTest::newRow("no limit") << QStringLiteral("sku") << 1000;
+    }
+
+    void searchIndexFindsWhatEachProductsTextHolds() {
+        QFETCH(QString, query);
+        QFETCH(int, limit);
+        QList<ProductRecord> products;
+        // Names of every length, so that matches fall on every vector lane and in the tail.
+        const QStringList names{QStringLiteral("Basmati Rice 5 kg"), QStringLiteral("Tata"),
+                                QStringLiteral("SALT 1 KG"),         QStringLiteral("टाटा नमक"),
+                                QStringLiteral("Café 😀 aÉ"),         QString()};
+        for (int i = 0; i < 300; ++i) {
+            ProductRecord p;
+            p.name = names.at(i % names.size()) + QString(i % 37, u'x');
+            p.sku = QStringLiteral("SKU-%1").arg(i);
+            if (i % 4)
+                p.barcode = QStringLiteral("89%1").arg(i, 11, 10, QChar('0'));
+            products.append(p);
+        }
+        products::ProductSearchIndex index;
+        index.build(products);
+        QList<qsizetype> expected;
+        const QString lowered = query.toLower();
+        for (qsizetype row = 0; row < products.size() && expected.size() < limit; ++row)
+            if (products::ProductSearchIndex::haystack(products.at(row)).contains(lowered))
+                expected.append(row);
+        QCOMPARE(index.find(query, limit), expected);
     }
 
     // --- the product form ----------------------------------------------------------------------
