@@ -15,6 +15,7 @@
 
 #include <simdjson.h>
 
+#include <array>
 #include <string_view>
 #include <unordered_map>
 
@@ -23,33 +24,56 @@ namespace {
 
 namespace dom = simdjson::dom;
 
-/// A value read from the answer: a text as QString (a QJsonValue holding a text allocates a
-/// container of its own, which would cost more than the parse), anything else as QJsonValue.
-struct Field {
-    bool isText = false;
-    QString text;
-    QJsonValue other;
-};
-
 /// Texts that repeat across a catalogue (units, rates, prices, HSN codes, dates) are held once:
 /// every record that has one shares its data. Unique texts (names, SKUs, barcodes) are not
-/// looked up here.
+/// looked up here. Neighbouring products often agree (the same unit, rate, date), so each field
+/// first compares with its own last text.
 class Interner {
 public:
-    QString get(std::string_view text) {
-        if (const auto it = m_texts.find(text); it != m_texts.end())
-            return it->second;
-        QString made = QString::fromUtf8(text.data(), qsizetype(text.size()));
-        // Past this many distinct texts the fields are not repeating much; stop collecting.
-        if (m_texts.size() < maxTexts)
-            m_texts.emplace(text, made);
-        return made;
+    enum Slot {
+        TenantId,
+        Description,
+        Unit,
+        Gst,
+        Hsn,
+        Active,
+        Created,
+        Updated,
+        Stock,
+        Cost,
+        Price,
+        Mrp,
+        Movement,
+        SlotCount
+    };
+
+    QString get(Slot slot, std::string_view text) {
+        Last &last = m_last[slot];
+        if (last.valid && last.text == text)
+            return last.shared;
+        QString shared;
+        if (const auto it = m_texts.find(text); it != m_texts.end()) {
+            shared = it->second;
+        } else {
+            shared = QString::fromUtf8(text.data(), qsizetype(text.size()));
+            // Past this many distinct texts the fields are not repeating much; stop collecting.
+            if (m_texts.size() < maxTexts)
+                m_texts.emplace(text, shared);
+        }
+        last = {true, text, shared};
+        return shared;
     }
 
 private:
+    struct Last {
+        bool valid = false;
+        std::string_view text;
+        QString shared;
+    };
     static constexpr std::size_t maxTexts = 1 << 16;
     // The views point into the parser's text buffer, which outlives the reading.
     std::unordered_map<std::string_view, QString> m_texts;
+    std::array<Last, SlotCount> m_last;
 };
 
 /// An array or an object inside a field: rare, read through Qt so that it maps as it always has.
@@ -58,54 +82,70 @@ QJsonValue nested(const dom::element &value) {
     return QJsonDocument::fromJson(QByteArray(raw.data(), qsizetype(raw.size()))).array().at(0);
 }
 
-Field read(const dom::element &value, Interner *interner = nullptr) {
+/// Any value but a text, as Qt's reader gives it. Texts never come here: a QJsonValue holding a
+/// text allocates a container of its own, which would cost more than the parse.
+QJsonValue other(const dom::element &value) {
     switch (value.type()) {
-    case dom::element_type::STRING: {
-        const std::string_view text = value.get_string().value_unsafe();
-        if (interner)
-            return {true, interner->get(text), {}};
-        return {true, QString::fromUtf8(text.data(), qsizetype(text.size())), {}};
-    }
     case dom::element_type::INT64:
-        return {false, {}, QJsonValue(qint64(value.get_int64().value_unsafe()))};
+        return QJsonValue(qint64(value.get_int64().value_unsafe()));
     case dom::element_type::UINT64:
         // Past qint64, as Qt's reader does: a double.
-        return {false, {}, QJsonValue(double(value.get_uint64().value_unsafe()))};
+        return QJsonValue(double(value.get_uint64().value_unsafe()));
     case dom::element_type::DOUBLE:
-        return {false, {}, QJsonValue(value.get_double().value_unsafe())};
+        return QJsonValue(value.get_double().value_unsafe());
     case dom::element_type::BOOL:
-        return {false, {}, QJsonValue(value.get_bool().value_unsafe())};
+        return QJsonValue(value.get_bool().value_unsafe());
     case dom::element_type::NULL_VALUE:
-        return {false, {}, QJsonValue(QJsonValue::Null)};
+        return QJsonValue(QJsonValue::Null);
     case dom::element_type::ARRAY:
     case dom::element_type::OBJECT:
-        return {false, {}, nested(value)};
+        return nested(value);
+    case dom::element_type::STRING:
+        break;
     }
     return {};
 }
 
-QString text(Field &&field) {
-    return field.isText ? std::move(field.text) : core::json::text(field.other);
-}
-
-QVariant variant(Field &&field) {
-    return field.isText ? QVariant(std::move(field.text)) : field.other.toVariant();
-}
-
-QVariant orZero(Field &&field) {
-    if (field.isText)
-        return field.text.isEmpty() ? QVariant(QStringLiteral("0"))
-                                    : QVariant(std::move(field.text));
-    return core::json::orZero(field.other);
-}
-
-std::optional<QString> barcode(Field &&field) {
-    if (field.isText)
-        return field.text.isEmpty() ? std::nullopt : std::optional<QString>(std::move(field.text));
-    if (core::json::falsy(field.other))
+/// The text of a text value, held once through `shared` when given.
+std::optional<QString> textOf(const dom::element &value, Interner *shared, Interner::Slot slot) {
+    std::string_view text;
+    if (value.get_string().get(text) != simdjson::SUCCESS)
         return std::nullopt;
-    QString read = core::json::text(field.other);
-    return read.isEmpty() ? std::nullopt : std::optional<QString>(std::move(read));
+    if (shared)
+        return shared->get(slot, text);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString text(const dom::element &value, Interner *shared = nullptr,
+             Interner::Slot slot = Interner::TenantId) {
+    if (std::optional<QString> read = textOf(value, shared, slot))
+        return std::move(*read);
+    return core::json::text(other(value));
+}
+
+QVariant variant(const dom::element &value, Interner &shared, Interner::Slot slot) {
+    if (std::optional<QString> read = textOf(value, &shared, slot))
+        return QVariant(std::move(*read));
+    return other(value).toVariant();
+}
+
+QVariant orZero(const dom::element &value, Interner &shared, Interner::Slot slot) {
+    if (std::optional<QString> read = textOf(value, &shared, slot))
+        return read->isEmpty() ? QVariant(QStringLiteral("0")) : QVariant(std::move(*read));
+    return core::json::orZero(other(value));
+}
+
+std::optional<QString> barcode(const dom::element &value) {
+    std::optional<QString> read = textOf(value, nullptr, Interner::TenantId);
+    if (!read) {
+        const QJsonValue json = other(value);
+        if (core::json::falsy(json))
+            return std::nullopt;
+        read = core::json::text(json);
+    }
+    if (read->isEmpty())
+        return std::nullopt;
+    return read;
 }
 
 /// What a product that sends no field at all maps to.
@@ -121,39 +161,39 @@ ProductRecord product(const dom::object &object, Interner &shared) {
         const std::string_view key = field.key;
         const dom::element &value = field.value;
         if (key == "id")
-            p.id = text(read(value));
+            p.id = text(value);
         else if (key == "tenant_id")
-            p.tenantId = text(read(value, &shared));
+            p.tenantId = text(value, &shared, Interner::TenantId);
         else if (key == "sku")
-            p.sku = text(read(value));
+            p.sku = text(value);
         else if (key == "barcode")
-            p.barcode = barcode(read(value));
+            p.barcode = barcode(value);
         else if (key == "name")
-            p.name = text(read(value));
+            p.name = text(value);
         else if (key == "description")
-            p.description = variant(read(value, &shared));
+            p.description = variant(value, shared, Interner::Description);
         else if (key == "unit")
-            p.unit = text(read(value, &shared));
+            p.unit = text(value, &shared, Interner::Unit);
         else if (key == "gst_rate")
-            p.gstPercent = orZero(read(value, &shared));
+            p.gstPercent = orZero(value, shared, Interner::Gst);
         else if (key == "hsn_code")
-            p.hsnCode = variant(read(value, &shared));
+            p.hsnCode = variant(value, shared, Interner::Hsn);
         else if (key == "is_active")
-            p.isActive = variant(read(value, &shared));
+            p.isActive = variant(value, shared, Interner::Active);
         else if (key == "created_at")
-            p.createdAt = text(read(value, &shared));
+            p.createdAt = text(value, &shared, Interner::Created);
         else if (key == "updated_at")
-            p.updatedAt = text(read(value, &shared));
+            p.updatedAt = text(value, &shared, Interner::Updated);
         else if (key == "current_stock")
-            p.availableQty = orZero(read(value, &shared));
+            p.availableQty = orZero(value, shared, Interner::Stock);
         else if (key == "cost_price")
-            p.costBasis = orZero(read(value, &shared));
+            p.costBasis = orZero(value, shared, Interner::Cost);
         else if (key == "selling_price")
-            p.sellingPrice = orZero(read(value, &shared));
+            p.sellingPrice = orZero(value, shared, Interner::Price);
         else if (key == "mrp")
-            p.mrp = variant(read(value, &shared));
+            p.mrp = variant(value, shared, Interner::Mrp);
         else if (key == "last_movement")
-            p.lastMovement = text(read(value, &shared));
+            p.lastMovement = text(value, &shared, Interner::Movement);
         // Any other field is not the record's.
     }
     return p;
