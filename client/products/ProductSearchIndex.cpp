@@ -108,11 +108,23 @@ void ProductSearchIndex::build(const QList<ProductRecord> &products) {
     starts.reserve(std::size_t(products.size()) + 1);
     // About 50 bytes a product in a shop's catalogue; one reserve saves most regrowth.
     text.reserve(products.size() * 56 + padding);
+    bool wellFormed = true;
     for (const ProductRecord &p : products) {
         starts.push_back(std::uint32_t(text.size()));
-        text += haystack(p).toUtf8();
+        const QString own = haystack(p);
+        wellFormed = wellFormed && own.isValidUtf16();
+        text += own.toUtf8();
         text += productEnd;
     }
+    // A lone surrogate (a broken text from the back end) has no UTF-8 form of its own; such a
+    // catalogue is searched in its UTF-16 texts, so that it finds exactly what it always did.
+    QList<QString> texts16;
+    if (!wellFormed) {
+        texts16.reserve(products.size());
+        for (const ProductRecord &p : products)
+            texts16.append(haystack(p));
+    }
+    m_texts16 = std::move(texts16);
     starts.push_back(std::uint32_t(text.size()));
     text.append(padding, '\0');
     text.squeeze();
@@ -121,6 +133,7 @@ void ProductSearchIndex::build(const QList<ProductRecord> &products) {
 }
 
 void ProductSearchIndex::clear() {
+    m_texts16.clear();
     m_text.clear();
     m_starts.clear();
 }
@@ -130,7 +143,23 @@ QList<qsizetype> ProductSearchIndex::find(QStringView query, qsizetype limit) co
     if (m_starts.size() < 2 || limit <= 0)
         return rows;
     const qsizetype count = qsizetype(m_starts.size()) - 1;
-    const QByteArray needleBytes = query.toString().toLower().toUtf8();
+    const QString lowered = query.toString().toLower();
+    if (!m_texts16.isEmpty() || !lowered.isValidUtf16()) {
+        // Compared as UTF-16, as QString does (see build()); the texts of a well-formed
+        // catalogue read back from UTF-8 exactly.
+        for (qsizetype row = 0; row < count && rows.size() < limit; ++row) {
+            const std::size_t start = m_starts[std::size_t(row)];
+            const QString own =
+                m_texts16.isEmpty()
+                    ? QString::fromUtf8(m_text.constData() + start,
+                                        qsizetype(m_starts[std::size_t(row) + 1] - start - 1))
+                    : m_texts16.at(row);
+            if (own.contains(lowered))
+                rows.append(row);
+        }
+        return rows;
+    }
+    const QByteArray needleBytes = lowered.toUtf8();
     const std::string_view needle(needleBytes.constData(), std::size_t(needleBytes.size()));
     const std::size_t end = m_starts.back();
     const std::string_view text(m_text.constData(), end);
@@ -167,7 +196,10 @@ QList<qsizetype> ProductSearchIndex::find(QStringView query, qsizetype limit) co
 }
 
 qsizetype ProductSearchIndex::heldBytes() const {
-    return m_text.capacity() + qsizetype(m_starts.capacity() * sizeof(std::uint32_t));
+    qsizetype held = m_text.capacity() + qsizetype(m_starts.capacity() * sizeof(std::uint32_t));
+    for (const QString &text : m_texts16)
+        held += text.capacity() * qsizetype(sizeof(QChar));
+    return held;
 }
 
 } // namespace tavel::products

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QStringView>
 
 #include <cstdint>
@@ -38,6 +39,8 @@ private:
     QByteArray m_text;
     /// Where each product's text starts in m_text, then one entry past the last.
     std::vector<std::uint32_t> m_starts;
+    /// Every product's text as UTF-16, kept only when one of them is not well-formed UTF-16.
+    QList<QString> m_texts16;
 };
 
 } // namespace tavel::products
