@@ -4,6 +4,7 @@
 #include "devserver/Db.h"
 #include "devserver/DemoAccounts.h"
 #include "devserver/DemoBank.h"
+#include "devserver/DemoCatalogue.h"
 #include "devserver/DemoEmployees.h"
 #include "devserver/DemoSelling.h"
 #include "devserver/Settings.h"
@@ -80,6 +81,21 @@ void seedTenant(Db &db, Accounts &accounts, std::string_view name, const nlohman
 }
 
 } // namespace
+
+void seedLargeCatalogue(Db &db, Accounts &accounts, int count) {
+    const auto tenantId = accounts.findTenant(demo::kShopTenant);
+    if (!tenantId)
+        return;
+    const auto have =
+        db.queryOne("SELECT COUNT(*) AS n FROM products WHERE tenant_id = ?", {*tenantId})
+            ->integer("n");
+    if (have >= count)
+        return;
+    db.transaction([&] {
+        for (const auto &p : demo::largeCatalogue(count - int(have), int(have)))
+            stock::createProduct(db, *tenantId, p);
+    });
+}
 
 void seedDemo(Db &db, Accounts &accounts) {
     seedTenant(db, accounts, demo::kShopTenant, shopSettings());

@@ -1,7 +1,9 @@
 #include "devserver/DemoCatalogue.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 namespace devserver::demo {
@@ -159,6 +161,66 @@ std::vector<stock::NewProduct> shopCatalogue() {
                 products.push_back(std::move(p));
             }
         }
+    }
+    return products;
+}
+
+std::vector<stock::NewProduct> largeCatalogue(int count, int firstSerial) {
+    // Packs and variants a large shop stocks beside the plain products.
+    static constexpr std::array<std::string_view, 12> kVariants{
+        "Value Pack", "Premium", "Classic", "Family Pack", "Gold",   "Lite",
+        "Organic",    "Special", "Combo",   "Economy",     "Select", "Fresh"};
+    static constexpr std::array<std::string_view, 6> kPacks{"",          "Pack of 2",  "Pack of 3",
+                                                            "Pack of 6", "Pack of 12", "Carton"};
+    static constexpr std::array<double, 6> kPackFactor{1, 2, 3, 6, 12, 24};
+    Dice dice(20261217);
+    std::vector<stock::NewProduct> products;
+    products.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int n = 0; n < count; ++n) {
+        const int serial = firstSerial + n;
+        const Line &line = kLines[static_cast<std::size_t>(dice.below(int(kLines.size())))];
+        std::vector<std::string_view> brands;
+        for (std::string_view brand : line.brands)
+            if (!brand.empty())
+                brands.push_back(brand);
+        std::size_t s = 0;
+        while (s + 1 < line.sizes.size() && !line.sizes[s + 1].empty() && dice.below(2))
+            ++s;
+        const std::string_view brand = brands.empty()
+                                           ? std::string_view()
+                                           : brands[std::size_t(dice.below(int(brands.size())))];
+        const std::string_view variant = kVariants[std::size_t(dice.below(int(kVariants.size())))];
+        const std::size_t pack =
+            line.unit == "kg" ? 0 : std::size_t(dice.below(int(kPacks.size())));
+
+        stock::NewProduct p;
+        std::string name = brand.empty() ? std::string() : std::string(brand) + " ";
+        name += std::string(line.item) + " " + std::string(variant);
+        if (!line.sizes[s].empty())
+            name += " " + std::string(line.sizes[s]);
+        if (!kPacks[pack].empty())
+            name += " (" + std::string(kPacks[pack]) + ")";
+        p.name = std::move(name);
+        p.sku = "SGS-" + skuCode(line.item, 4) + "-" + std::to_string(100000 + serial);
+        // One barcode per product: the serial is the item reference under a company prefix of
+        // its own ("8930"), so none equals another or one of the small catalogue's.
+        if (line.unit != "kg") {
+            char reference[16];
+            std::snprintf(reference, sizeof reference, "%08d", serial % 100000000);
+            p.barcode = ean13("8930" + std::string(reference));
+        }
+        p.unit = std::string(line.unit);
+        p.hsnCode = std::string(line.hsn);
+        p.category = std::string(line.category);
+        p.gstRate = line.gst;
+        const double cost =
+            roundTo(line.costs[s] * kPackFactor[pack] * (0.9 + dice.below(25) / 100.0), 0.5);
+        p.costPrice = cost;
+        p.sellingPrice = roundTo(cost * (1.06 + dice.below(14) / 100.0), 0.5);
+        p.mrp = std::ceil(*p.sellingPrice * (1 + line.gst / 100) * 1.05);
+        p.openingStock = serial % 10 == 7 ? 0 : 1 + dice.below(line.unit == "kg" ? 200 : 500);
+        p.active = serial % 53 != 17;
+        products.push_back(std::move(p));
     }
     return products;
 }

@@ -15,4 +15,9 @@ std::string ean13(std::string stem);
 /// prices and stock from none to a few hundred. The same on every run.
 std::vector<stock::NewProduct> shopCatalogue();
 
+/// `count` more goods for a large shop (a wholesaler, a supermarket), made from the same lines
+/// with more brands' packs and variants: believable names, SKUs and EAN-13 barcodes unique from
+/// `firstSerial` on, HSN codes, prices and stock. The same on every run.
+std::vector<stock::NewProduct> largeCatalogue(int count, int firstSerial);
+
 } // namespace devserver::demo

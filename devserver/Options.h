@@ -11,6 +11,8 @@ struct Options {
     std::string dbPath = ":memory:";
     /// Seed the demo tenants and accounts (DemoAccounts.h) when they are not there yet.
     bool demo = false;
+    /// With `demo`: grow the demo shop's catalogue to this many products (0 leaves it as seeded).
+    int demoProducts = 0;
     /// Fault mode: the fault table and the "/__faults" calls exist only then.
     bool faults = false;
     /// Serve HTTPS with a self-signed certificate kept in `dataDir`.

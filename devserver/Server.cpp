@@ -61,6 +61,8 @@ struct Server::Impl {
         migrate(db);
         if (options.demo)
             seedDemo(db, accounts);
+        if (options.demo && options.demoProducts > 0)
+            seedLargeCatalogue(db, accounts, options.demoProducts);
     }
 
     httplib::Server::HandlerResponse applyFault(const httplib::Request &req,

@@ -26,6 +26,9 @@ void printUsage() {
                 "  --db PATH   SQLite database (default: devserver.sqlite in the data folder;\n"
                 "              :memory: keeps nothing)\n"
                 "  --demo      seed the demo shop and its accounts (skipped when already there)\n"
+                "  --demo-products N\n"
+                "              with the demo, grow the shop's catalogue to N products (a large\n"
+                "              shop: believable names, SKUs, EAN-13 barcodes, HSN codes)\n"
                 "  --tls       serve HTTPS with a self-signed certificate kept in the data folder\n"
                 "  --faults    enable fault mode (POST/DELETE /__faults)\n"
                 "  --quiet     do not print a line per request\n"
@@ -63,6 +66,16 @@ int main(int argc, char **argv) {
             options.dbPath = argv[++i];
         } else if (arg == "--demo") {
             options.demo = true;
+        } else if (arg == "--demo-products" && hasValue) {
+            char *end = nullptr;
+            const long n = std::strtol(argv[++i], &end, 10);
+            if (!end || *end != '\0' || n < 1 || n > 1'000'000) {
+                std::fprintf(stderr,
+                             "tavel-devserver: --demo-products needs a number from 1 to 1000000\n");
+                return 2;
+            }
+            options.demo = true;
+            options.demoProducts = static_cast<int>(n);
         } else if (arg == "--tls") {
             options.tls = true;
         } else if (arg == "--faults") {

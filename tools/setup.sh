@@ -15,7 +15,7 @@ packages=(
   qml6-module-qt5compat-graphicaleffects qml6-module-qtcharts qml6-module-qttest
   # libraries
   qcoro-qt6-dev qtkeychain-qt6-dev libqrencode-dev libsodium-dev libssl-dev
-  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libbenchmark-dev
+  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libbenchmark-dev libsimdjson-dev
   # fonts the documents and screens use
   fonts-noto-core fonts-noto-mono fonts-noto-color-emoji
   # running the interface headless in tests, and looking at PDFs

@@ -1,6 +1,7 @@
 // The counter under a large catalogue: a search keystroke over 100,000 products, a scan of a
 // listed barcode into the cart, the totals of a long cart, and the memory the loaded list takes.
 
+#include "products/ProductApi.h"
 #include "selling/PosCart.h"
 #include "selling/PosController.h"
 
@@ -96,6 +97,45 @@ void loadedListMemory(benchmark::State &state) {
     }
 }
 BENCHMARK(loadedListMemory)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+/// A list answer as the back end writes it for `count` products, every field present.
+QByteArray listAnswer(int count) {
+    QByteArray answer = R"({"success":true,"products":[)";
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            answer += ',';
+        answer += QStringLiteral(
+                      R"({"id":"%1","tenant_id":"1","sku":"SGS-ITEM-%1","barcode":"890%2",)"
+                      R"("name":"Product %1 Basmati Rice 5 kg","description":null,)"
+                      R"("category":"Grocery","unit":"pcs","hsn_code":"1006","gst_rate":"5.00",)"
+                      R"("cost_price":"%3.00","selling_price":"%4.00","mrp":"%5.00",)"
+                      R"("current_stock":%6,"is_active":true,)"
+                      R"("created_at":"2026-12-01T10:00:00.000Z",)"
+                      R"("updated_at":"2026-12-01T10:00:00.000Z","last_movement":null})")
+                      .arg(i)
+                      .arg(i, 10, 10, QChar('0'))
+                      .arg(100 + i % 400)
+                      .arg(120 + i % 400)
+                      .arg(150 + i % 400)
+                      .arg(i % 300)
+                      .toUtf8();
+    }
+    answer += R"(],"count":)" + QByteArray::number(count) + "}";
+    return answer;
+}
+
+// The catalogue as the program loads it: a list answer read into records (texts that repeat
+// held once) and set on the point of sale, with its barcode and search indexes.
+void loadedCatalogueMemory(benchmark::State &state) {
+    for (auto _ : state) {
+        QByteArray answer = listAnswer(int(state.range(0)));
+        const double before = residentBytes();
+        auto pos = std::make_unique<selling::PosController>();
+        pos->search()->setProducts(products::productapi::productsFromBytes(answer));
+        state.counters["resident_MB"] = (residentBytes() - before) / 1e6;
+    }
+}
+BENCHMARK(loadedCatalogueMemory)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -35,8 +35,9 @@ QCoro::Task<QList<ProductRecord>> listProducts(core::ApiClient *api, ProductQuer
         params.append({QStringLiteral("limit"), *query.limit});
     if (query.offset)
         params.append({QStringLiteral("offset"), *query.offset});
-    const QJsonValue answer = co_await api->get(QStringLiteral("/api/products"), params);
-    co_return productsFromAnswer(answer);
+    // The list can be the whole catalogue: read from its bytes, not through QJsonDocument.
+    const core::RawAnswer answer = co_await api->getBytes(QStringLiteral("/api/products"), params);
+    co_return productsFromBytes(answer.bytes);
 }
 
 QCoro::Task<ProductRecord> createProduct(core::ApiClient *api, QJsonObject body) {

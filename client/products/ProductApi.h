@@ -39,6 +39,9 @@ QCoro::Task<std::optional<ProductRecord>> findByBarcode(core::ApiClient *api, QS
 
 /// The products of a list answer (its `products` array); anything else gives none.
 QList<ProductRecord> productsFromAnswer(const QJsonValue &answer);
+/// The same, read straight from the answer's bytes; fails with core::ClientError when they are
+/// no JSON.
+QList<ProductRecord> productsFromBytes(const QByteArray &bytes);
 /// The path of the barcode look-up, the code written as one percent-encoded path segment.
 QString barcodePath(const QString &code);
 

@@ -10,17 +10,6 @@ namespace {
 
 using products::ProductRecord;
 
-QString haystackOf(const ProductRecord &p) {
-    QString text = p.name.toLower();
-    text += u'\x1f';
-    text += p.sku.toLower();
-    if (p.barcode) {
-        text += u'\x1f';
-        text += p.barcode->toLower();
-    }
-    return text;
-}
-
 QString stockOf(const ProductRecord &p) {
     return ui::format::quantity(p.stock());
 }
@@ -102,11 +91,7 @@ void PosSearchController::load() {
 }
 
 void PosSearchController::setProducts(QList<ProductRecord> products) {
-    QList<QString> haystacks;
-    haystacks.reserve(products.size());
-    for (const ProductRecord &p : products)
-        haystacks.append(haystackOf(p));
-    m_haystacks = std::move(haystacks);
+    m_index.build(products);
     m_tiles.reset(products.mid(0, tileCount));
     m_products.setProducts(std::move(products));
     emit productsChanged();
@@ -138,11 +123,9 @@ std::optional<ProductRecord> PosSearchController::firstResult() const {
 void PosSearchController::search() {
     QList<ProductRecord> results;
     if (m_searchText.size() >= 2) {
-        const QString query = m_searchText.toLower();
         const QList<ProductRecord> &products = m_products.products();
-        for (qsizetype i = 0; i < m_haystacks.size() && results.size() < resultCount; ++i)
-            if (m_haystacks.at(i).contains(query))
-                results.append(products.at(i));
+        for (const qsizetype row : m_index.find(m_searchText, resultCount))
+            results.append(products.at(row));
     }
     setResults(std::move(results));
 }

@@ -3,6 +3,7 @@
 #include "core/RowModel.h"
 #include "products/ProductListModel.h"
 #include "products/ProductRecord.h"
+#include "products/ProductSearchIndex.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,9 +19,9 @@ class PosService;
 /// scanner looks in first), the first products as tiles and the search over name, SKU and
 /// barcode.
 ///
-/// The search compares one lower-cased text per product, made when the list is set, so a
-/// keystroke costs no allocation per product; it needs two characters and shows up to ten
-/// matches.
+/// The search looks in the products' lower-cased texts (name, SKU, barcode), laid out in one
+/// buffer when the list is set, so a keystroke is one fast scan however many products there
+/// are; it needs two characters and shows up to ten matches, in list order.
 class PosSearchController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -77,8 +78,7 @@ private:
 
     QPointer<PosService> m_service;
     products::ProductListModel m_products;
-    /// Lower-cased "name \x1f sku \x1f barcode" per product, for the search.
-    QList<QString> m_haystacks;
+    products::ProductSearchIndex m_index;
     core::RowModel<products::ProductRecord> m_tiles;
     core::RowModel<products::ProductRecord> m_results;
     QString m_searchText;

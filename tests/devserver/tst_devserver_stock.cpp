@@ -2,7 +2,11 @@
 // labels, called over HTTP on a free loopback port in this process. The label tests read the bars
 // back out of the PDF and decode them, so a wrong table or a drawing slip shows as a wrong code.
 
+#include "devserver/Accounts.h"
 #include "devserver/Db.h"
+#include "devserver/Demo.h"
+#include "devserver/DemoAccounts.h"
+#include "devserver/DemoCatalogue.h"
 #include "devserver/Server.h"
 #include "devserver/routes/Stock.h"
 
@@ -16,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 
 using nlohmann::json;
 
@@ -120,6 +125,7 @@ private slots:
     void code128LabelsOfBarcodeOrSku();
     void labelRefusals_data();
     void labelRefusals();
+    void largeDemoCatalogueIsBelievableAndGrownOnce();
 
 private:
     Answer call(const std::string &method, const std::string &path, const std::string &token,
@@ -311,4 +317,49 @@ void TestDevServerStock::labelRefusals() {
 }
 
 QTEST_GUILESS_MAIN(TestDevServerStock)
+// A large shop's demo: every SKU and barcode its own, each barcode a valid EAN-13, every product
+// named, priced and given an HSN code; starting again grows nothing.
+void TestDevServerStock::largeDemoCatalogueIsBelievableAndGrownOnce() {
+    devserver::Options options;
+    options.fastPasswordHashing = true;
+    options.demo = true;
+    options.demoProducts = 2000;
+    auto demo = std::make_unique<devserver::Server>(options);
+    const auto tenant = *demo->accounts().findTenant(devserver::demo::kShopTenant);
+    const auto count = [&] {
+        return demo->db()
+            .queryOne("SELECT COUNT(*) AS n FROM products WHERE tenant_id = ?", {tenant})
+            ->integer("n");
+    };
+    QCOMPARE(count(), 2000);
+    const auto other = *demo->accounts().findTenant(devserver::demo::kSecondTenant);
+    QVERIFY(demo->db()
+                .queryOne("SELECT COUNT(*) AS n FROM products WHERE tenant_id = ?", {other})
+                ->integer("n") < 2000);
+
+    std::set<std::string> skus;
+    std::set<std::string> barcodes;
+    for (const devserver::Row &row :
+         demo->db().query("SELECT sku, barcode, name, hsn_code, selling_price, unit FROM products "
+                          "WHERE tenant_id = ?",
+                          {tenant})) {
+        QVERIFY(skus.insert(row.text("sku")).second);
+        QVERIFY(!row.text("name").empty());
+        QVERIFY(!row.text("hsn_code").empty());
+        QVERIFY(row.real("selling_price") > 0);
+        const std::string code = row.text("barcode");
+        if (code.empty()) // loose goods, and a few packed ones
+            continue;
+        QVERIFY2(barcodes.insert(code).second, code.c_str());
+        QCOMPARE(devserver::demo::ean13(code.substr(0, 12)), code);
+    }
+    QVERIFY(barcodes.size() > 1500);
+
+    // Started again on the same database (here: seeded again), nothing more is added.
+    devserver::seedLargeCatalogue(demo->db(), demo->accounts(), 2000);
+    QCOMPARE(count(), 2000);
+    devserver::seedLargeCatalogue(demo->db(), demo->accounts(), 2100);
+    QCOMPARE(count(), 2100);
+}
+
 #include "tst_devserver_stock.moc"

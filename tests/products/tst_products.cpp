@@ -1,6 +1,7 @@
 // The catalogue: product records, the product form's rules and call, the scanner and the scan
 // look-up, against the in-process local back end where the back end matters.
 
+#include "core/ApiError.h"
 #include "core/MemorySecretStore.h"
 #include "core/Session.h"
 #include "devserver/Db.h"
@@ -9,6 +10,7 @@
 #include "products/ProductApi.h"
 #include "products/ProductFormController.h"
 #include "products/ProductListModel.h"
+#include "products/ProductSearchIndex.h"
 #include "products/ScanBuffer.h"
 #include "products/ScanLookup.h"
 #include "support/LocalBackEnd.h"
@@ -38,6 +40,11 @@ namespace {
 
 QJsonObject json(const char *text) {
     return QJsonDocument::fromJson(text).object();
+}
+
+/// JSON written with ' for ", which keeps the fixtures readable without raw strings.
+QByteArray quoted(const char *text) {
+    return QByteArray(text).replace('\'', '"');
 }
 
 /// A key press fed to a scan buffer at a given time; `key` 0 means the character's own key.
@@ -178,6 +185,125 @@ private slots:
                            ProductRecord::fromJson(json(R"({"id":"3","barcode":"ABC-123"})"))});
         QCOMPARE(model.findByBarcode(u"ABC-123")->id, QStringLiteral("2"));
         QVERIFY(!model.findByBarcode(u""));
+    }
+
+    // Read straight from the bytes, a list answer gives the very records the QJsonDocument
+    // reading gives, value types included.
+    void listBytesMapAsTheParsedAnswer_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("a product as the back end sends it")
+            << quoted("{'success':true,'products':[{'id':'7','tenant_id':'1','sku':'TS-1',"
+                      "'barcode':'8901030865278','name':'Tata Salt 1 kg','description':null,"
+                      "'unit':'pcs','hsn_code':'2501','gst_rate':'5.00','cost_price':'20.00',"
+                      "'selling_price':'25.00','mrp':'28.00','current_stock':40,"
+                      "'is_active':true,'created_at':'2026-12-01T10:00:00.000Z',"
+                      "'updated_at':'2026-12-02T10:00:00.000Z',"
+                      "'last_movement':'2026-12-03T10:00:00.000Z','category':'Grocery'}]}");
+        QTest::newRow("falsy amounts and barcodes")
+            << quoted("{'products':[{'gst_rate':0,'current_stock':null,'cost_price':'',"
+                      "'selling_price':false,'barcode':''},{'barcode':null},"
+                      "{'barcode':0},{'barcode':true},{'barcode':{}},{'barcode':['8']}]}");
+        QTest::newRow("numbers where texts are usual")
+            << quoted("{'products':[{'id':42,'tenant_id':1.5,'sku':-0,'barcode':890123,"
+                      "'gst_rate':18,'current_stock':2.5e1,'cost_price':-3,'mrp':99.95,"
+                      "'selling_price':18446744073709551615,'hsn_code':1006,"
+                      "'name':123456789012345678901234567890,'is_active':1}]}");
+        QTest::newRow("nested values in copied fields")
+            << quoted("{'products':[{'description':{'en':'Salt','n':[1,'2',null]},"
+                      "'mrp':[1,2],'hsn_code':{},'name':['x'],'unit':{'a':1}}]}");
+        QTest::newRow("escapes, Unicode and escaped keys")
+            << quoted("{'products':[{'name':'\\u0939\\u093f\\u0902 \\'q\\' \\\\ \\/ \\n é ₹ 😀',"
+                      "'\\u0073ku':'A\\u0042','desc\\u0072iption':'x'}]}");
+        QTest::newRow("items that are no object") << quoted("{'products':[1,'a',null,[],{}]}");
+        QTest::newRow("products not an array") << quoted("{'products':{'id':'1'}}");
+        QTest::newRow("no products") << quoted("{'success':true}");
+        QTest::newRow("an array answer") << quoted("[{'products':[{'id':'1'}]}]");
+        QTest::newRow("a repeated key")
+            << quoted("{'products':[{'id':'1','id':'2','gst_rate':5,'gst_rate':''}]}");
+        QTest::newRow("white space") << quoted(" \n{ 'products' : [ { 'id' : 1 } ] }\n ");
+    }
+
+    void listBytesMapAsTheParsedAnswer() {
+        QFETCH(QByteArray, answer);
+        const QList<ProductRecord> expected =
+            products::productapi::productsFromAnswer(QJsonDocument::fromJson(answer).object());
+        const QList<ProductRecord> read = products::productapi::productsFromBytes(answer);
+        QCOMPARE(read.size(), expected.size());
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            const QVariantMap got = read.at(i).toVariantMap();
+            const QVariantMap want = expected.at(i).toVariantMap();
+            QCOMPARE(got.keys(), want.keys());
+            for (auto it = want.cbegin(); it != want.cend(); ++it) {
+                QCOMPARE(got.value(it.key()).metaType(), it.value().metaType());
+                QCOMPARE(got.value(it.key()), it.value());
+            }
+            QCOMPARE(read.at(i), expected.at(i));
+        }
+    }
+
+    void unreadableListBytesFailWithAMessage_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("an HTML page") << QByteArray("<html><body>Bad Gateway</body></html>");
+        QTest::newRow("cut short") << quoted("{'products':[{'id':'1','name':'Sa");
+        QTest::newRow("trailing text") << quoted("{'products':[]} x");
+        QTest::newRow("a bare number") << QByteArray("42");
+        QTest::newRow("broken UTF-8") << quoted("{'products':[{'name':'\xff\xfe'}]}");
+    }
+
+    void unreadableListBytesFailWithAMessage() {
+        QFETCH(QByteArray, answer);
+        QJsonParseError error{};
+        QJsonDocument::fromJson(answer, &error);
+        QVERIFY(error.error != QJsonParseError::NoError);
+        try {
+            products::productapi::productsFromBytes(answer);
+            QFAIL("an unreadable answer was read");
+        } catch (const core::ClientError &failure) {
+            QVERIFY(failure.message().startsWith(
+                QStringLiteral("The server sent an answer that could not be read")));
+        }
+    }
+
+    // The one-buffer search finds what comparing product by product finds, in the same order:
+    // never a match that runs from one product into the next, and the tail of the buffer
+    // searched as well as its start.
+    void searchIndexFindsWhatEachProductsTextHolds_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("limit");
+        for (const char *query :
+             {"ri",    "RICE",        "rice 5", "salt", "kg",       "ce\x1f",   "\x1fsk",
+              "sku-9", "89000000000", "zq",     "e ta", "ट न",      "टाटा",     "😀",
+              "aé",    "é",           "s",      "",     "1 kgtata", "sku-1\x1f"})
+            QTest::addRow("%s", query) << QString::fromUtf8(query) << 10;
+        QTest::newRow("limit 1") << QStringLiteral("sku") << 1;
+        QTest::newRow("no limit") << QStringLiteral("sku") << 1000;
+    }
+
+    void searchIndexFindsWhatEachProductsTextHolds() {
+        QFETCH(QString, query);
+        QFETCH(int, limit);
+        QList<ProductRecord> products;
+        // Names of every length, so that matches fall on every vector lane and in the tail.
+        const QStringList names{QStringLiteral("Basmati Rice 5 kg"), QStringLiteral("Tata"),
+                                QStringLiteral("SALT 1 KG"),         QStringLiteral("टाटा नमक"),
+                                QStringLiteral("Café 😀 aÉ"),         QString()};
+        for (int i = 0; i < 300; ++i) {
+            ProductRecord p;
+            p.name = names.at(i % names.size()) + QString(i % 37, u'x');
+            p.sku = QStringLiteral("SKU-%1").arg(i);
+            if (i % 4)
+                p.barcode = QStringLiteral("89%1").arg(i, 11, 10, QChar('0'));
+            products.append(p);
+        }
+        products::ProductSearchIndex index;
+        index.build(products);
+        QList<qsizetype> expected;
+        const QString lowered = query.toLower();
+        for (qsizetype row = 0; row < products.size() && expected.size() < limit; ++row)
+            if (products::ProductSearchIndex::haystack(products.at(row)).contains(lowered))
+                expected.append(row);
+        QCOMPARE(index.find(query, limit), expected);
     }
 
     // --- the product form ----------------------------------------------------------------------
