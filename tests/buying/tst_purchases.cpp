@@ -686,37 +686,23 @@ private slots:
         QTRY_VERIFY(form->supplierListMode());
         QTRY_COMPARE(form->productsProblem(), QString());
 
-        const auto focusedName = [&] {
-            for (QQuickItem *item = window->activeFocusItem(); item; item = item->parentItem())
-                if (!item->objectName().isEmpty())
-                    return item->objectName();
-            return QString();
-        };
-        const auto tabTo = [&](const QString &name) {
-            for (int i = 0; i < 12 && focusedName() != name; ++i)
-                QTest::keyClick(window, Qt::Key_Tab);
-            return focusedName() == name;
-        };
-        const auto type = [&](const QString &text) {
-            for (const QChar ch : text)
-                QTest::keyClick(window, ch.toLatin1());
-        };
-
-        QVERIFY(tabTo(QStringLiteral("purchaseSupplier")));
+        using tavel::testing::tabTo;
+        using tavel::testing::typeKeys;
+        QVERIFY(tabTo(window, QStringLiteral("purchaseSupplier")));
         QTest::keyClick(window, Qt::Key_Down); // past the placeholder to the one supplier
         QVERIFY(!form->supplierId().isEmpty());
-        QVERIFY(tabTo(QStringLiteral("purchaseProductSearch")));
-        type(QStringLiteral("toor"));
+        QVERIFY(tabTo(window, QStringLiteral("purchaseProductSearch")));
+        typeKeys(window, QStringLiteral("toor"));
         QTRY_COMPARE(form->results()->property("count").toInt(), 1);
         QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(form->lines()->property("count").toInt(), 1);
-        QVERIFY(tabTo(QStringLiteral("lineQuantity-0")));
+        QVERIFY(tabTo(window, QStringLiteral("lineQuantity-0")));
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-        type(QStringLiteral("24"));
-        QVERIFY(tabTo(QStringLiteral("reviewPurchase")));
+        typeKeys(window, QStringLiteral("24"));
+        QVERIFY(tabTo(window, QStringLiteral("reviewPurchase")));
         QTest::keyClick(window, Qt::Key_Space);
         QTRY_VERIFY(form->reviewOpen());
-        QVERIFY(tabTo(QStringLiteral("confirmPurchase")));
+        QVERIFY(tabTo(window, QStringLiteral("confirmPurchase")));
         QTest::keyClick(window, Qt::Key_Space);
         QTRY_VERIFY(!form->reviewOpen());
         QVERIFY(!form->hasLines());

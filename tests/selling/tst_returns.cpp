@@ -620,42 +620,30 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window));
         auto *c = root->findChild<ReturnsController *>();
         QVERIFY(c);
-        const auto focusedName = [&] {
-            for (QQuickItem *item = window->activeFocusItem(); item; item = item->parentItem())
-                if (!item->objectName().isEmpty())
-                    return item->objectName();
-            return QString();
-        };
-        // Tab until the item named `name` has the focus.
-        const auto tabTo = [&](const QString &name) {
-            for (int i = 0; i < 12 && focusedName() != name; ++i)
-                QTest::keyClick(window, Qt::Key_Tab);
-            return focusedName() == name;
-        };
+        using tavel::testing::tabTo;
 
         // The scanner types the invoice number and its Enter into the focused field.
         tavel::testing::findItem(window->contentItem(), u"invoiceField")
             ->property("field")
             .value<QQuickItem *>()
             ->forceActiveFocus();
-        for (const QChar ch : invoice)
-            QTest::keyClick(window, ch.toLatin1());
+        tavel::testing::typeKeys(window, invoice);
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(c->hasSale());
-        QVERIFY(tabTo(QStringLiteral("line-0")));
+        QVERIFY(tabTo(window, QStringLiteral("line-0")));
         QTest::keyClick(window, Qt::Key_Space);
         QCOMPARE(c->chosenLine(), 0);
-        QVERIFY(tabTo(QStringLiteral("quantityField")));
+        QVERIFY(tabTo(window, QStringLiteral("quantityField")));
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(window, '2');
         QCOMPARE(c->quantityText(), QStringLiteral("2"));
         // Through the notes too: Tab leaves them as it leaves every field.
-        QVERIFY(tabTo(QStringLiteral("reviewReturn")));
+        QVERIFY(tabTo(window, QStringLiteral("reviewReturn")));
         QCOMPARE(c->notes(), QString());
         QTest::keyClick(window, Qt::Key_Space);
         QTRY_VERIFY(c->dialogOpen());
         const double before = stock();
-        QVERIFY(tabTo(QStringLiteral("processReturn")));
+        QVERIFY(tabTo(window, QStringLiteral("processReturn")));
         QTest::keyClick(window, Qt::Key_Space);
         QTRY_VERIFY(!c->dialogOpen());
         QCOMPARE(lastRefund(), 1050.0);

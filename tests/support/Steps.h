@@ -1,12 +1,15 @@
 #pragma once
 
-// What tests do to the client the way a user would: sign in, find an item on screen.
+// What tests do to the client the way a user would: sign in, find an item on screen, move
+// through a screen with the keyboard.
 
 #include "core/ApiClient.h"
 
 #include <QCoroTask>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QString>
+#include <QTest>
 
 namespace tavel::testing {
 
@@ -32,6 +35,28 @@ inline QQuickItem *findItem(QQuickItem *item, QStringView name) {
         if (QQuickItem *found = findItem(child, name))
             return found;
     return nullptr;
+}
+
+/// The object name of the item with the keyboard focus, or of its nearest named parent (a
+/// field's name sits on its wrapper, the focus on the editor inside).
+inline QString focusedName(QQuickWindow *window) {
+    for (QQuickItem *item = window->activeFocusItem(); item; item = item->parentItem())
+        if (!item->objectName().isEmpty())
+            return item->objectName();
+    return QString();
+}
+
+/// Presses Tab until the item named `name` has the focus (at most 12 times); whether it got it.
+inline bool tabTo(QQuickWindow *window, const QString &name) {
+    for (int i = 0; i < 12 && focusedName(window) != name; ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    return focusedName(window) == name;
+}
+
+/// Types `text` (Latin-1) key by key, as a person or a scanner does.
+inline void typeKeys(QQuickWindow *window, const QString &text) {
+    for (const QChar ch : text)
+        QTest::keyClick(window, ch.toLatin1());
 }
 
 } // namespace tavel::testing
