@@ -362,9 +362,9 @@ QString IntegrationsController::confirmText() const {
     if (m_action == u"resume")
         return QStringLiteral("This will re-enable the integration and allow requests again.");
     if (m_action == u"rotate")
-        return QStringLiteral("The current API key will be <b>immediately invalidated</b> and a new "
+        return QStringLiteral("The current API key will be immediately invalidated and a new "
                               "key will be generated. Update all systems using this integration.");
-    return QStringLiteral("This action is <b>permanent</b>. The integration and its API key will be "
+    return QStringLiteral("This action is permanent. The integration and its API key will be "
                           "permanently disabled. Any systems using this key will stop working "
                           "immediately.");
 }

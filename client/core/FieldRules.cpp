@@ -9,6 +9,11 @@ const QRegularExpression &money() {
     return rule;
 }
 
+const QRegularExpression &signedMoney() {
+    static const QRegularExpression rule(QStringLiteral("^-?\\d{0,10}(\\.\\d{0,2})?$"));
+    return rule;
+}
+
 const QRegularExpression &quantity() {
     static const QRegularExpression rule(QStringLiteral("^\\d{0,6}$"));
     return rule;

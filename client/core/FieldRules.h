@@ -12,6 +12,8 @@ namespace fields {
 
 /// Up to 9 whole digits and 2 decimals: "1234.5", "0.", ".5" are accepted while typing.
 const QRegularExpression &money();
+/// An amount that may be negative (an opening balance owed either way): "-2000", "5000.5".
+const QRegularExpression &signedMoney();
 /// A whole quantity of up to 6 digits.
 const QRegularExpression &quantity();
 /// A quantity that may be a fraction (0.5 kg, 1.25 l): up to 6 whole digits and 3 decimals;
@@ -36,6 +38,7 @@ class Fields : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QRegularExpression money READ money CONSTANT)
+    Q_PROPERTY(QRegularExpression signedMoney READ signedMoney CONSTANT)
     Q_PROPERTY(QRegularExpression quantity READ quantity CONSTANT)
     Q_PROPERTY(QRegularExpression fractionalQuantity READ fractionalQuantity CONSTANT)
     Q_PROPERTY(QRegularExpression wholeNumber READ wholeNumber CONSTANT)
@@ -44,6 +47,7 @@ class Fields : public QObject {
 public:
     using QObject::QObject;
     QRegularExpression money() const { return fields::money(); }
+    QRegularExpression signedMoney() const { return fields::signedMoney(); }
     QRegularExpression quantity() const { return fields::quantity(); }
     QRegularExpression fractionalQuantity() const { return fields::fractionalQuantity(); }
     QRegularExpression wholeNumber() const { return fields::wholeNumber(); }

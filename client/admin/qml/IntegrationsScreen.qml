@@ -576,8 +576,8 @@ Item {
 
             Text {
                 Layout.fillWidth: true
-                text: qsTr("The API key will only be shown <b>once</b> after creation. Make sure to copy it.")
-                textFormat: Text.StyledText
+                text: qsTr("The API key will only be shown once after creation. Make sure to copy it.")
+                textFormat: Text.PlainText
                 color: Theme.textSecondary
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontSmall
@@ -623,8 +623,8 @@ Item {
 
                     anchors.fill: parent
                     anchors.margins: 8
-                    text: qsTr("This key will <b>never be shown again</b>. Copy and save it now.")
-                    textFormat: Text.StyledText
+                    text: qsTr("This key will never be shown again. Copy and save it now.")
+                    textFormat: Text.PlainText
                     color: Theme.error
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.fontSmall
@@ -736,7 +736,7 @@ Item {
                     anchors.fill: parent
                     anchors.margins: controller.confirmDanger ? 8 : 0
                     text: controller.confirmText
-                    textFormat: Text.StyledText
+                    textFormat: Text.PlainText
                     color: controller.confirmDanger ? Theme.error : Theme.textSecondary
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.fontBase

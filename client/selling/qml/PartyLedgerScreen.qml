@@ -140,7 +140,7 @@ Item {
                         placeholderText: qsTr("e.g. 5000 or -2000")
                         text: controller.balanceText
                         validator: RegularExpressionValidator {
-                            regularExpression: /-?[0-9]{0,10}(\.[0-9]{0,2})?/
+                            regularExpression: Fields.signedMoney
                         }
                         onTextEdited: controller.balanceText = text
                         onAccepted: controller.saveOpeningBalance()

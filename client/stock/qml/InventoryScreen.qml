@@ -117,13 +117,12 @@ Item {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.margins: 16
-                textFormat: Text.StyledText
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.text
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontBase
-                // Fixed wording of the program's own, no data: the bold run is markup of ours.
-                text: "<b>" + qsTr("Barcode scanner active.") + "</b> " + qsTr("Scan any product to find it in inventory. If barcode is not found, the \"Add Product\" form opens pre-filled.")
+                text: qsTr("Barcode scanner active.") + " " + qsTr("Scan any product to find it in inventory. If barcode is not found, the \"Add Product\" form opens pre-filled.")
                 Accessible.role: Accessible.StaticText
                 Accessible.name: qsTr("Barcode scanner active.") + " " + qsTr("Scan any product to find it in inventory. If barcode is not found, the \"Add Product\" form opens pre-filled.")
             }
