@@ -13,6 +13,7 @@ packages=(
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-shapes qml6-module-qtquick-dialogs
   qml6-module-qt5compat-graphicaleffects qml6-module-qtcharts qml6-module-qttest
+  qml6-module-qt-labs-folderlistmodel
   # libraries
   qcoro-qt6-dev qtkeychain-qt6-dev libqrencode-dev libsodium-dev libssl-dev
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libbenchmark-dev libsimdjson-dev

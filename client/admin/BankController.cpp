@@ -3,6 +3,7 @@
 #include "BankService.h"
 #include "core/Permissions.h"
 
+#include <QStandardPaths>
 #include <QVariantMap>
 
 namespace tavel::admin {
@@ -149,6 +150,10 @@ void BankController::reload() {
         emit summaryChanged();
         emit reconcileChanged();
     });
+}
+
+QUrl BankController::statementFolder() {
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
 }
 
 void BankController::importFile(const QUrl &file) {

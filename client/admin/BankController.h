@@ -48,6 +48,8 @@ class BankController : public QObject {
     Q_PROPERTY(bool importing READ importing NOTIFY busyChanged)
     Q_PROPERTY(bool reconciling READ reconciling NOTIFY busyChanged)
     Q_PROPERTY(QString importLabel READ importLabel NOTIFY busyChanged)
+    /// Where the statement chooser opens: the Downloads folder, where a bank's statement lands.
+    Q_PROPERTY(QUrl statementFolder READ statementFolder CONSTANT)
     Q_PROPERTY(QString reconcileText READ reconcileText NOTIFY reconcileChanged)
     Q_PROPERTY(bool canReconcile READ canReconcile NOTIFY reconcileChanged)
     Q_PROPERTY(bool excludeOpen READ excludeOpen NOTIFY excludeChanged)
@@ -86,6 +88,7 @@ public:
     bool importing() const { return m_importing; }
     bool reconciling() const { return m_reconciling; }
     QString importLabel() const;
+    static QUrl statementFolder();
     QString reconcileText() const;
     bool canReconcile() const;
 

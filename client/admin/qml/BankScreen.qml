@@ -34,9 +34,11 @@ Item {
     FileDialog {
         id: chooser
 
+        objectName: "statementChooser"
         title: qsTr("Import bank statement")
         nameFilters: [qsTr("Bank statements (*.csv *.txt)")]
         fileMode: FileDialog.OpenFile
+        currentFolder: controller.statementFolder
         onAccepted: controller.importFile(selectedFile)
     }
 
