@@ -34,7 +34,8 @@ class SettingsController : public QObject {
     /// "account", "business", "invoice" or "defaults".
     Q_PROPERTY(QString tab READ tab WRITE setTab NOTIFY tabChanged)
     Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
-    Q_PROPERTY(QVariantMap form READ form NOTIFY formChanged)
+    /// The form by field name (a map; held as a variant so that views look fields up by name).
+    Q_PROPERTY(QVariant form READ formVariant NOTIFY formChanged)
     Q_PROPERTY(bool canSave READ canSave NOTIFY canSaveChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
     Q_PROPERTY(QVariantList gstRateOptions READ gstRateOptions CONSTANT)
@@ -71,6 +72,7 @@ public:
     void setTab(const QString &tab);
     static QVariantList tabs();
     QVariantMap form() const { return m_form; }
+    QVariant formVariant() const { return m_form; }
     bool canSave() const;
     bool saving() const { return m_saving; }
     static QVariantList gstRateOptions() { return settings::gstRateOptions(); }

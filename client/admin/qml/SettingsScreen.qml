@@ -603,7 +603,7 @@ Item {
 
                             objectName: "settings-format-" + modelData.value
                             text: modelData.label
-                            checked: controller.form.default_invoice_format === modelData.value
+                            checked: controller.form["default_invoice_format"] === modelData.value
                             onClicked: controller.setField("default_invoice_format", modelData.value)
                             Accessible.name: text
                             indicator: Rectangle {
@@ -680,7 +680,7 @@ Item {
                             objectName: "settings-invoice_footer_text"
                             placeholderText: qsTr("Enter terms and conditions that appear at the bottom of invoices...")
                             placeholderTextColor: Theme.textMuted
-                            text: controller.form.invoice_footer_text ?? ""
+                            text: controller.form["invoice_footer_text"] ?? ""
                             textFormat: TextEdit.PlainText
                             wrapMode: TextEdit.Wrap
                             color: Theme.text
@@ -691,7 +691,7 @@ Item {
                             Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
                             Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                             onTextChanged: {
-                                if (text !== (controller.form.invoice_footer_text ?? ""))
+                                if (text !== (controller.form["invoice_footer_text"] ?? ""))
                                     controller.setField("invoice_footer_text", text);
                             }
                         }
@@ -782,7 +782,7 @@ Item {
                         Layout.preferredWidth: 1
                         label: qsTr("Default GST Rate")
                         options: controller.gstRateOptions
-                        value: controller.form.default_gst_rate ?? ""
+                        value: controller.form["default_gst_rate"] ?? ""
                         onActivated: value => controller.setField("default_gst_rate", value)
                     }
                 }
@@ -801,7 +801,7 @@ Item {
                         Layout.preferredWidth: 1
                         label: qsTr("Default Payment Method")
                         options: controller.paymentMethodOptions
-                        value: controller.form.default_payment_method ?? ""
+                        value: controller.form["default_payment_method"] ?? ""
                         onActivated: value => controller.setField("default_payment_method", value)
                     }
                 }
