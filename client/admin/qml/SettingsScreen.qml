@@ -78,12 +78,35 @@ Item {
         }
     }
 
-    component SaveButton: Button {
-        Layout.alignment: Qt.AlignRight
-        text: qsTr("Save Changes")
-        loading: controller.saving
-        disabled: !controller.canSave || controller.saving
-        onClicked: controller.save()
+    // "Save Changes" (every tab saves the whole record), with the reason when it is disabled.
+    component SaveRow: RowLayout {
+        property string buttonName
+
+        Layout.fillWidth: true
+        spacing: 12
+
+        Text {
+            Layout.fillWidth: true
+            visible: !controller.canSave
+            text: qsTr("Saving settings needs the permission to modify settings.")
+            horizontalAlignment: Text.AlignRight
+            wrapMode: Text.Wrap
+            color: Theme.textMuted
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontSmall
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Item {
+            Layout.fillWidth: controller.canSave
+        }
+        Button {
+            objectName: parent.buttonName
+            text: qsTr("Save Changes")
+            loading: controller.saving
+            disabled: !controller.canSave || controller.saving
+            onClicked: controller.save()
+        }
     }
 
     component CardTitle: Column {
@@ -429,7 +452,7 @@ Item {
                                 {
                                     key: "time",
                                     header: qsTr("Queued"),
-                                    width: 180
+                                    width: 210
                                 },
                                 {
                                     key: "error",
@@ -547,8 +570,8 @@ Item {
                     Accessible.role: Accessible.Graphic
                     Accessible.name: qsTr("Logo preview")
                 }
-                SaveButton {
-                    objectName: "saveBusiness"
+                SaveRow {
+                    buttonName: "saveBusiness"
                 }
             }
         }
@@ -746,8 +769,8 @@ Item {
                         text: qsTr("Show UPI QR on A4 Invoice")
                     }
                 }
-                SaveButton {
-                    objectName: "saveInvoice"
+                SaveRow {
+                    buttonName: "saveInvoice"
                 }
             }
         }
@@ -809,8 +832,8 @@ Item {
                     field: "allow_negative_stock"
                     text: qsTr("Allow sales when stock is zero")
                 }
-                SaveButton {
-                    objectName: "saveDefaults"
+                SaveRow {
+                    buttonName: "saveDefaults"
                 }
             }
         }
