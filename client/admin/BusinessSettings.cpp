@@ -74,7 +74,8 @@ const QList<Field> &fields() {
 Form formFromRecord(const std::optional<QJsonObject> &record) {
     Form form;
     for (const Field &f : fields()) {
-        const QJsonValue stored = record ? record->value(f.name) : QJsonValue(QJsonValue::Undefined);
+        const QJsonValue stored =
+            record ? record->value(f.name) : QJsonValue(QJsonValue::Undefined);
         if (f.kind == FieldKind::Flag) {
             form.insert(f.name, storedFlag(stored).value_or(f.formDefault.toBool()));
             continue;
@@ -221,7 +222,7 @@ QString discardQuestion(const QList<offline::QueueRecord> &records) {
     for (const Kind &k : kinds)
         if (k.count > 0)
             parts << QStringLiteral("%1 %2").arg(k.count).arg(
-                         QString::fromUtf8(k.count == 1 ? k.one : k.many));
+                QString::fromUtf8(k.count == 1 ? k.one : k.many));
     QString list = parts.takeLast();
     if (!parts.isEmpty())
         list = parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + list;

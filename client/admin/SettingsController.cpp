@@ -43,15 +43,27 @@ SettingsController::SettingsController(QObject *parent)
     : QObject(parent)
     , m_form(settings::formFromRecord(std::nullopt))
     , m_failed({
-          {"id", [](const offline::QueueRecord &r) { return r.id; }},
-          {"kind", [](const offline::QueueRecord &r) { return settings::kindLabel(r.action); }},
+          {"id",
+           [](const offline::QueueRecord &r) {
+               return r.id;
+           }},
+          {"kind",
+           [](const offline::QueueRecord &r) {
+               return settings::kindLabel(r.action);
+           }},
           {"time",
            [](const offline::QueueRecord &r) {
                const QDateTime at = ui::format::toInstant(r.createdAt);
                return at.isValid() ? ui::format::dateTime(at) : r.createdAt;
            }},
-          {"error", [](const offline::QueueRecord &r) { return r.lastError.value_or(kNone); }},
-          {"retries", [](const offline::QueueRecord &r) { return r.retries; }},
+          {"error",
+           [](const offline::QueueRecord &r) {
+               return r.lastError.value_or(kNone);
+           }},
+          {"retries",
+           [](const offline::QueueRecord &r) {
+               return r.retries;
+           }},
       }) {
     m_failed.setEmptyMessage(QStringLiteral("No failed changes"));
 }
@@ -73,9 +85,9 @@ void SettingsController::setSession(core::Session *session) {
                              &SettingsController::accountChanged)
                   << connect(session->permissions(), &core::CurrentPermissions::changed, this,
                              &SettingsController::canSaveChanged);
-        for (auto signal : {&core::AppStore::isOnlineChanged,
-                            &core::AppStore::pendingSyncCountChanged,
-                            &core::AppStore::lastSyncTimeChanged})
+        for (auto signal :
+             {&core::AppStore::isOnlineChanged, &core::AppStore::pendingSyncCountChanged,
+              &core::AppStore::lastSyncTimeChanged})
             m_watches << connect(store, signal, this, &SettingsController::syncChanged);
         // The failed list follows the queue's figures: a run that gives up on a record, a retry
         // or a discard anywhere changes them.
@@ -101,9 +113,10 @@ void SettingsController::setTab(const QString &tab) {
 
 QVariantList SettingsController::tabs() {
     QVariantList out;
-    for (const auto &[value, label] :
-         {std::pair{"account", "Account"}, {"business", "Business"}, {"invoice", "Invoice"},
-          {"defaults", "Defaults"}})
+    for (const auto &[value, label] : {std::pair{"account", "Account"},
+                                       {"business", "Business"},
+                                       {"invoice", "Invoice"},
+                                       {"defaults", "Defaults"}})
         out.append(QVariantMap{{QStringLiteral("value"), QString::fromUtf8(value)},
                                {QStringLiteral("label"), QString::fromUtf8(label)}});
     return out;
@@ -155,8 +168,8 @@ QString SettingsController::lastSyncText() const {
 }
 
 bool SettingsController::hasQueued() const {
-    return m_session &&
-           (m_session->store()->pendingSyncCount() > 0 || m_session->store()->failedSyncCount() > 0);
+    return m_session && (m_session->store()->pendingSyncCount() > 0 ||
+                         m_session->store()->failedSyncCount() > 0);
 }
 
 int SettingsController::failedCount() const {
@@ -164,8 +177,8 @@ int SettingsController::failedCount() const {
 }
 
 void SettingsController::refill() {
-    m_form = settings::formFromRecord(m_session ? m_session->store()->tenantSettings()
-                                                : std::nullopt);
+    m_form =
+        settings::formFromRecord(m_session ? m_session->store()->tenantSettings() : std::nullopt);
     m_edited.clear();
     emit formChanged();
 }
@@ -173,8 +186,9 @@ void SettingsController::refill() {
 void SettingsController::setField(const QString &name, const QVariant &value) {
     if (!m_form.contains(name))
         return;
-    const QVariant typed =
-        value.typeId() == QMetaType::Bool ? value : QVariant(settings::asTyped(name, value.toString()));
+    const QVariant typed = value.typeId() == QMetaType::Bool
+                               ? value
+                               : QVariant(settings::asTyped(name, value.toString()));
     m_edited.insert(name);
     if (m_form.value(name) == typed)
         return;

@@ -73,7 +73,9 @@ struct Screen {
     }
 
     offline::OfflineServices &offline() { return *offline::OfflineServices::of(&session); }
-    QString field(const char *name) const { return controller.form().value(QString::fromUtf8(name)).toString(); }
+    QString field(const char *name) const {
+        return controller.form().value(QString::fromUtf8(name)).toString();
+    }
 
     QTemporaryDir dir;
     core::Session session;
@@ -212,7 +214,8 @@ private slots:
     void saveSendsTheWholeRecordAndShowsWhatWasStored() {
         Screen s;
         s.session.store()->setTenantSettings(
-            object(R"({"business_name":"Sharma Store","invoice_title":"TAX INVOICE","gstin":"07AAAAA0000A1Z5"})"));
+            object(R"({"business_name":"Sharma Store","invoice_title":"TAX INVOICE",)"
+                   R"("gstin":"07AAAAA0000A1Z5"})"));
         QCOMPARE(s.field("business_name"), QStringLiteral("Sharma Store"));
         // Edits on two tabs; the save writes both, and the fields not touched as they stand.
         s.controller.setField(QStringLiteral("invoice_title"), QString());
@@ -239,8 +242,9 @@ private slots:
     void aFailedSaveKeepsTheEdits_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("the server's message") << "invoice_prefix must be at most 20 characters"
-                                              << "error: invoice_prefix must be at most 20 characters";
+        QTest::newRow("the server's message")
+            << "invoice_prefix must be at most 20 characters"
+            << "error: invoice_prefix must be at most 20 characters";
         QTest::newRow("no message") << "" << "error: Failed to save settings";
     }
     void aFailedSaveKeepsTheEdits() {
@@ -438,7 +442,8 @@ private slots:
 
         s.controller.askDiscard();
         QVERIFY(s.controller.discardOpen());
-        QVERIFY(s.controller.discardText().contains(QStringLiteral("lost: 2 sales and 1 purchase.")));
+        QVERIFY(
+            s.controller.discardText().contains(QStringLiteral("lost: 2 sales and 1 purchase.")));
         s.controller.cancelDiscard();
         QVERIFY(!s.controller.discardOpen());
         QCOMPARE(queue.list().size(), 3);
@@ -478,7 +483,8 @@ private slots:
         s.session.store()->setPendingSyncCount(5);
         {
             // The storage refuses to delete (a full or failing disk stands in as a trigger).
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("t"));
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("t"));
             db.setDatabaseName(queue.path());
             QVERIFY(db.open());
             QSqlQuery q(db);
@@ -507,8 +513,8 @@ private slots:
         QTemporaryDir dir;
         core::Session session(std::make_unique<core::MemorySecretStore>(), backEnd.baseUrl(), true);
         session.interfaceReady();
-        QVERIFY(QCoro::waitFor(testing::signIn(&session.api(), QStringLiteral("owner@settings.test"),
-                                               QStringLiteral("Owner@Pass1"))));
+        QVERIFY(QCoro::waitFor(testing::signIn(
+            &session.api(), QStringLiteral("owner@settings.test"), QStringLiteral("Owner@Pass1"))));
         QTRY_VERIFY_WITH_TIMEOUT(session.store()->tenantSettings().has_value(), 10000);
 
         SettingsController controller;
