@@ -45,6 +45,7 @@ QVariantMap screenSources() {
         {QStringLiteral("reports"), view("Insight", "ReportsScreen")},
         {QStringLiteral("returns"), view("Selling", "ReturnsScreen")},
         {QStringLiteral("sales"), view("Selling", "SalesScreen")},
+        {QStringLiteral("settings"), view("Admin", "SettingsScreen")},
         {QStringLiteral("suppliers"), view("Buying", "SuppliersScreen")},
         {QStringLiteral("team"), view("Admin", "TeamScreen")},
     };

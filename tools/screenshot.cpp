@@ -23,6 +23,7 @@
 #include "core/ApiClient.h"
 #include "core/MemorySecretStore.h"
 #include "core/Session.h"
+#include "host/AppInfo.h"
 #include "host/QmlConfinement.h"
 #include "host/Shell.h"
 #include "offline/OfflineServices.h"
@@ -95,6 +96,8 @@ void type(QQuickWindow *window, const QString &text) {
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv); // printing dialogs need widgets
+    // The screens show the program's version as the program itself gives it.
+    QApplication::setApplicationVersion(tavel::host::AppInfo::version());
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     QCommandLineParser parser;

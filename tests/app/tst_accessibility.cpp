@@ -9,6 +9,7 @@
 #include "admin/TeamController.h"
 #include "admin/BankController.h"
 #include "admin/IntegrationsController.h"
+#include "admin/SettingsController.h"
 #include "buying/PurchasesController.h"
 #include "buying/SuppliersController.h"
 
@@ -304,6 +305,8 @@ private slots:
                 STEP(checkIntegrations());
             else if (route.screen == u"bank")
                 STEP(checkBank());
+            else if (route.screen == u"settings")
+                STEP(checkSettings(session));
             else
                 STEP(check(route.screen, QStringLiteral("Sign out")));
         }
@@ -546,6 +549,28 @@ private:
         QVERIFY(bank->excludeOpen());
         STEP(check(QStringLiteral("bank: exclude"), QStringLiteral("Exclude")));
         bank->cancelExclude();
+    }
+
+    void checkSettings(core::Session &session) {
+        auto *settings = m_window->findChild<admin::SettingsController *>();
+        QVERIFY(settings);
+        // A change that gave up, so that the queue card shows its rows and buttons.
+        auto *offline = offline::OfflineServices::of(&session);
+        const QString id = offline->queue().enqueue(QStringLiteral("sale"), QJsonObject{});
+        offline->queue().setStatus(id, QStringLiteral("failed"), QStringLiteral("Bad request"));
+        offline->sync().refreshCounts();
+        QTRY_COMPARE(settings->failedRecords()->count(), 1);
+        STEP(check(QStringLiteral("settings: account"), QStringLiteral("Retry All")));
+        settings->askDiscard();
+        QVERIFY(settings->discardOpen());
+        STEP(check(QStringLiteral("settings: discard"), QStringLiteral("Discard")));
+        settings->confirmDiscard();
+        settings->setTab(QStringLiteral("business"));
+        STEP(check(QStringLiteral("settings: business"), QStringLiteral("Business Name")));
+        settings->setTab(QStringLiteral("invoice"));
+        STEP(check(QStringLiteral("settings: invoice"), QStringLiteral("Show HSN Column")));
+        settings->setTab(QStringLiteral("defaults"));
+        STEP(check(QStringLiteral("settings: defaults"), QStringLiteral("Default GST Rate")));
     }
 
     void checkSuppliers() {
