@@ -7,7 +7,7 @@ import Tavel.Ui
 import Tavel.Documents
 
 // The receipt dialog: a completed sale as the 80 mm or 58 mm receipt or the A4 invoice, with
-// PDF, print and WhatsApp. It shows the ReceiptDialogController a screen holds, which C++ opens
+// PDF, print, quick print on the remembered printer (F9) and WhatsApp. It shows the ReceiptDialogController a screen holds, which C++ opens
 // on a sale (`open(record)`); the dialog is shown while that controller is open:
 //
 //   ReceiptDialog { controller: pos.checkout.receipt; toasts: screen.toasts }
@@ -25,6 +25,18 @@ Item {
         function onNotify(message: string, kind: string) {
             root.toasts?.show(message, kind);
         }
+    }
+
+    // F9 prints on the remembered printer and closes; Ctrl+P opens the print dialog.
+    Shortcut {
+        sequence: "F9"
+        enabled: modal.open
+        onActivated: root.controller.quickPrint()
+    }
+    Shortcut {
+        sequence: "Ctrl+P"
+        enabled: modal.open
+        onActivated: root.controller.printDocument()
     }
 
     Modal {
@@ -84,6 +96,16 @@ Item {
                     variant: "secondary"
                     disabled: !root.controller.hasSale
                     onClicked: root.controller.printDocument()
+                }
+
+                Button {
+                    objectName: "receiptQuickPrint"
+                    text: "⎙ " + root.controller.quickPrintText
+                    accessibleName: qsTr("Quick Print")
+                    size: "sm"
+                    variant: "primary"
+                    disabled: !root.controller.hasSale
+                    onClicked: root.controller.quickPrint()
                 }
             }
 
@@ -157,6 +179,11 @@ Item {
 
                 Item {
                     Layout.fillWidth: true
+                }
+
+                PrintAtOnceBox {
+                    visible: root.controller.showAfterSale
+                    controller: root.controller
                 }
 
                 Button {
