@@ -32,6 +32,12 @@ Item {
 
     Component.onCompleted: searchField.focusField()
 
+    // Writes the frame that shows each cart change when TAVEL_LOG_CART_FRAMES asks (timing runs).
+    CartFrameLog {
+        cart: pos.cart
+        window: screen.Window.window
+    }
+
     Shortcut {
         sequence: "Ctrl+K"
         enabled: !pos.anyDialogOpen
@@ -161,6 +167,12 @@ Item {
                 text: qsTr("Clear (Esc)")
                 disabled: pos.checkout.saving
                 onClicked: pos.requestClear()
+            }
+            // What a paid sale leads to on this counter: its receipt dialog, or the receipt
+            // printed at once on the remembered printer.
+            PrintAtOnceBox {
+                Layout.fillWidth: true
+                controller: pos.checkout.receipt
             }
             Item {
                 Layout.fillHeight: true
