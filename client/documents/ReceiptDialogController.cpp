@@ -196,6 +196,10 @@ QString ReceiptDialogController::printAtOnceText() {
     return QStringLiteral("Print each paid sale's receipt at once");
 }
 
+QString ReceiptDialogController::printAtOnceShortText() {
+    return QStringLiteral("Print at once");
+}
+
 void ReceiptDialogController::open(const SaleRecord &sale) {
     load(sale);
     setOpen(true);

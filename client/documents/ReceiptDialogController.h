@@ -63,6 +63,7 @@ class ReceiptDialogController : public QObject {
     /// The choice is offered where sales are made (the point of sale), not in the history.
     Q_PROPERTY(bool showAfterSale READ showAfterSale NOTIFY screenNameChanged)
     Q_PROPERTY(QString printAtOnceText READ printAtOnceText CONSTANT)
+    Q_PROPERTY(QString printAtOnceShortText READ printAtOnceShortText CONSTANT)
 public:
     enum class WhatsappState { Idle, Sending, Sent, Error };
 
@@ -99,6 +100,7 @@ public:
     void setPrintAtOnce(bool atOnce);
     bool showAfterSale() const { return m_screenName == QLatin1String("pos"); }
     static QString printAtOnceText();
+    static QString printAtOnceShortText();
 
     /// The document shown; null without a sale.
     std::shared_ptr<const SaleDocument> document() const { return m_document; }

@@ -9,12 +9,14 @@ QQC.CheckBox {
     id: box
 
     required property ReceiptDialogController controller
+    // The short label, where space is tight; the accessible name is always the full one.
+    property bool compact: false
 
     objectName: "printAtOnce"
-    text: controller.printAtOnceText
+    text: compact ? controller.printAtOnceShortText : controller.printAtOnceText
     checked: controller.printAtOnce
     onToggled: controller.printAtOnce = checked
-    Accessible.name: text
+    Accessible.name: controller.printAtOnceText
     indicator: Rectangle {
         x: box.leftPadding
         y: (box.height - height) / 2
@@ -39,7 +41,7 @@ QQC.CheckBox {
         text: box.text
         color: Theme.text
         font.family: Theme.fontFamily
-        font.pixelSize: Theme.fontSmall
+        font.pixelSize: box.compact ? Theme.fontBase : Theme.fontSmall
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.Wrap
         textFormat: Text.PlainText

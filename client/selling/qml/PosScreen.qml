@@ -146,6 +146,7 @@ Item {
             PosScannerCard {
                 Layout.fillWidth: true
                 scanner: pos.scanner
+                receipt: pos.checkout.receipt
             }
 
             PosTotalsCard {
@@ -167,12 +168,6 @@ Item {
                 text: qsTr("Clear (Esc)")
                 disabled: pos.checkout.saving
                 onClicked: pos.requestClear()
-            }
-            // What a paid sale leads to on this counter: its receipt dialog, or the receipt
-            // printed at once on the remembered printer.
-            PrintAtOnceBox {
-                Layout.fillWidth: true
-                controller: pos.checkout.receipt
             }
             Item {
                 Layout.fillHeight: true
