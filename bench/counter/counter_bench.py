@@ -117,6 +117,16 @@ class Keys:
         self.count[what] = self.count.get(what, 0) + times
 
 
+SNAPSHOTS = "/tmp/counter-bench"
+
+
+def snapshot(env, name):
+    """The screen as an X window dump, when xwd is there (to see what went wrong)."""
+    if shutil.which("xwd"):
+        with open(os.path.join(SNAPSHOTS, name + ".xwd"), "wb") as out:
+            subprocess.run(["xwd", "-root", "-silent"], env=env, stdout=out, check=False)
+
+
 def api(port, path, token=None, body=None):
     request = urllib.request.Request(f"http://localhost:{port}{path}")
     if token:
@@ -158,31 +168,35 @@ def sign_in(keys, frames, probe):
     keys.run("key", "Return")
     time.sleep(6)
     # The point of sale is up once a scan reaches its cart.
-    since = frames.mark()
-    keys.run("key", "--delay", "4", *list(probe), "Return")
-    if not frames.wait_for(since, 1, timeout=60):
+    for _ in range(4):
+        since = frames.mark()
+        keys.run("key", "--delay", "4", *list(probe), "Return")
+        if frames.wait_for(since, 1, timeout=20):
+            break
+        # Not up yet, or the burst was split and opened the quick product form.
+        keys.run("key", "Escape")
+        time.sleep(1)
+        keys.run("key", "Escape")
+    else:
+        snapshot(keys.env, "no-point-of-sale")
         raise SystemExit("the point of sale did not show a scanned product")
-    since = frames.mark()
-    keys.run("key", "Escape")
-    if not frames.wait_for(since, 0):
-        raise SystemExit("the cart did not clear")
-    time.sleep(1)
+    clear_cart(keys, frames, 1)
 
 
 def clear_cart(keys, frames, lines):
-    """Esc (a search with text is cleared first, a dialog closes), Esc, Enter to confirm."""
+    """Esc, then Enter to confirm; again when the first Esc only emptied the search field or
+    closed a dialog."""
     for _ in range(4):
         since = frames.mark()
         keys.run("key", "Escape")
-        time.sleep(0.4)
-        keys.run("key", "Escape")
         if lines > 1:
-            time.sleep(0.4)
+            time.sleep(0.5)
             keys.run("key", "Return")  # the confirmation of a clear
         if frames.wait_for(since, 0, timeout=4):
             time.sleep(0.5)
             return
         lines = frames.last()[1]
+    snapshot(keys.env, "cart-not-cleared")
     raise SystemExit("the cart did not clear")
 
 
@@ -192,12 +206,22 @@ def keyboard_sale(keys, frames, codes, pdf_dir, receipt_key):
     before = set(glob.glob(os.path.join(pdf_dir, "*.pdf")))
     since = frames.mark()
     start = time.monotonic()
-    for code in codes:
+    for code in codes[:5]:
         keys.scan(code)
         time.sleep(0.15)
-    if not frames.wait_for(since, len(codes)):
-        raise SystemExit("the five scans did not all reach the cart")
-    keys.key("Tab", "customer", times=5)  # from the search field to "Customer name *"
+    spare = list(codes[5:])
+    while not frames.wait_for(since, 5, timeout=4):
+        # A burst split by a late key: close the quick form it opened and scan another product.
+        if not spare:
+            raise SystemExit("the five scans did not all reach the cart")
+        print(f"a scan did not reach the cart; cart at {frames.last()[1]} lines", file=sys.stderr)
+        keys.run("key", "Escape")
+        time.sleep(1)
+        keys.count["rescans"] = keys.count.get("rescans", 0) + 1
+        keys.scan(spare.pop(0))
+    # From the search field to "Customer name *": each cart line's quantity, price and remove
+    # button, then "Select".
+    keys.key("Tab", "customer", times=3 * frames.last()[1] + 2)
     keys.type("Ravi Kumar", "customer")
     keys.key("Tab", "customer")
     keys.type("9876543210", "customer")
@@ -236,6 +260,8 @@ def main():
                          "-DTAVEL_API_BASE_URL=http://localhost:PORT")
     port = int(m.group(1))
     os.makedirs(args.out, exist_ok=True)
+    global SNAPSHOTS
+    SNAPSHOTS = args.out
     home = tempfile.mkdtemp(prefix="counter-bench-")
     pdf_dir = os.path.join(args.out, "receipts")
     shutil.rmtree(pdf_dir, ignore_errors=True)
@@ -259,13 +285,13 @@ def main():
         codes = [p["barcode"] for p in products
                  if str(p.get("barcode") or "").isdigit() and float(p.get("current_stock") or 0) >= 5]
         codes = list(dict.fromkeys(codes))
-        need = 1 + args.latency_scans + 50 + 10
+        need = 1 + args.latency_scans + 50 + 20
         if len(codes) < need:
             raise SystemExit(f"only {len(codes)} products with a barcode and stock; {need} needed")
         probe, codes = codes[0], codes[1:]
         latency_codes, codes = codes[:args.latency_scans], codes[args.latency_scans:]
         burst_codes, codes = codes[:50], codes[50:]
-        sale_codes, sale_codes_2 = codes[:5], codes[5:10]
+        sale_codes, sale_codes_2 = codes[:10], codes[10:20]
 
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
                    XDG_CONFIG_HOME=os.path.join(home, "config"),
@@ -290,6 +316,7 @@ def main():
                 missed += 1
                 print(f"scan of {code} did not reach the cart; last frame {frames.last()}",
                       file=sys.stderr)
+                snapshot(env, f"missed-{code}")
                 # A burst broken by a late key reads as a shorter code nobody knows, which opens
                 # the quick product form: close it and go on.
                 time.sleep(2)
@@ -301,6 +328,14 @@ def main():
             latencies.append(((frame[0] - frame[4]) * 1000, (frame[0] - frame[3]) * 1000))
             time.sleep(0.3)
         clear_cart(keys, frames, frames.last()[1])
+
+        sent = [x for x, _ in latencies]
+        read = [r for _, r in latencies]
+        print(f"scan to cart frame, {len(latencies)} scans, from the Enter's X time stamp: "
+              f"median {statistics.median(sent):.1f} ms, worst {max(sent):.1f} ms; "
+              f"from the program reading it: median {statistics.median(read):.1f} ms, "
+              f"worst {max(read):.1f} ms; {missed} of {len(latency_codes)} scans missed",
+              flush=True)
 
         # 2. Fifty different scans at ten a second.
         since = frames.mark()
@@ -317,6 +352,8 @@ def main():
         burst_frames = frames.frames[since:]
         doubled = any(frame[2] != frame[1] for frame in burst_frames)
         lost = 50 - last[1]
+        print(f"burst: 50 scans sent in {burst_seconds:.2f} s; cart shows {last[1]} lines, "
+              f"{last[2]} units; lost {lost}, doubled {'yes' if doubled else 'none'}", flush=True)
         clear_cart(keys, frames, last[1])
 
         # 3. A five-item cash sale by keyboard, the receipt on F9.
@@ -339,20 +376,12 @@ def main():
         sign_in(keys, frames, probe)
         pdf2, seconds2, counted2, cleared2 = keyboard_sale(keys, frames, sale_codes_2, pdf_dir, None)
 
-        sent = [x for x, _ in latencies]
-        read = [r for _, r in latencies]
-        print(f"scan to cart frame, {len(latencies)} scans, from the Enter's X time stamp: "
-              f"median {statistics.median(sent):.1f} ms, worst {max(sent):.1f} ms; "
-              f"from the program reading it: median {statistics.median(read):.1f} ms, "
-              f"worst {max(read):.1f} ms; {missed} of {len(latency_codes)} scans missed")
-        print(f"burst: 50 scans sent in {burst_seconds:.2f} s; cart shows {last[1]} lines, {last[2]} units; "
-              f"lost {lost}, doubled {'yes' if doubled else 'none'}")
         for label, path, secs, count, clear in (("F9 in the receipt dialog", pdf, seconds, counted, cleared),
                                                 ("printed at once", pdf2, seconds2, counted2, cleared2)):
-            other = sum(v for k, v in count.items() if k != "scans")
+            other = sum(v for k, v in count.items() if k not in ("scans", "rescans"))
             print(f"keyboard sale ({label}): first scan to PDF {secs:.2f} s; keys {count}; "
                   f"{count.get('scans', 0)} scans + {other} keys; "
-                  f"cart empty afterwards: {'yes' if clear else 'no'}; {path}")
+                  f"cart empty afterwards: {'yes' if clear else 'no'}; {path}", flush=True)
         if lost or doubled:
             return 1
         return 0
