@@ -239,6 +239,7 @@ def keyboard_sale(keys, frames, codes, pdf_dir, receipt_key):
             cleared = frames.wait_for(since, 0, timeout=10)
             return sorted(made)[0], done - start, keys.count, cleared is not None
         time.sleep(0.005)
+    snapshot(keys.env, "no-pdf")
     raise SystemExit("no PDF receipt was written")
 
 

@@ -27,18 +27,6 @@ Item {
         }
     }
 
-    // F9 prints on the remembered printer and closes; Ctrl+P opens the print dialog.
-    Shortcut {
-        sequence: "F9"
-        enabled: modal.open
-        onActivated: root.controller.quickPrint()
-    }
-    Shortcut {
-        sequence: "Ctrl+P"
-        enabled: modal.open
-        onActivated: root.controller.printDocument()
-    }
-
     Modal {
         id: modal
 
@@ -52,6 +40,19 @@ Item {
 
             width: parent ? parent.width : 0
             spacing: 12
+
+            // F9 prints on the remembered printer and closes; Ctrl+P opens the print dialog.
+            // Inside the dialog: while a modal dialog is open, shortcuts outside it do not fire.
+            Shortcut {
+                sequence: "F9"
+                enabled: modal.open
+                onActivated: root.controller.quickPrint()
+            }
+            Shortcut {
+                sequence: "Ctrl+P"
+                enabled: modal.open
+                onActivated: root.controller.printDocument()
+            }
 
             // The formats at the left, the output at the right.
             RowLayout {
