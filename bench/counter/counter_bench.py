@@ -107,7 +107,8 @@ class Keys:
         self.count["scans"] = self.count.get("scans", 0) + 1
 
     def type(self, text, what):
-        self.run("type", "--delay", "30", text)
+        # A person's pace: keys closer than 50 ms apart would read as a scanner's burst.
+        self.run("type", "--delay", "120", text)
         self.count[what] = self.count.get(what, 0) + len(text)
 
     def key(self, name, what=None, times=1):
