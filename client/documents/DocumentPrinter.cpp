@@ -21,7 +21,8 @@ bool DocumentPrinter::printOn(QPrinter &printer, const Document &document) {
     return paintDocument(printer, document, PagePlan::forPrint(document), copies);
 }
 
-PrintOutcome DocumentPrinter::print(const Document &document, QWidget *parent) {
+PrintOutcome DocumentPrinter::print(const Document &document, QWidget *parent,
+                                    QString *chosenPrinter) {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         qCWarning(lcDocuments) << "Printing needs a QApplication; the print dialog cannot open";
         return PrintOutcome::Unavailable;
@@ -34,7 +35,12 @@ PrintOutcome DocumentPrinter::print(const Document &document, QWidget *parent) {
         return PrintOutcome::Cancelled;
     // The dialog may have put the chosen printer's default paper in; the document decides.
     prepare(printer, document);
-    return printOn(printer, document) ? PrintOutcome::Printed : PrintOutcome::Failed;
+    if (!printOn(printer, document))
+        return PrintOutcome::Failed;
+    if (chosenPrinter)
+        *chosenPrinter = printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName()
+                                                                           : QString();
+    return PrintOutcome::Printed;
 }
 
 } // namespace tavel::documents

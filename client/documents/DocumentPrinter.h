@@ -24,8 +24,10 @@ class DocumentPrinter {
 public:
     /// Shows the print dialog (the user picks the printer and the copies) and prints. The dialog
     /// is a widget, so this needs the program to run a QApplication; under a QGuiApplication it
-    /// returns Unavailable without showing anything.
-    static PrintOutcome print(const Document &document, QWidget *parent = nullptr);
+    /// returns Unavailable without showing anything. `chosenPrinter` receives the name of the
+    /// printer the user printed on (empty for a file).
+    static PrintOutcome print(const Document &document, QWidget *parent = nullptr,
+                              QString *chosenPrinter = nullptr);
 
     /// Names the job and sets the paper for a document on a printer.
     static void prepare(QPrinter &printer, const Document &document);

@@ -57,6 +57,17 @@ void ReceiptDialogController::setSession(core::Session *session) {
         m_storeConnections.append(
             connect(store, &core::AppStore::currentUserChanged, this, refresh));
     }
+    for (const auto &connection : std::as_const(m_printingConnections))
+        disconnect(connection);
+    m_printingConnections.clear();
+    m_counterPrinting = CounterPrinting::of(session);
+    if (m_counterPrinting) {
+        m_printingConnections.append(connect(m_counterPrinting, &CounterPrinting::rememberedChanged,
+                                             this, &ReceiptDialogController::quickPrintChanged));
+        m_printingConnections.append(connect(m_counterPrinting, &CounterPrinting::printAtOnceChanged,
+                                             this, &ReceiptDialogController::quickPrintChanged));
+    }
+    emit quickPrintChanged();
     emit sessionChanged();
     loadLogo();
     rebuild();
@@ -162,7 +173,65 @@ SaleDocumentInput ReceiptDialogController::input() const {
     return in;
 }
 
+QString ReceiptDialogController::quickPrinter() const {
+    return m_counterPrinting ? m_counterPrinting->printerFor(m_format) : QString();
+}
+
+QString ReceiptDialogController::quickPrintText() const {
+    const QString printer = quickPrinter();
+    return printer.isEmpty() ? QStringLiteral("Quick Print (F9)")
+                             : QStringLiteral("Print to %1 (F9)").arg(printer);
+}
+
+bool ReceiptDialogController::printAtOnce() const {
+    return m_counterPrinting && m_counterPrinting->printAtOnce();
+}
+
+void ReceiptDialogController::setPrintAtOnce(bool atOnce) {
+    if (m_counterPrinting)
+        m_counterPrinting->setPrintAtOnce(atOnce);
+}
+
+QString ReceiptDialogController::printAtOnceText() {
+    return QStringLiteral("Print each paid sale's receipt at once");
+}
+
+QString ReceiptDialogController::printAtOnceShortText() {
+    return QStringLiteral("Print at once");
+}
+
 void ReceiptDialogController::open(const SaleRecord &sale) {
+    load(sale);
+    setOpen(true);
+}
+
+bool ReceiptDialogController::deliver(const SaleRecord &sale) {
+    load(sale);
+    if (printAtOnce() && m_document) {
+        QString printer;
+        const auto result = m_counterPrinting->print(m_format, *m_document, &printer);
+        if (result == CounterPrinting::Result::Printed) {
+            emit notify(QStringLiteral("Receipt printed on %1").arg(printer),
+                        QStringLiteral("success"));
+            emit printFinished(true);
+            return true;
+        }
+        emit notify(CounterPrinting::message(result, m_format, printer),
+                    result == CounterPrinting::Result::NoPrinter ? QStringLiteral("warning")
+                                                                 : QStringLiteral("error"));
+    }
+    setOpen(true);
+    return false;
+}
+
+void ReceiptDialogController::setOpen(bool open) {
+    if (m_open == open)
+        return;
+    m_open = open;
+    emit openChanged();
+}
+
+void ReceiptDialogController::load(const SaleRecord &sale) {
     m_sale = sale;
     // A result shown for an earlier sale says nothing about this one.
     ++m_whatsappTicket;
@@ -173,10 +242,6 @@ void ReceiptDialogController::open(const SaleRecord &sale) {
     setFormat(firstFormat(m_screenName, settings.defaultInvoiceFormat));
     emit saleChanged();
     rebuild();
-    if (!m_open) {
-        m_open = true;
-        emit openChanged();
-    }
 }
 
 void ReceiptDialogController::close() {
@@ -202,6 +267,7 @@ void ReceiptDialogController::setFormat(const QString &format) {
         return;
     m_format = format;
     emit formatChanged();
+    emit quickPrintChanged(); // the remembered printer is per paper
 }
 
 void ReceiptDialogController::rebuild() {
@@ -256,14 +322,18 @@ void ReceiptDialogController::startPrint(bool closeAfter) {
     // The print dialog runs its own event loop: open it after the click has been handled, and
     // print the document as it was when asked, even if the dialog changes meanwhile.
     const std::shared_ptr<const SaleDocument> document = m_document;
-    QTimer::singleShot(0, this, [this, document, closeAfter] {
+    QTimer::singleShot(0, this, [this, document, closeAfter, format = m_format] {
         const QPointer<ReceiptDialogController> self(this);
-        const PrintOutcome outcome = DocumentPrinter::print(*document);
+        QString chosen;
+        const PrintOutcome outcome = DocumentPrinter::print(*document, nullptr, &chosen);
         if (!self)
             return;
         m_printing = false;
         switch (outcome) {
         case PrintOutcome::Printed:
+            // The next quick print of this paper goes where this one went.
+            if (m_counterPrinting)
+                m_counterPrinting->remember(format, chosen);
             if (closeAfter)
                 close();
             break;
@@ -278,6 +348,33 @@ void ReceiptDialogController::startPrint(bool closeAfter) {
         }
         emit printFinished(outcome == PrintOutcome::Printed);
     });
+}
+
+void ReceiptDialogController::quickPrint() {
+    if (!m_document || m_printing || !m_counterPrinting)
+        return;
+    QString printer;
+    const auto result = m_counterPrinting->print(m_format, *m_document, &printer);
+    switch (result) {
+    case CounterPrinting::Result::Printed:
+        emit notify(CounterPrinting::message(result, m_format, printer),
+                    QStringLiteral("success"));
+        emit printFinished(true);
+        close();
+        return;
+    case CounterPrinting::Result::NoPrinter:
+        // The first quick print of a paper asks once where it goes.
+        emit notify(QStringLiteral("Choose the printer for %1: the next quick print goes to it")
+                        .arg(CounterPrinting::paperLabel(m_format)),
+                    QStringLiteral("info"));
+        startPrint(true);
+        return;
+    case CounterPrinting::Result::Gone:
+    case CounterPrinting::Result::Failed:
+        emit notify(CounterPrinting::message(result, m_format, printer), QStringLiteral("error"));
+        emit printFinished(false);
+        return;
+    }
 }
 
 void ReceiptDialogController::setWhatsapp(WhatsappState state) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CounterPrinting.h"
 #include "LogoLoader.h"
 #include "SaleDocument.h"
 #include "core/Session.h"
@@ -52,6 +53,17 @@ class ReceiptDialogController : public QObject {
     /// The text beside the button after a failure; empty otherwise.
     Q_PROPERTY(QString whatsappError READ whatsappError NOTIFY whatsappChanged)
     Q_PROPERTY(bool whatsappEnabled READ whatsappEnabled NOTIFY whatsappChanged)
+    /// The printer remembered for the shown format's paper; empty when none is.
+    Q_PROPERTY(QString quickPrinter READ quickPrinter NOTIFY quickPrintChanged)
+    /// The quick-print button: "Print to {printer} (F9)", or "Quick Print (F9)" with none.
+    Q_PROPERTY(QString quickPrintText READ quickPrintText NOTIFY quickPrintChanged)
+    /// This device's choice after a paid sale at the counter: print the receipt at once on the
+    /// remembered printer instead of showing this dialog.
+    Q_PROPERTY(bool printAtOnce READ printAtOnce WRITE setPrintAtOnce NOTIFY quickPrintChanged)
+    /// The choice is offered where sales are made (the point of sale), not in the history.
+    Q_PROPERTY(bool showAfterSale READ showAfterSale NOTIFY screenNameChanged)
+    Q_PROPERTY(QString printAtOnceText READ printAtOnceText CONSTANT)
+    Q_PROPERTY(QString printAtOnceShortText READ printAtOnceShortText CONSTANT)
 public:
     enum class WhatsappState { Idle, Sending, Sent, Error };
 
@@ -82,6 +94,14 @@ public:
     QString whatsappError() const;
     bool whatsappEnabled() const;
 
+    QString quickPrinter() const;
+    QString quickPrintText() const;
+    bool printAtOnce() const;
+    void setPrintAtOnce(bool atOnce);
+    bool showAfterSale() const { return m_screenName == QLatin1String("pos"); }
+    static QString printAtOnceText();
+    static QString printAtOnceShortText();
+
     /// The document shown; null without a sale.
     std::shared_ptr<const SaleDocument> document() const { return m_document; }
 
@@ -98,6 +118,14 @@ public:
     Q_INVOKABLE void printDocument();
     /// As printDocument, then closes when something was printed.
     Q_INVOKABLE void printAndClose();
+    /// Prints on the printer remembered for the format's paper without a dialog, then closes.
+    /// With none remembered the print dialog opens (the printer chosen there is remembered);
+    /// with the remembered one gone it says so and the dialog stays.
+    Q_INVOKABLE void quickPrint();
+    /// After a paid sale: when this device prints at once, prints the sale's receipt on the
+    /// remembered printer without showing the dialog and returns true. Otherwise, or when that
+    /// fails (with a message saying why), shows the dialog as `open` does and returns false.
+    bool deliver(const SaleRecord &sale);
     Q_INVOKABLE void sendWhatsapp();
 
     /// The format a screen shows first: its last choice in this run, else `default_invoice_format`.
@@ -115,6 +143,7 @@ signals:
     void formatChanged();
     void documentChanged();
     void whatsappChanged();
+    void quickPrintChanged();
     /// A toast to show: kind is "success", "error", "warning" or "info".
     void notify(const QString &message, const QString &kind);
     void closed();
@@ -123,6 +152,8 @@ signals:
 
 private:
     void rebuild();
+    void load(const SaleRecord &sale);
+    void setOpen(bool open);
     void setFormat(const QString &format);
     void setWhatsapp(WhatsappState state);
     void startPrint(bool closeAfter);
@@ -140,6 +171,8 @@ private:
     /// Ends the interest in an answer still on its way when another sale is shown.
     quint64 m_whatsappTicket = 0;
     bool m_printing = false;
+    QPointer<CounterPrinting> m_counterPrinting;
+    QList<QMetaObject::Connection> m_printingConnections;
 
     host::ScopedNetworkAccessManager m_images;
     LogoLoader m_logo;

@@ -169,13 +169,16 @@ void PosCheckoutController::complete(const pos::CheckoutFigures &figures) {
                          m_sold = true;
                          emit lockChanged();
                          close();
-                         m_receipt.open(record);
+                         // This counter may print every receipt at once instead of showing it.
+                         const bool printed = m_receipt.deliver(record);
                          const auto [message, kind] = pos::completedToast(figures);
                          emit notify(message, kind);
                          if (m_session)
                              m_session->mutations()->emitMutation(QStringLiteral("sale"));
                          emit saleTaken();
                          emit saleFinished(false);
+                         if (printed)
+                             emit receiptPrinted();
                          emit saleSettled();
                      });
 }

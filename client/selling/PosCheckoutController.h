@@ -20,7 +20,8 @@ class PosService;
 
 /// The checkout of the counter's cart: the dialog with the amount received, its figures and
 /// status panel, and the sale sent with the money received through the service's queue-or-send.
-/// A sale the back end took is shown in the receipt dialog this controller owns.
+/// A sale the back end took is shown in the receipt dialog this controller owns, or, when the
+/// counter prints at once, its receipt is printed without the dialog.
 ///
 /// While a sale is in flight the dialog stays open (it shows the outcome, and a refused sale is
 /// tried again there) and its cart does not change; a sold cart stays behind its receipt and is
@@ -114,6 +115,9 @@ signals:
     void saleTaken();
     /// A sale went to the queue for the sync engine: the counter starts afresh.
     void saleQueued();
+    /// The receipt of a sale the back end took was printed at once, without the receipt dialog:
+    /// the counter starts afresh.
+    void receiptPrinted();
     /// A sale went to the back end or the queue (tests and tools).
     void saleFinished(bool queued);
     /// The outcome of a sale has been handled, whatever it was.

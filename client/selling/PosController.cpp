@@ -48,6 +48,7 @@ PosController::PosController(QObject *parent)
         updateScanner();
     });
     connect(&m_checkout, &PosCheckoutController::saleQueued, this, &PosController::reset);
+    connect(&m_checkout, &PosCheckoutController::receiptPrinted, this, &PosController::reset);
     // Stock changed with the sale.
     connect(&m_checkout, &PosCheckoutController::saleTaken, &m_search, &PosSearchController::load);
     connect(&m_checkout, &PosCheckoutController::saleSettled, this,

@@ -7,6 +7,7 @@
 #include "core/MemorySecretStore.h"
 #include "core/Session.h"
 #include "devserver/Db.h"
+#include "documents/CounterPrinting.h"
 #include "devserver/routes/Payments.h"
 #include "devserver/routes/Sales.h"
 #include "devserver/routes/Stock.h"
@@ -90,7 +91,10 @@ struct Screen {
 
 /// The counter on a session whose back end is a fake, with the toasts it asked for.
 struct FakeCounter {
-    explicit FakeCounter(QList<ProductRecord> products, int productsFailure = 0) {
+    explicit FakeCounter(QList<ProductRecord> products, int productsFailure = 0,
+                         std::unique_ptr<documents::CounterPrinting> printing = nullptr) {
+        if (printing)
+            session.addService(std::move(printing));
         auto fake = std::make_unique<testing::FakePosService>();
         fake->products = std::move(products);
         fake->productsFailure = productsFailure;
@@ -1110,6 +1114,56 @@ private slots:
         // Queued, the counter starts afresh for the next walk-in.
         if (answer == testing::Answer::Queued)
             QCOMPARE(pos.customer()->walkInName(), QString());
+    }
+
+    // A counter that prints at once: the paid sale's receipt goes to the remembered printer and
+    // the counter is empty for the next customer, with no dialog in between; without a printer
+    // the receipt dialog shows as before, with the cart behind it.
+    void aCounterThatPrintsAtOnceStartsTheNextSale_data() {
+        QTest::addColumn<QStringList>("printers");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("printer there") << QStringList{"TVS RP3160"} << true;
+        QTest::newRow("printer gone") << QStringList{} << false;
+    }
+
+    void aCounterThatPrintsAtOnceStartsTheNextSale() {
+        QFETCH(QStringList, printers);
+        QFETCH(bool, printed);
+        struct Printers final : documents::PrinterList {
+            QStringList available;
+            int count = 0;
+            QStringList names() const override { return available; }
+            bool print(const QString &, const documents::Document &) override {
+                ++count;
+                return true;
+            }
+        };
+        auto list = std::make_unique<Printers>();
+        list->available = printers;
+        Printers *seen = list.get();
+        auto printing = std::make_unique<documents::CounterPrinting>(
+            std::make_unique<documents::MemoryPreferences>(), std::move(list));
+        printing->remember(QStringLiteral("thermal_80"), QStringLiteral("TVS RP3160"));
+        printing->setPrintAtOnce(true);
+        FakeCounter c(shelf(), 0, std::move(printing));
+        selling::PosController &pos = *c.pos;
+        QSignalSpy finished(pos.checkout(), &selling::PosCheckoutController::saleFinished);
+        c.inCheckout(QStringLiteral("tea"));
+        pos.checkout()->confirm();
+        c.backEnd->saleAnswers.answer({testing::Answer::Taken, QJsonObject{{"sale_id", "s-1"}}, {}});
+
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(seen->count, printed ? 1 : 0);
+        QCOMPARE(pos.checkout()->receipt()->isOpen(), !printed);
+        QCOMPARE(pos.cart()->count(), printed ? 0 : 1);
+        QCOMPARE(pos.cart()->isLocked(), !printed);
+        QCOMPARE(pos.customer()->walkInName(), printed ? QString() : QStringLiteral("Ravi"));
+        QVERIFY(c.toasts.contains(std::pair(QStringLiteral("Sale completed"),
+                                            QStringLiteral("success"))));
+        // The next scan starts a sale of its own.
+        pos.addProduct(QStringLiteral("butter"));
+        QCOMPARE(pos.cart()->count(), 1);
+        QCOMPARE(pos.cart()->cart().lines().first().product.id, QStringLiteral("butter"));
     }
 
     void productsLoadIntoTilesOrAToast_data() {

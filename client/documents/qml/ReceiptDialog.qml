@@ -7,7 +7,7 @@ import Tavel.Ui
 import Tavel.Documents
 
 // The receipt dialog: a completed sale as the 80 mm or 58 mm receipt or the A4 invoice, with
-// PDF, print and WhatsApp. It shows the ReceiptDialogController a screen holds, which C++ opens
+// PDF, print, quick print on the remembered printer (F9) and WhatsApp. It shows the ReceiptDialogController a screen holds, which C++ opens
 // on a sale (`open(record)`); the dialog is shown while that controller is open:
 //
 //   ReceiptDialog { controller: pos.checkout.receipt; toasts: screen.toasts }
@@ -40,6 +40,19 @@ Item {
 
             width: parent ? parent.width : 0
             spacing: 12
+
+            // F9 prints on the remembered printer and closes; Ctrl+P opens the print dialog.
+            // Inside the dialog: while a modal dialog is open, shortcuts outside it do not fire.
+            Shortcut {
+                sequence: "F9"
+                enabled: modal.open
+                onActivated: root.controller.quickPrint()
+            }
+            Shortcut {
+                sequence: "Ctrl+P"
+                enabled: modal.open
+                onActivated: root.controller.printDocument()
+            }
 
             // The formats at the left, the output at the right.
             RowLayout {
@@ -84,6 +97,16 @@ Item {
                     variant: "secondary"
                     disabled: !root.controller.hasSale
                     onClicked: root.controller.printDocument()
+                }
+
+                Button {
+                    objectName: "receiptQuickPrint"
+                    text: "⎙ " + root.controller.quickPrintText
+                    accessibleName: qsTr("Quick Print")
+                    size: "sm"
+                    variant: "primary"
+                    disabled: !root.controller.hasSale
+                    onClicked: root.controller.quickPrint()
                 }
             }
 
@@ -157,6 +180,11 @@ Item {
 
                 Item {
                     Layout.fillWidth: true
+                }
+
+                PrintAtOnceBox {
+                    visible: root.controller.showAfterSale
+                    controller: root.controller
                 }
 
                 Button {

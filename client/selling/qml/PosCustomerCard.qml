@@ -69,6 +69,7 @@ Card {
             }
         }
         Input {
+            objectName: "posWalkInName"
             Layout.fillWidth: true
             visible: !root.customer.hasCustomer
             label: qsTr("Customer name *")
@@ -76,6 +77,7 @@ Card {
             onTextEdited: root.customer.walkInName = text
         }
         Input {
+            objectName: "posWalkInPhone"
             Layout.fillWidth: true
             visible: !root.customer.hasCustomer
             label: qsTr("Phone number *")

@@ -32,6 +32,12 @@ Item {
 
     Component.onCompleted: searchField.focusField()
 
+    // Writes the frame that shows each cart change when TAVEL_LOG_CART_FRAMES asks (timing runs).
+    CartFrameLog {
+        cart: pos.cart
+        window: screen.Window.window
+    }
+
     Shortcut {
         sequence: "Ctrl+K"
         enabled: !pos.anyDialogOpen
@@ -140,6 +146,7 @@ Item {
             PosScannerCard {
                 Layout.fillWidth: true
                 scanner: pos.scanner
+                receipt: pos.checkout.receipt
             }
 
             PosTotalsCard {
