@@ -160,8 +160,19 @@ void appendLowered(std::string_view s, QByteArray &out) {
     out += QString::fromUtf8(s.data(), qsizetype(s.size())).toLower().toUtf8();
 }
 
-std::uint64_t hashOf(QByteArrayView folded) {
-    return std::uint64_t(qHash(folded, 0));
+/// FNV-1a of the bytes, each ASCII capital read as its small letter when `lower`.
+std::uint32_t hashOf(std::string_view bytes, bool lower = false) {
+    std::uint32_t hash = 2166136261u;
+    for (char c : bytes) {
+        if (lower && c >= 'A' && c <= 'Z')
+            c = char(c + ('a' - 'A'));
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return hash;
+}
+
+std::uint32_t hashOf(const QByteArray &bytes) {
+    return hashOf(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 /// The case-folded UTF-8 of a barcode.
@@ -352,9 +363,9 @@ double ProductCatalogue::price(qsizetype row) const {
 std::optional<qsizetype> ProductCatalogue::rowOfBarcode(QStringView code) const {
     const QString key = code.toString().toCaseFolded();
     const QByteArray keyBytes = key.toUtf8();
-    const std::uint64_t hash = hashOf(keyBytes);
+    const std::uint32_t hash = hashOf(keyBytes);
     auto it = std::lower_bound(m_byBarcode.cbegin(), m_byBarcode.cend(),
-                               std::pair<std::uint64_t, std::uint32_t>(hash, 0));
+                               std::pair<std::uint32_t, std::uint32_t>(hash, 0));
     // Candidates come in list order; a hash shared by another code is told apart by its text.
     for (; it != m_byBarcode.cend() && it->first == hash; ++it) {
         const TextRef ref = m_rows[it->second].barcode;
@@ -405,16 +416,20 @@ bool ProductCatalogue::appendSearchText(qsizetype row, QByteArray &out) const {
 void ProductCatalogue::finish() {
     m_texts.shrink_to_fit();
     m_rows.shrink_to_fit();
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> byBarcode;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> byBarcode;
     byBarcode.reserve(m_rows.size());
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
         const TextRef ref = m_rows[row].barcode;
         if (ref.length == absentText)
             continue;
         const auto bytes = utf8(ref);
-        const QByteArray key =
-            bytes ? folded(*bytes) : m_oddTexts.at(ref.offset).toCaseFolded().toUtf8();
-        byBarcode.emplace_back(hashOf(key), std::uint32_t(row));
+        // Barcodes are nearly always ASCII, whose case folding is lower-casing: hashed as they
+        // are read, with no folded copy made.
+        const std::uint32_t hash =
+            bytes && isAscii(*bytes) ? hashOf(*bytes, true)
+            : bytes                  ? hashOf(folded(*bytes))
+                                     : hashOf(m_oddTexts.at(ref.offset).toCaseFolded().toUtf8());
+        byBarcode.emplace_back(hash, std::uint32_t(row));
     }
     std::sort(byBarcode.begin(), byBarcode.end());
     byBarcode.shrink_to_fit();
@@ -506,7 +521,7 @@ TextRef ProductCatalogue::Builder::shared(Shared field, std::string_view utf8) {
     if (last.valid && last.text == utf8)
         return last.ref;
     TextRef ref;
-    if (const auto it = m_sharedTexts.find(std::string(utf8)); it != m_sharedTexts.end()) {
+    if (const auto it = m_sharedTexts.find(utf8); it != m_sharedTexts.end()) {
         ref = it->second;
     } else {
         ref = unique(utf8);

@@ -121,7 +121,7 @@ private:
     /// Values no packed kind holds exactly (nested objects, fractional numbers sent as numbers).
     QList<QVariant> m_others;
     /// (hash of the case-folded barcode, row), sorted.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> m_byBarcode;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_byBarcode;
     ProductSearchIndex m_search;
 };
 
@@ -194,7 +194,14 @@ private:
 
     std::unique_ptr<ProductCatalogue> m_catalogue;
     Row *m_row = nullptr;
-    std::unordered_map<std::string, TextRef> m_sharedTexts;
+    /// Looked up by a view of the text, with no copy made.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+    std::unordered_map<std::string, TextRef, TextHash, std::equal_to<>> m_sharedTexts;
     Last m_last[SharedCount];
 };
 

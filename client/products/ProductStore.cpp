@@ -5,6 +5,10 @@
 
 #include <QPointer>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace tavel::products {
 
 ProductStore::ProductStore(core::Session &session)
@@ -58,6 +62,11 @@ QCoro::Task<CataloguePtr> ProductStore::catalogue(ProductQuery query) {
     const quint64 generation = m_generation;
     ++m_loads;
     CataloguePtr loaded = co_await productapi::listCatalogue(&m_session.api(), std::move(query));
+#if defined(__GLIBC__)
+    // The answer and the parser's buffers (several times the catalogue for a large shop) were
+    // just freed; hand the pages back to the system rather than keep them resident.
+    malloc_trim(0);
+#endif
     // A change while the list was on its way may not be in it: hand it over, but do not keep it.
     if (self && self->m_generation == generation)
         self->m_kept[key] = {loaded, generation};
