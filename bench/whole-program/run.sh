@@ -62,25 +62,35 @@ xvfb=$!
 export DISPLAY=$display
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
+started=$(date +%s%N)
 TAVEL_TRACE_SEARCH=1 QT_QPA_PLATFORM=xcb "$build/src/orvin-tavel" >"$work/app.log" 2>&1 &
 app=$!
 
 # The sign-in form takes the keyboard as soon as it shows.
 window=
 for _ in $(seq 300); do
-  window=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -1) && [ -n "$window" ] && break
+  # The main window (a splash shows first).
+  for candidate in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+    xdotool getwindowgeometry "$candidate" 2>/dev/null | grep -q "Geometry: 1280x800" &&
+      window=$candidate && break
+  done
+  [ -n "$window" ] && break
   sleep 0.1
 done
 [ -n "$window" ] || { echo "the program showed no window" >&2; cat "$work/app.log" >&2; exit 1; }
-sleep 2
-# No window manager runs on the virtual server: the keyboard goes to the window under the
-# pointer.
-xdotool mousemove --window "$window" 40 40
-xdotool windowfocus "$window" 2>/dev/null || true
+sleep 3
+# No window manager runs on the virtual server, so the form is clicked: the email field, the
+# password field and "Sign In" sit at these places of the 1280x800 window.
+xdotool mousemove --window "$window" 468 422 click 1
+sleep 0.3
+xdotool key ctrl+a
 xdotool type --delay 20 "$account"
-xdotool key Tab
+xdotool mousemove --window "$window" 468 497 click 1
+sleep 0.3
+xdotool key ctrl+a
 xdotool type --delay 20 "$password"
-xdotool key Return
+signed_in=$(date +%s%N)
+xdotool mousemove --window "$window" 468 553 click 1
 
 wait_for_line "$work/app.log" 600 "tavel-trace: products"
 sleep 1
@@ -89,5 +99,6 @@ wait_for_line "$work/app.log" 60 "tavel-trace: first-results"
 sleep 2
 
 echo "products listed: $products (search: \"$search\")"
+echo "sign-in clicked at $(((signed_in - started) / 1000000)) ms"
 grep "tavel-trace:" "$work/app.log"
 grep -E "^(Rss|Pss|Pss_Anon|Pss_File|Pss_Shmem):" "/proc/$app/smaps_rollup"
