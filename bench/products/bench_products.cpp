@@ -46,22 +46,38 @@ QByteArray listAnswer(int count) {
         .toJson(QJsonDocument::Compact);
 }
 
-// From the answer's bytes to records: parsing plus mapping, as a screen's load does.
+// From the answer's bytes to the compact catalogue, barcode and search indexes included:
+// parsing plus mapping, as a screen's load does.
 void mapListAnswer(benchmark::State &state) {
     const QByteArray bytes = listAnswer(int(state.range(0)));
     for (auto _ : state) {
-        QList<ProductRecord> records = productapi::productsFromBytes(bytes);
-        benchmark::DoNotOptimize(records.data());
+        CataloguePtr catalogue = productapi::catalogueFromBytes(bytes);
+        benchmark::DoNotOptimize(catalogue.get());
         // Freeing the list is the next load's business (a screen replaces its list), not this
         // one's.
         state.PauseTiming();
-        records = {};
+        catalogue.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["answer_MB"] = double(bytes.size()) / 1e6;
 }
 BENCHMARK(mapListAnswer)->Arg(50'000)->Unit(benchmark::kMillisecond);
+
+// The same answer to whole ProductRecords (through the catalogue), for the callers that still
+// take a list of records.
+void mapListAnswerToRecords(benchmark::State &state) {
+    const QByteArray bytes = listAnswer(int(state.range(0)));
+    for (auto _ : state) {
+        QList<ProductRecord> records = productapi::productsFromBytes(bytes);
+        benchmark::DoNotOptimize(records.data());
+        state.PauseTiming();
+        records = {};
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(mapListAnswerToRecords)->Arg(50'000)->Unit(benchmark::kMillisecond);
 
 // The same through QJsonDocument, as the list was read before: the figure to compare with.
 void mapListAnswerViaQJsonDocument(benchmark::State &state) {

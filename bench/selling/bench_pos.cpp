@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 using namespace tavel;
 using products::ProductRecord;
 
@@ -124,15 +126,19 @@ QByteArray listAnswer(int count) {
     return answer;
 }
 
-// The catalogue as the program loads it: a list answer read into records (texts that repeat
-// held once) and set on the point of sale, with its barcode and search indexes.
+// The catalogue as the program loads it: a list answer read into the compact catalogue (texts
+// in one buffer, repeating ones held once, amounts packed) with its barcode and search indexes,
+// and set on the point of sale.
 void loadedCatalogueMemory(benchmark::State &state) {
     for (auto _ : state) {
         QByteArray answer = listAnswer(int(state.range(0)));
         const double before = residentBytes();
         auto pos = std::make_unique<selling::PosController>();
-        pos->search()->setProducts(products::productapi::productsFromBytes(answer));
+        pos->search()->setCatalogue(products::productapi::catalogueFromBytes(answer));
+        // As the product store does after a load: the parse's freed pages go back.
+        malloc_trim(0);
         state.counters["resident_MB"] = (residentBytes() - before) / 1e6;
+        state.counters["held_MB"] = double(pos->search()->products().catalogue()->heldBytes()) / 1e6;
     }
 }
 BENCHMARK(loadedCatalogueMemory)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);

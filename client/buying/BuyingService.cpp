@@ -7,6 +7,7 @@
 #include "offline/OfflineServices.h"
 #include "offline/QueueOrSend.h"
 #include "products/ProductApi.h"
+#include "products/ProductStore.h"
 
 #include <QJsonArray>
 #include <QPointer>
@@ -108,7 +109,8 @@ public:
         return putSupplier(&m_session.api(), std::move(id), std::move(body));
     }
     QCoro::Task<QList<products::ProductRecord>> listProducts() override {
-        return products::productapi::listProducts(&m_session.api());
+        // The list the inventory shares: loaded once per change, whichever screen asks first.
+        return products::ProductStore::of(&m_session)->records();
     }
     QCoro::Task<QJsonValue> submitPurchase(QJsonObject payload) override {
         // Looked up at each purchase: the offline services are kept by the session as this is.

@@ -24,7 +24,9 @@ QString barcodePath(const QString &code) {
            QString::fromLatin1(QUrl::toPercentEncoding(code));
 }
 
-QCoro::Task<QList<ProductRecord>> listProducts(core::ApiClient *api, ProductQuery query) {
+namespace {
+
+core::QueryParams paramsOf(const ProductQuery &query) {
     core::QueryParams params;
     if (query.category)
         params.append({QStringLiteral("category"), *query.category});
@@ -35,9 +37,21 @@ QCoro::Task<QList<ProductRecord>> listProducts(core::ApiClient *api, ProductQuer
         params.append({QStringLiteral("limit"), *query.limit});
     if (query.offset)
         params.append({QStringLiteral("offset"), *query.offset});
+    return params;
+}
+
+} // namespace
+
+QCoro::Task<QList<ProductRecord>> listProducts(core::ApiClient *api, ProductQuery query) {
+    const CataloguePtr catalogue = co_await listCatalogue(api, std::move(query));
+    co_return catalogue->records();
+}
+
+QCoro::Task<CataloguePtr> listCatalogue(core::ApiClient *api, ProductQuery query) {
     // The list can be the whole catalogue: read from its bytes, not through QJsonDocument.
-    const core::RawAnswer answer = co_await api->getBytes(QStringLiteral("/api/products"), params);
-    co_return productsFromBytes(answer.bytes);
+    const core::RawAnswer answer =
+        co_await api->getBytes(QStringLiteral("/api/products"), paramsOf(query));
+    co_return catalogueFromBytes(answer.bytes);
 }
 
 QCoro::Task<ProductRecord> createProduct(core::ApiClient *api, QJsonObject body) {

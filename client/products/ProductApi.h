@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProductCatalogue.h"
 #include "ProductRecord.h"
 #include "StockHistoryEntry.h"
 
@@ -30,6 +31,8 @@ namespace productapi {
 constexpr int defaultHistoryLimit = 50;
 
 QCoro::Task<QList<ProductRecord>> listProducts(core::ApiClient *api, ProductQuery query = {});
+/// The same list as a compact catalogue, which screens share.
+QCoro::Task<CataloguePtr> listCatalogue(core::ApiClient *api, ProductQuery query = {});
 /// The body as the product form builds it; answers the created product.
 QCoro::Task<ProductRecord> createProduct(core::ApiClient *api, QJsonObject body);
 QCoro::Task<QList<StockHistoryEntry>> stockHistory(core::ApiClient *api, QString productId,
@@ -42,6 +45,7 @@ QList<ProductRecord> productsFromAnswer(const QJsonValue &answer);
 /// The same, read straight from the answer's bytes; fails with core::ClientError when they are
 /// no JSON.
 QList<ProductRecord> productsFromBytes(const QByteArray &bytes);
+CataloguePtr catalogueFromBytes(const QByteArray &bytes);
 /// The path of the barcode look-up, the code written as one percent-encoded path segment.
 QString barcodePath(const QString &code);
 

@@ -1,5 +1,7 @@
 #include "ProductFormController.h"
 
+#include "ProductStore.h"
+
 #include "ProductApi.h"
 #include "core/Guarded.h"
 #include "core/Session.h"
@@ -179,6 +181,9 @@ void ProductFormController::submit() {
                             QStringLiteral("error"));
                 return;
             }
+            // The lists the screens share no longer hold every product.
+            if (ProductStore *store = ProductStore::of(m_session))
+                store->invalidate();
             emit productCreated(*outcome.value);
             emit created(outcome.value->toVariantMap());
         });

@@ -1,108 +1,105 @@
 #include "ProductListModel.h"
 
-#include <algorithm>
-
 namespace tavel::products {
 namespace {
 
-QVariant optional(const std::optional<QString> &text) {
-    return text ? QVariant(*text) : QVariant();
+// The columns, in the order of their roles.
+enum Column {
+    IdColumn,
+    SkuColumn,
+    BarcodeColumn,
+    NameColumn,
+    UnitColumn,
+    GstColumn,
+    HsnColumn,
+    ActiveColumn,
+    StockColumn,
+    CostColumn,
+    PriceColumn,
+    MrpColumn,
+    RecordColumn,
+};
+
+QList<QByteArray> columnKeys() {
+    return {"id",           "sku",       "barcode",      "name", "unit",
+            "gstPercent",   "hsnCode",   "isActive",     "availableQty",
+            "costBasis",    "sellingPrice", "mrp",       "record"};
 }
 
 } // namespace
 
+CatalogueRows::CatalogueRows(QObject *parent)
+    : RowModelBase(columnKeys(), parent)
+    , m_catalogue(ProductCatalogue::empty()) {}
+
+void CatalogueRows::reset(CataloguePtr catalogue) {
+    resetWith([&] { m_catalogue = catalogue ? std::move(catalogue) : ProductCatalogue::empty(); });
+}
+
+QVariant CatalogueRows::read(int row, int column) const {
+    const ProductCatalogue &c = *m_catalogue;
+    switch (Column(column)) {
+    case IdColumn:
+        return c.id(row);
+    case SkuColumn:
+        return c.sku(row);
+    case BarcodeColumn: {
+        const std::optional<QString> code = c.barcode(row);
+        return code ? QVariant(*code) : QVariant();
+    }
+    case NameColumn:
+        return c.name(row);
+    case UnitColumn:
+        return c.unit(row);
+    case GstColumn:
+        return c.gstPercent(row);
+    case HsnColumn:
+        return c.hsnCode(row);
+    case ActiveColumn:
+        return c.isActive(row);
+    case StockColumn:
+        return c.availableQty(row);
+    case CostColumn:
+        return c.costBasis(row);
+    case PriceColumn:
+        return c.sellingPrice(row);
+    case MrpColumn:
+        return c.mrp(row);
+    case RecordColumn:
+        return c.record(row).toVariantMap();
+    }
+    return {};
+}
+
 ProductListModel::ProductListModel(QObject *parent)
-    : QObject(parent)
-    , m_rows({
-          {"id",
-           [](const ProductRecord &p) {
-               return QVariant(p.id);
-           }},
-          {"sku",
-           [](const ProductRecord &p) {
-               return QVariant(p.sku);
-           }},
-          {"barcode",
-           [](const ProductRecord &p) {
-               return optional(p.barcode);
-           }},
-          {"name",
-           [](const ProductRecord &p) {
-               return QVariant(p.name);
-           }},
-          {"unit",
-           [](const ProductRecord &p) {
-               return QVariant(p.unit);
-           }},
-          {"gstPercent",
-           [](const ProductRecord &p) {
-               return p.gstPercent;
-           }},
-          {"hsnCode",
-           [](const ProductRecord &p) {
-               return p.hsnCode;
-           }},
-          {"isActive",
-           [](const ProductRecord &p) {
-               return p.isActive;
-           }},
-          {"availableQty",
-           [](const ProductRecord &p) {
-               return p.availableQty;
-           }},
-          {"costBasis",
-           [](const ProductRecord &p) {
-               return p.costBasis;
-           }},
-          {"sellingPrice",
-           [](const ProductRecord &p) {
-               return p.sellingPrice;
-           }},
-          {"mrp",
-           [](const ProductRecord &p) {
-               return p.mrp;
-           }},
-          {"record",
-           [](const ProductRecord &p) {
-               return QVariant(p.toVariantMap());
-           }},
-      }) {
+    : QObject(parent) {
     connect(&m_rows, &core::RowModelBase::countChanged, this, &ProductListModel::countChanged);
 }
 
-void ProductListModel::setProducts(QList<ProductRecord> products) {
-    QHash<QString, qsizetype> byBarcode;
-    byBarcode.reserve(products.size());
-    for (qsizetype row = 0; row < products.size(); ++row)
-        if (const auto &barcode = products.at(row).barcode) {
-            const QString key = barcode->toCaseFolded();
-            if (!byBarcode.contains(key))
-                byBarcode.insert(key, row);
-        }
-    m_byBarcode = std::move(byBarcode);
-    m_rows.reset(std::move(products));
+void ProductListModel::setCatalogue(CataloguePtr catalogue) {
+    m_rows.reset(std::move(catalogue));
+}
+
+void ProductListModel::setProducts(const QList<ProductRecord> &products) {
+    setCatalogue(ProductCatalogue::fromRecords(products));
 }
 
 std::optional<ProductRecord> ProductListModel::findByBarcode(QStringView code) const {
-    const auto it = m_byBarcode.constFind(code.toString().toCaseFolded());
-    if (it == m_byBarcode.cend())
-        return std::nullopt;
-    return products().at(*it);
+    if (const auto row = catalogue()->rowOfBarcode(code))
+        return catalogue()->record(*row);
+    return std::nullopt;
 }
 
 std::optional<ProductRecord> ProductListModel::findById(QStringView id) const {
-    const auto &all = products();
-    const auto it =
-        std::find_if(all.cbegin(), all.cend(), [id](const ProductRecord &p) { return p.id == id; });
-    if (it == all.cend())
-        return std::nullopt;
-    return *it;
+    if (const auto row = catalogue()->rowOfId(id))
+        return catalogue()->record(*row);
+    return std::nullopt;
 }
 
 QVariantMap ProductListModel::get(int row) const {
     if (row < 0 || row >= count())
         return {};
-    return products().at(row).toVariantMap();
+    return catalogue()->record(row).toVariantMap();
 }
 
 } // namespace tavel::products

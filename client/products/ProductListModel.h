@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ProductCatalogue.h"
 #include "ProductRecord.h"
 #include "core/RowModel.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -12,9 +12,28 @@
 
 namespace tavel::products {
 
-/// The products a screen has loaded: the rows views show (`rows`, one role per record field in
-/// camelCase, and `record`, the whole record as a map under its wire names) and, beside them, the
-/// barcode index a scan looks up.
+/// The rows of a catalogue as views read them: one role per record field in camelCase, and
+/// `record`, the whole record as a map under its wire names. Each value is read from the
+/// catalogue when a view asks for it; nothing is copied.
+class CatalogueRows final : public core::RowModelBase {
+public:
+    explicit CatalogueRows(QObject *parent = nullptr);
+
+    const ProductCatalogue &catalogue() const { return *m_catalogue; }
+    const CataloguePtr &shared() const { return m_catalogue; }
+    void reset(CataloguePtr catalogue);
+
+protected:
+    int size() const override { return int(m_catalogue->size()); }
+    QVariant read(int row, int column) const override;
+
+private:
+    CataloguePtr m_catalogue;
+};
+
+/// The products a screen has loaded: a view of a catalogue (shared with the other screens
+/// that list the same products), the rows views show (`rows`) and the barcode index a scan
+/// looks up.
 class ProductListModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -24,11 +43,15 @@ class ProductListModel : public QObject {
 public:
     explicit ProductListModel(QObject *parent = nullptr);
 
-    core::RowModel<ProductRecord> &rows() { return m_rows; }
+    core::RowModelBase &rows() { return m_rows; }
     QObject *rowsObject() { return &m_rows; }
     int count() const { return m_rows.count(); }
-    const QList<ProductRecord> &products() const { return m_rows.records(); }
-    void setProducts(QList<ProductRecord> products);
+    /// The catalogue shown; never null.
+    const CataloguePtr &catalogue() const { return m_rows.shared(); }
+    void setCatalogue(CataloguePtr catalogue);
+    /// Every product as records, made on each call: for small lists and tests.
+    QList<ProductRecord> products() const { return catalogue()->records(); }
+    void setProducts(const QList<ProductRecord> &products);
 
     /// The first product whose barcode equals `code` without regard to case; a look-up in an
     /// index built when the list is set, so a scan costs the same with any number of products.
@@ -43,9 +66,7 @@ signals:
     void countChanged();
 
 private:
-    core::RowModel<ProductRecord> m_rows;
-    /// Case-folded barcode -> row of the first product that has it.
-    QHash<QString, qsizetype> m_byBarcode;
+    CatalogueRows m_rows;
 };
 
 } // namespace tavel::products

@@ -1,5 +1,7 @@
 #include "ProductSearchIndex.h"
 
+#include "ProductCatalogue.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -125,6 +127,31 @@ void ProductSearchIndex::build(const QList<ProductRecord> &products) {
             texts16.append(haystack(p));
     }
     m_texts16 = std::move(texts16);
+    starts.push_back(std::uint32_t(text.size()));
+    text.append(padding, '\0');
+    text.squeeze();
+    m_text = std::move(text);
+    m_starts = std::move(starts);
+}
+
+void ProductSearchIndex::build(const ProductCatalogue &catalogue) {
+    const qsizetype count = catalogue.size();
+    QByteArray text;
+    std::vector<std::uint32_t> starts;
+    starts.reserve(std::size_t(count) + 1);
+    text.reserve(count * 56 + padding);
+    bool wellFormed = true;
+    for (qsizetype row = 0; row < count && wellFormed; ++row) {
+        starts.push_back(std::uint32_t(text.size()));
+        wellFormed = catalogue.appendSearchText(row, text);
+        text += productEnd;
+    }
+    if (!wellFormed) {
+        // A text with no UTF-8 form: the whole catalogue is searched as UTF-16 (see above).
+        build(catalogue.records());
+        return;
+    }
+    m_texts16.clear();
     starts.push_back(std::uint32_t(text.size()));
     text.append(padding, '\0');
     text.squeeze();

@@ -12,6 +12,8 @@
 
 namespace tavel::products {
 
+class ProductCatalogue;
+
 /// The text a product is found by as it is typed: its name, SKU and barcode, lower-cased.
 ///
 /// All products' texts sit in one UTF-8 buffer, so a keystroke is one vectorised substring scan
@@ -25,6 +27,8 @@ public:
     static QString haystack(const ProductRecord &product);
 
     void build(const QList<ProductRecord> &products);
+    /// The same for a catalogue, from its UTF-8 texts.
+    void build(const ProductCatalogue &catalogue);
     void clear();
 
     /// The rows (in list order) whose text contains `query` lower-cased, at most `limit` of them.

@@ -19,9 +19,10 @@ class PosService;
 /// scanner looks in first), the first products as tiles and the search over name, SKU and
 /// barcode.
 ///
-/// The search looks in the products' lower-cased texts (name, SKU, barcode), laid out in one
-/// buffer when the list is set, so a keystroke is one fast scan however many products there
-/// are; it needs two characters and shows up to ten matches, in list order.
+/// The list is a view of the session's shared catalogue. The search looks in the catalogue's
+/// lower-cased texts (name, SKU, barcode), laid out in one buffer when it was loaded, so a
+/// keystroke is one fast scan however many products there are; it needs two characters and
+/// shows up to ten matches, in list order.
 class PosSearchController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -61,7 +62,8 @@ public:
     /// Loads the active products from the service; a newer load overtakes an older one.
     void load();
     /// The products to sell from (load() sets them from the back end).
-    void setProducts(QList<products::ProductRecord> products);
+    void setProducts(const QList<products::ProductRecord> &products);
+    void setCatalogue(products::CataloguePtr catalogue);
     /// Empties the search.
     void clear();
 
@@ -78,11 +80,11 @@ private:
 
     QPointer<PosService> m_service;
     products::ProductListModel m_products;
-    products::ProductSearchIndex m_index;
     core::RowModel<products::ProductRecord> m_tiles;
     core::RowModel<products::ProductRecord> m_results;
     QString m_searchText;
     core::LoadSequence m_loads;
+    bool m_traced = false;
 };
 
 } // namespace tavel::selling

@@ -6,6 +6,7 @@
 #include "offline/OfflineServices.h"
 #include "offline/QueueOrSend.h"
 #include "products/ProductApi.h"
+#include "products/ProductStore.h"
 
 namespace tavel::selling {
 
@@ -32,6 +33,12 @@ public:
         return products::productapi::listProducts(&m_session.api(), query);
     }
 
+    QCoro::Task<products::CataloguePtr> productCatalogue() override {
+        products::ProductQuery query;
+        query.isActive = true;
+        return products::ProductStore::of(&m_session)->catalogue(query);
+    }
+
     QCoro::Task<std::optional<products::ProductRecord>> findByBarcode(QString code) override {
         return products::productapi::findByBarcode(&m_session.api(), std::move(code));
     }
@@ -51,6 +58,11 @@ private:
 };
 
 } // namespace
+
+QCoro::Task<products::CataloguePtr> PosService::productCatalogue() {
+    const QList<products::ProductRecord> records = co_await listProducts();
+    co_return products::ProductCatalogue::fromRecords(records);
+}
 
 PosService *PosService::of(core::Session *session) {
     if (!session)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "products/ProductCatalogue.h"
 #include "products/ProductRecord.h"
 #include "selling/records/CustomerRecord.h"
 
@@ -30,6 +31,9 @@ public:
 
     /// The active products.
     virtual QCoro::Task<QList<products::ProductRecord>> listProducts() = 0;
+    /// The active products as a catalogue the screens share. By default made from
+    /// listProducts(); the session's service hands out the session's shared one.
+    virtual QCoro::Task<products::CataloguePtr> productCatalogue();
     /// The product with this barcode, or none when the back end knows no such code.
     virtual QCoro::Task<std::optional<products::ProductRecord>> findByBarcode(QString code) = 0;
     /// The customers; never fails (an empty list instead).

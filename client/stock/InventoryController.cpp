@@ -193,8 +193,8 @@ void InventoryController::load() {
     InventoryService *inventory = service();
     if (!inventory)
         return;
-    m_rows.loads().start(inventory->listProducts(), this,
-                         [this](core::Outcome<QList<products::ProductRecord>> outcome) {
+    m_rows.loads().start(inventory->productCatalogue(), this,
+                         [this](core::Outcome<products::CataloguePtr> outcome) {
                              if (outcome.ok())
                                  return applyList(std::move(*outcome.value));
                              emit notify(QStringLiteral("Failed to load inventory"),
@@ -202,12 +202,12 @@ void InventoryController::load() {
                          });
 }
 
-void InventoryController::applyList(QList<products::ProductRecord> records) {
+void InventoryController::applyList(products::CataloguePtr catalogue) {
     m_listed.clear();
-    m_listed.reserve(records.size());
-    for (const products::ProductRecord &p : records)
-        m_listed.append(InventoryRow::of(p));
-    m_catalogue.setProducts(std::move(records));
+    m_listed.reserve(catalogue->size());
+    for (qsizetype row = 0; row < catalogue->size(); ++row)
+        m_listed.append(InventoryRow::of(catalogue->record(row)));
+    m_catalogue.setCatalogue(std::move(catalogue));
     showRows();
 }
 

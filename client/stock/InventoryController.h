@@ -162,7 +162,7 @@ signals:
 
 private:
     InventoryService *service() const;
-    void applyList(QList<products::ProductRecord> records);
+    void applyList(products::CataloguePtr catalogue);
     /// Filters the listed products into the table.
     void showRows();
     void setHighlightedId(const QString &id);

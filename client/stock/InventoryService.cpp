@@ -8,6 +8,7 @@
 #include "offline/OfflineServices.h"
 #include "offline/QueueOrSend.h"
 #include "products/ProductApi.h"
+#include "products/ProductStore.h"
 
 #include <QJsonArray>
 #include <QPointer>
@@ -56,7 +57,10 @@ public:
         : m_session(session) {}
 
     QCoro::Task<QList<products::ProductRecord>> listProducts() override {
-        return products::productapi::listProducts(&m_session.api());
+        return products::ProductStore::of(&m_session)->records();
+    }
+    QCoro::Task<products::CataloguePtr> productCatalogue() override {
+        return products::ProductStore::of(&m_session)->catalogue();
     }
     QCoro::Task<QList<products::StockHistoryEntry>> stockHistory(QString productId) override {
         return products::productapi::stockHistory(&m_session.api(), std::move(productId));
@@ -82,6 +86,11 @@ private:
 };
 
 } // namespace
+
+QCoro::Task<products::CataloguePtr> InventoryService::productCatalogue() {
+    const QList<products::ProductRecord> records = co_await listProducts();
+    co_return products::ProductCatalogue::fromRecords(records);
+}
 
 InventoryService *InventoryService::of(core::Session *session) {
     if (!session)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "products/ProductCatalogue.h"
 #include "products/ProductRecord.h"
 #include "products/StockHistoryEntry.h"
 
@@ -30,6 +31,9 @@ public:
 
     /// The whole catalogue, in one call. Failures are raised (ApiError).
     virtual QCoro::Task<QList<products::ProductRecord>> listProducts() = 0;
+    /// The same as a catalogue the screens share. By default made from listProducts(); the
+    /// session's service hands out the session's shared one.
+    virtual QCoro::Task<products::CataloguePtr> productCatalogue();
     /// The latest stock movements of a product, newest first. Failures are raised.
     virtual QCoro::Task<QList<products::StockHistoryEntry>> stockHistory(QString productId) = 0;
     /// The product with this barcode, or none (the scanner's second look, after the list).
