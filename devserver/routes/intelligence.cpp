@@ -233,26 +233,27 @@ nlohmann::json profitAnswer(Db &db, std::int64_t tenantId, const businessday::Pe
             {"confidence", confidenceFor(p.sales.invoices)}};
 }
 
-// A product moving a unit a day or more is fast; one that sold anything less is slow; one with
-// stock on the shelf that sold nothing in the period is dead stock.
+// The quickest quarter of the products that sold (at least one of them, and any that sells a
+// unit a day or more) are fast; the other products that sold are slow; one with stock on the
+// shelf that sold nothing in the period is dead stock. A quarter rather than a fixed pace, so
+// that a small shop's best sellers still stand out.
 nlohmann::json inventoryHealth(Db &db, std::int64_t tenantId, const businessday::Period &asked,
                                std::int64_t limit) {
     const businessday::Period period = bounded(asked);
     std::vector<Movement> all = movements(db, tenantId, period);
-    std::vector<const Movement *> fast, slow, dead;
+    std::vector<const Movement *> selling, fast, slow, dead;
     for (const Movement &m : all) {
-        if (m.velocity >= 1.0)
-            fast.push_back(&m);
-        else if (m.velocity > 0)
-            slow.push_back(&m);
+        if (m.velocity > 0)
+            selling.push_back(&m);
         else if (m.stock > 0)
             dead.push_back(&m);
     }
-    const auto byVelocity = [](const Movement *a, const Movement *b) {
+    std::stable_sort(selling.begin(), selling.end(), [](const Movement *a, const Movement *b) {
         return a->velocity != b->velocity ? a->velocity > b->velocity : a->id < b->id;
-    };
-    std::stable_sort(fast.begin(), fast.end(), byVelocity);
-    std::stable_sort(slow.begin(), slow.end(), byVelocity);
+    });
+    const std::size_t quarter = (selling.size() + 3) / 4;
+    for (std::size_t i = 0; i < selling.size(); ++i)
+        (i < quarter || selling[i]->velocity >= 1.0 ? fast : slow).push_back(selling[i]);
     std::stable_sort(dead.begin(), dead.end(), [](const Movement *a, const Movement *b) {
         return a->stock * a->cost > b->stock * b->cost;
     });

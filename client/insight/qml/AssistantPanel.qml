@@ -63,26 +63,31 @@ ColumnLayout {
                     Layout.fillWidth: true
                 }
 
-                Button {
-                    objectName: "chatHistory"
-                    text: panel.assistant.historyLoading ? qsTr("Loading...") : qsTr("History")
-                    tooltip: qsTr("Load previous conversations")
-                    icon: "history"
-                    size: "sm"
-                    variant: "secondary"
-                    disabled: !panel.assistant.historyEnabled
-                    onClicked: panel.assistant.loadHistory()
-                }
+                // A positioner, not the layout: the Clear button comes and goes with the messages.
+                Row {
+                    spacing: 8
 
-                Button {
-                    objectName: "chatClear"
-                    visible: messages.count > 0
-                    text: qsTr("Clear")
-                    tooltip: qsTr("Clear chat")
-                    icon: "trash"
-                    size: "sm"
-                    variant: "secondary"
-                    onClicked: panel.assistant.clear()
+                    Button {
+                        objectName: "chatHistory"
+                        text: panel.assistant.historyLoading ? qsTr("Loading...") : qsTr("History")
+                        tooltip: qsTr("Load previous conversations")
+                        icon: "history"
+                        size: "sm"
+                        variant: "secondary"
+                        disabled: !panel.assistant.historyEnabled
+                        onClicked: panel.assistant.loadHistory()
+                    }
+
+                    Button {
+                        objectName: "chatClear"
+                        visible: messages.count > 0
+                        text: qsTr("Clear")
+                        tooltip: qsTr("Clear chat")
+                        icon: "trash"
+                        size: "sm"
+                        variant: "secondary"
+                        onClicked: panel.assistant.clear()
+                    }
                 }
             }
 

@@ -526,11 +526,10 @@ Item {
 
                             objectName: "stockHealthChart"
                             Layout.fillWidth: true
-                            Layout.preferredHeight: 280
+                            Layout.preferredHeight: 240
                             antialiasing: true
                             backgroundColor: "transparent"
-                            legend.labelColor: Theme.textSecondary
-                            legend.alignment: Qt.AlignBottom
+                            legend.visible: false
                             margins.top: 0
                             margins.bottom: 0
                             Accessible.role: Accessible.Chart
@@ -563,6 +562,47 @@ Item {
                             }
 
                             Component.onCompleted: redraw()
+                        }
+
+                        // The chart's key, with the counts.
+                        Repeater {
+                            model: screen.health.split ?? []
+
+                            RowLayout {
+                                id: keyRow
+
+                                required property var modelData
+
+                                Layout.fillWidth: true
+                                spacing: 8
+
+                                Rectangle {
+                                    implicitWidth: 10
+                                    implicitHeight: 10
+                                    radius: 5
+                                    color: screen.toneColor(keyRow.modelData.tone)
+                                }
+
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: keyRow.modelData.label
+                                    textFormat: Text.PlainText
+                                    color: Theme.textSecondary
+                                    font.family: Theme.fontFamily
+                                    font.pixelSize: Theme.fontBase
+                                }
+
+                                Text {
+                                    text: keyRow.modelData.count
+                                    textFormat: Text.PlainText
+                                    color: Theme.text
+                                    font.family: Theme.fontFamily
+                                    font.pixelSize: Theme.fontBase
+                                    font.weight: Font.DemiBold
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: keyRow.modelData.label + ": " + text
+                                }
+                            }
                         }
                     }
                 }
@@ -619,7 +659,7 @@ Item {
                                     header: qsTr("Velocity/Day"),
                                     align: "right",
                                     numeric: true,
-                                    width: 110
+                                    width: 130
                                 },
                                 {
                                     key: "daysLeft",
@@ -784,14 +824,14 @@ Item {
                                 header: qsTr("Current"),
                                 align: "right",
                                 numeric: true,
-                                width: 80
+                                width: 100
                             },
                             {
                                 key: "velocity",
                                 header: qsTr("Velocity/Day"),
                                 align: "right",
                                 numeric: true,
-                                width: 110
+                                width: 130
                             },
                             {
                                 key: "daysLeft",
@@ -806,7 +846,7 @@ Item {
                                 header: qsTr("Suggested Qty"),
                                 align: "right",
                                 numeric: true,
-                                width: 120
+                                width: 140
                             },
                             {
                                 key: "risk",
