@@ -173,7 +173,15 @@ ColumnLayout {
                 Accessible.role: Accessible.List
                 Accessible.name: qsTr("Conversation")
 
-                onCountChanged: Qt.callLater(positionViewAtEnd)
+                onCountChanged: toEnd.restart()
+
+                // After every change the newest message shows; once the view has laid it out.
+                Timer {
+                    id: toEnd
+
+                    interval: 0
+                    onTriggered: messages.positionViewAtEnd()
+                }
 
                 delegate: Item {
                     id: entry
@@ -341,7 +349,7 @@ ColumnLayout {
                     target: panel.assistant
 
                     function onThinkingChanged() {
-                        Qt.callLater(messages.positionViewAtEnd);
+                        toEnd.restart();
                     }
                 }
             }

@@ -357,23 +357,11 @@ Item {
                             lineVisible: false
                         }
 
-                        ValueAxis {
-                            id: amountAxis
-
-                            min: screen.profit.chartMin ?? 0
-                            max: screen.profit.chartMax ?? 1
-                            labelFormat: "%.0f"
-                            labelsColor: Theme.textMuted
-                            gridLineColor: Theme.chartGrid
-                            lineVisible: false
-                        }
-
                         LineSeries {
                             id: revenueLine
 
                             name: qsTr("Net Revenue (₹)")
                             axisX: dayAxis
-                            axisY: amountAxis
                             color: Theme.chartRevenue
                             width: 2
                         }
@@ -383,7 +371,6 @@ Item {
 
                             name: qsTr("Gross Profit (₹)")
                             axisX: dayAxis
-                            axisY: amountAxis
                             color: Theme.chartProfit
                             width: 2
                         }
@@ -401,6 +388,16 @@ Item {
                             }
                             dayAxis.min = new Date(Date.parse(days[0].date + "T00:00:00"));
                             dayAxis.max = new Date(Date.parse(days[days.length - 1].date + "T00:00:00"));
+                            // The amount axis is the chart's own (both lines share it).
+                            const amounts = dailyChart.axisY(revenueLine);
+                            if (amounts) {
+                                amounts.min = screen.profit.chartMin ?? 0;
+                                amounts.max = screen.profit.chartMax ?? 1;
+                                amounts.labelFormat = "%.0f";
+                                amounts.labelsColor = Theme.textMuted;
+                                amounts.gridLineColor = Theme.chartGrid;
+                                amounts.lineVisible = false;
+                            }
                         }
 
                         Connections {
