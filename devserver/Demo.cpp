@@ -1,16 +1,20 @@
 #include "devserver/Demo.h"
 
 #include "devserver/Accounts.h"
+#include "devserver/BusinessDay.h"
 #include "devserver/Db.h"
 #include "devserver/DemoAccounts.h"
 #include "devserver/DemoBank.h"
 #include "devserver/DemoCatalogue.h"
 #include "devserver/DemoEmployees.h"
 #include "devserver/DemoSelling.h"
+#include "devserver/JsonReply.h"
 #include "devserver/Settings.h"
 #include "devserver/routes/PartyLedger.h"
 #include "devserver/routes/Stock.h"
 
+#include <chrono>
+#include <cmath>
 #include <string>
 
 namespace devserver {
@@ -80,6 +84,49 @@ void seedTenant(Db &db, Accounts &accounts, std::string_view name, const nlohman
             accounts.createUser(tenantId, a.email, a.password, a.role, std::nullopt, a.fullName);
 }
 
+/// A shelf count that found the shop's best sellers running low, so that the reorder
+/// suggestions have something to say: the top four sellers of the last 30 days are counted down
+/// to a few days of their sales.
+void seedShelfCount(Db &db, Accounts &accounts) {
+    const auto tenantId = accounts.findTenant(demo::kShopTenant);
+    if (!tenantId || db.queryOne("SELECT 1 AS x FROM stock_adjustments WHERE tenant_id = ? AND "
+                                 "idempotency_key LIKE 'demo-count-%'",
+                                 {*tenantId}))
+        return;
+    const businessday::Day today = businessday::today();
+    const auto rows = db.query(
+        "SELECT p.id, p.current_stock, SUM(i.quantity) AS sold FROM sale_items i JOIN sales s ON "
+        "s.tenant_id = i.tenant_id AND s.id = i.sale_id JOIN products p ON p.tenant_id = "
+        "i.tenant_id AND p.id = i.product_id WHERE s.tenant_id = ? AND s.sale_date >= ? AND "
+        "p.current_stock > 0 GROUP BY p.id ORDER BY sold DESC, p.id LIMIT 4",
+        {*tenantId, businessday::text(today - std::chrono::days(30))});
+    const double coverDays[] = {2, 5, 9, 20};
+    const std::string now = isoNow();
+    db.transaction([&] {
+        for (std::size_t n = 0; n < rows.size(); ++n) {
+            const Row &r = rows[n];
+            const double before = r.real("current_stock");
+            const double after = std::floor(r.real("sold") / 31.0 * coverDays[n]);
+            if (after >= before)
+                continue;
+            const std::int64_t id = db.insert(
+                "INSERT INTO stock_adjustments (tenant_id, product_id, quantity, reason, notes, "
+                "stock_before, stock_after, idempotency_key, created_by, created_at) "
+                "VALUES (?, ?, ?, 'COUNT_CORRECTION', 'Shelf count', ?, ?, ?, NULL, ?)",
+                {*tenantId, r.integer("id"), after - before, before, after,
+                 "demo-count-" + std::to_string(n), now});
+            db.execute("UPDATE products SET current_stock = ?, updated_at = ? WHERE tenant_id = ? "
+                       "AND id = ?",
+                       {after, now, *tenantId, r.integer("id")});
+            db.insert("INSERT INTO stock_movements (tenant_id, product_id, event_type, "
+                      "reference_id, delta_qty, stock_after, notes, created_by, created_at) "
+                      "VALUES (?, ?, 'adjustment', ?, ?, ?, 'Count Correction: Shelf count', "
+                      "NULL, ?)",
+                      {*tenantId, r.integer("id"), std::to_string(id), after - before, after, now});
+        }
+    });
+}
+
 } // namespace
 
 void seedLargeCatalogue(Db &db, Accounts &accounts, int count) {
@@ -107,6 +154,7 @@ void seedDemo(Db &db, Accounts &accounts) {
     seedDemoTeam(db, accounts);
     seedDemoEmployees(db, accounts);
     seedDemoBank(db, accounts);
+    seedShelfCount(db, accounts);
 }
 
 } // namespace devserver

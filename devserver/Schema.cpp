@@ -459,6 +459,21 @@ CREATE INDEX IF NOT EXISTS bank_transactions_date
     ON bank_transactions(tenant_id, account_id, transaction_date);
 CREATE UNIQUE INDEX IF NOT EXISTS bank_transactions_payment
     ON bank_transactions(tenant_id, payment_id) WHERE payment_id IS NOT NULL;
+
+-- The business assistant's answered questions, kept per user so each sees only their own.
+CREATE TABLE IF NOT EXISTS assistant_conversations (
+    id          INTEGER PRIMARY KEY,
+    tenant_id   INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    user_id     INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    question    TEXT NOT NULL,
+    answer      TEXT NOT NULL,
+    intent      TEXT NOT NULL,
+    confidence  TEXT NOT NULL,
+    reasoning   TEXT NOT NULL,   -- JSON array of the steps
+    created_at  TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS assistant_conversations_user
+    ON assistant_conversations(tenant_id, user_id, id);
 )sql");
 }
 

@@ -217,6 +217,8 @@ void Server::Impl::configure() {
     registerReportRoutes(*router);
     registerReportFigureRoutes(*router);
     registerGstr1Routes(*router);
+    registerIntelligenceRoutes(*router);
+    registerAssistantRoutes(*router);
     registerPaymentRoutes(*router);
     registerWhatsappRoutes(*router);
     registerPurchaseRoutes(*router);

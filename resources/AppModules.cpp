@@ -37,6 +37,7 @@ QVariantMap screenSources() {
         {QStringLiteral("employees"), view("Admin", "EmployeesScreen")},
         {QStringLiteral("gstr1"), view("Insight", "Gstr1Screen")},
         {QStringLiteral("integrations"), view("Admin", "IntegrationsScreen")},
+        {QStringLiteral("intelligence"), view("Insight", "IntelligenceScreen")},
         {QStringLiteral("inventory"), view("Stock", "InventoryScreen")},
         {QStringLiteral("partyLedger"), view("Selling", "PartyLedgerScreen")},
         {QStringLiteral("payments"), view("Selling", "PaymentsScreen")},

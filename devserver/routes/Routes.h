@@ -30,6 +30,10 @@ void registerReportRoutes(Router &router);
 void registerReportFigureRoutes(Router &router);
 /// The outward-supplies GST return of a period.
 void registerGstr1Routes(Router &router);
+/// The dashboards' analyses: profit, inventory health, reorder suggestions, demand trend.
+void registerIntelligenceRoutes(Router &router);
+/// The business assistant: questions answered by rules over the same figures, and its history.
+void registerAssistantRoutes(Router &router);
 void registerPaymentRoutes(Router &router);
 /// Sending a sale's invoice to its customer on WhatsApp.
 void registerWhatsappRoutes(Router &router);

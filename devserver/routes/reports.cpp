@@ -1,6 +1,7 @@
 #include "devserver/Figures.h"
 #include "devserver/JsonReply.h"
 #include "devserver/Router.h"
+#include "devserver/routes/Intelligence.h"
 #include "devserver/routes/Query.h"
 #include "devserver/routes/Routes.h"
 
@@ -19,7 +20,8 @@ void registerReportRoutes(Router &router) {
     // share. Open to every signed-in user, as the sales history is.
     router.get("/api/v1/reports/summary", Access::signedIn(), [](Call &call) {
         const businessday::Period period = query::period(call);
-        const figures::Figures f = figures::periodFigures(call.db, call.tenantId(), period);
+        const intelligence::Profit p = intelligence::profit(call.db, call.tenantId(), period);
+        const figures::Figures &f = p.sales;
         call.ok({
             {"from", dayOrNull(period.from)},
             {"to", dayOrNull(period.to)},
@@ -38,6 +40,11 @@ void registerReportRoutes(Router &router) {
             {"total_refund_amount", f.refunds},
             {"net_revenue", f.netRevenue()},
             {"net_gst_collected", f.netGstCollected()},
+            {"cogs", p.costOfGoods},
+            {"gross_profit", p.grossProfit},
+            {"gross_margin_pct", p.grossMarginPct},
+            {"gst_paid_purchases", p.gstPaid},
+            {"net_gst_liability", p.netGstLiability},
         });
     });
 }

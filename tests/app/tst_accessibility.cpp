@@ -20,7 +20,9 @@
 #include "devserver/DemoAccounts.h"
 #include "documents/ReceiptDialogController.h"
 #include "host/QmlConfinement.h"
+#include "insight/AssistantController.h"
 #include "insight/Gstr1Controller.h"
+#include "insight/IntelligenceController.h"
 #include "insight/ReportsController.h"
 #include "offline/OfflineServices.h"
 #include "products/ProductFormController.h"
@@ -297,6 +299,8 @@ private slots:
                 STEP(checkReports());
             else if (route.screen == u"gstr1")
                 STEP(checkGstr1());
+            else if (route.screen == u"intelligence")
+                STEP(checkIntelligence());
             else if (route.screen == u"team")
                 STEP(checkTeam());
             else if (route.screen == u"employees")
@@ -454,6 +458,31 @@ private:
         gstr1->generate();
         QTRY_VERIFY_WITH_TIMEOUT(gstr1->hasReport(), 10000);
         STEP(check(QStringLiteral("gstr1: report"), QStringLiteral("Combined CSV (All)")));
+    }
+
+    void checkIntelligence() {
+        auto *intelligence = m_window->findChild<insight::IntelligenceController *>();
+        auto *assistant = m_window->findChild<insight::AssistantController *>();
+        QVERIFY(intelligence && assistant);
+        QTRY_VERIFY_WITH_TIMEOUT(!intelligence->loading() && !intelligence->profit().isEmpty(),
+                                 10000);
+        STEP(check(QStringLiteral("intelligence"), QStringLiteral("Refresh")));
+        for (const char *tab : {"inventory", "reorder", "demand"}) {
+            intelligence->setTab(QString::fromLatin1(tab));
+            QTRY_VERIFY_WITH_TIMEOUT(!intelligence->loading(), 10000);
+            STEP(check(QStringLiteral("intelligence: ") + QString::fromLatin1(tab),
+                       QStringLiteral("AI Assistant")));
+        }
+        intelligence->setTab(QStringLiteral("chat"));
+        QTRY_VERIFY_WITH_TIMEOUT(!assistant->historyLoading(), 10000);
+        assistant->clear();
+        STEP(check(QStringLiteral("intelligence: chat"), QStringLiteral("History")));
+        assistant->ask(QStringLiteral("Aaj kitni sale hui?"));
+        QTRY_VERIFY_WITH_TIMEOUT(!assistant->thinking(), 10000);
+        STEP(check(QStringLiteral("intelligence: answer"), QStringLiteral("Show reasoning")));
+        assistant->ask(QStringLiteral("Delete today's sales"));
+        QTRY_VERIFY_WITH_TIMEOUT(!assistant->thinking(), 10000);
+        STEP(check(QStringLiteral("intelligence: refusal"), QStringLiteral("Clear")));
     }
 
     void checkReturns() {

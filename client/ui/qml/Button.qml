@@ -26,6 +26,8 @@ Item {
     property string icon
     // For buttons whose label is not their name (icon-like labels such as "+").
     property string accessibleName: text
+    // Shown while the pointer rests on the button, and told to screen readers as its description.
+    property string tooltip
     readonly property alias pressed: control.pressed
     readonly property alias hovered: control.hovered
     readonly property bool interactive: control.enabled
@@ -79,7 +81,11 @@ Item {
         opacity: enabled ? 1 : 0.5
 
         Accessible.name: root.accessibleName
-        Accessible.description: root.loading ? qsTr("Working…") : ""
+        Accessible.description: root.loading ? qsTr("Working…") : root.tooltip
+
+        B.ToolTip.visible: root.tooltip !== "" && control.hovered
+        B.ToolTip.text: root.tooltip
+        B.ToolTip.delay: 500
 
         onClicked: root.clicked()
 
