@@ -5,13 +5,10 @@
 
 #include <QCoroNetworkReply>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QNetworkReply>
 #include <QTimer>
 
 #include <stdexcept>
-
-Q_LOGGING_CATEGORY(lcUpdates, "tavel.updates")
 
 namespace tavel::updates {
 namespace {
@@ -187,10 +184,10 @@ QCoro::Task<void> SignedUpdateService::install(core::UpdateProgress progress) {
     if (writeFailed)
         fail(QStringLiteral("The update could not be saved: %1").arg(file.errorString()));
     const std::optional<int> status = statusOf(*reply);
+    if (status && !isAnswer(reply.get()))
+        fail(QStringLiteral("The update could not be downloaded (HTTP %1).").arg(*status));
     if (!status || reply->error() != QNetworkReply::NoError)
         fail(QStringLiteral("The update could not be downloaded: %1").arg(reply->errorString()));
-    if (!isAnswer(reply.get()))
-        fail(QStringLiteral("The update could not be downloaded (HTTP %1).").arg(*status));
     start(reply.get());
     if (const QByteArray rest = reply->readAll(); !rest.isEmpty()) {
         if (file.write(rest) != rest.size())
@@ -205,8 +202,7 @@ QCoro::Task<void> SignedUpdateService::install(core::UpdateProgress progress) {
         fail(QStringLiteral("The update could not be saved: %1").arg(file.errorString()));
 
     // Read back from the same open file: what was verified is what is handed over.
-    const QByteArray comment = verify(file, manifest->signature, m_settings.publicKey);
-    qCInfo(lcUpdates) << "verified update" << manifest->version << "signed:" << comment;
+    verify(file, manifest->signature, m_settings.publicKey);
     file.close();
 
     if (const QString refused = m_launcher->startDetached(file.fileName()); !refused.isEmpty())

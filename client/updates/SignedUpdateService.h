@@ -50,8 +50,9 @@ private:
 
     UpdateSettings m_settings;
     std::unique_ptr<host::InstallerLauncher> m_launcher;
-    host::ScopedNetworkAccessManager m_network;
+    /// Before the manager: its replies, destroyed with it, still remove themselves from here.
     QSet<QNetworkReply *> m_inFlight;
+    host::ScopedNetworkAccessManager m_network;
     bool m_installing = false;
 };
 
