@@ -10,12 +10,11 @@
 namespace tavel::tests {
 
 /// An update service whose install waits until the test answers it: `progress` reports bytes,
-/// `finish` ends the install (an empty message for success). Ends a waiting install when it goes.
+/// `finish` ends the install (a null message for success). Its answer resumes the install through
+/// the event loop, so tests finish a waiting install and let events run before it goes.
 class FakeUpdates : public QObject, public core::UpdateService {
     Q_OBJECT
 public:
-    ~FakeUpdates() override { emit finished(QStringLiteral("The update service stopped.")); }
-
     QCoro::Task<QVariant> check() override { co_return offer; }
     QCoro::Task<void> install(core::UpdateProgress report) override {
         ++installs;

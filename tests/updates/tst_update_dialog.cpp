@@ -55,6 +55,9 @@ private slots:
     }
 
     void cleanup() {
+        // An install still waiting ends here: its answer arrives through the event loop.
+        m_updates->finish(QStringLiteral("The test ended."));
+        settle();
         m_dialog.reset();
         m_session.reset();
     }

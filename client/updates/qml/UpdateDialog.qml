@@ -246,7 +246,7 @@ Item {
                             Layout.fillWidth: true
                             implicitHeight: 8
                             radius: 4
-                            color: Theme.surfaceRaised
+                            color: Theme.border
                             Accessible.role: Accessible.ProgressBar
                             Accessible.name: qsTr("Download progress")
 
