@@ -19,6 +19,10 @@ struct Options {
     bool tls = false;
     /// 0 picks a free port.
     int port = 0;
+    /// Files served under "/downloads/<name>" (an update manifest and installers); empty serves
+    /// nothing there. A file "<name>.redirect" holding an address answers "<name>" with a
+    /// redirect to that address instead.
+    std::filesystem::path updatesDir;
     /// Where the certificate lives; empty means defaultDataDir().
     std::filesystem::path dataDir;
     /// libsodium's minimum password-hashing cost instead of the interactive one; for tests only.

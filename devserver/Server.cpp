@@ -9,6 +9,9 @@
 #include "devserver/Router.h"
 #include "devserver/Schema.h"
 #include "devserver/Tls.h"
+
+#include <fstream>
+#include <iterator>
 #include "devserver/routes/Routes.h"
 
 #include <httplib.h>
@@ -147,6 +150,37 @@ httplib::Server::HandlerResponse Server::Impl::applyFault(const httplib::Request
     return R::Unhandled;
 }
 
+/// Update manifests and installers for the update check: plain files, no sign-in. Names are
+/// one path segment of safe characters, so nothing outside the folder can be named.
+static void serveDownloads(httplib::Server &http, const std::filesystem::path &dir) {
+    http.Get(R"(/downloads/([A-Za-z0-9][A-Za-z0-9._-]*))",
+             [dir](const httplib::Request &req, httplib::Response &res) {
+                 const std::string name = req.matches[1];
+                 const auto readAll = [](const std::filesystem::path &path,
+                                         std::string &into) {
+                     std::ifstream in(path, std::ios::binary);
+                     if (!in)
+                         return false;
+                     into.assign(std::istreambuf_iterator<char>(in), {});
+                     return true;
+                 };
+                 std::string text;
+                 if (readAll(dir / (name + ".redirect"), text)) {
+                     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                         text.pop_back();
+                     res.set_redirect(text, 302);
+                     return;
+                 }
+                 if (!readAll(dir / name, text)) {
+                     res.status = 404;
+                     return;
+                 }
+                 const bool json = name.size() > 5 && name.ends_with(".json");
+                 res.set_content(std::move(text),
+                                 json ? "application/json" : "application/octet-stream");
+             });
+}
+
 void Server::Impl::configure() {
     http->set_keep_alive_max_count(100);
     http->set_keep_alive_timeout(5);
@@ -200,6 +234,9 @@ void Server::Impl::configure() {
                 log(req.method + " " + req.path + " " + std::to_string(res.status));
             });
     }
+
+    if (!options.updatesDir.empty())
+        serveDownloads(*http, options.updatesDir);
 
     router =
         std::make_unique<Router>(*http, Services{db, accounts, options.faults ? &faults : nullptr});

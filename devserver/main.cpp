@@ -31,6 +31,9 @@ void printUsage() {
                 "              shop: believable names, SKUs, EAN-13 barcodes, HSN codes)\n"
                 "  --tls       serve HTTPS with a self-signed certificate kept in the data folder\n"
                 "  --faults    enable fault mode (POST/DELETE /__faults)\n"
+                "  --updates DIR\n"
+                "              serve the files in DIR (an update manifest, installers) under\n"
+                "              /downloads/\n"
                 "  --quiet     do not print a line per request\n"
                 "  --help      show this text\n"
                 "Data folder: %s\n",
@@ -78,6 +81,8 @@ int main(int argc, char **argv) {
             options.demoProducts = static_cast<int>(n);
         } else if (arg == "--tls") {
             options.tls = true;
+        } else if (arg == "--updates" && hasValue) {
+            options.updatesDir = argv[++i];
         } else if (arg == "--faults") {
             options.faults = true;
         } else if (arg == "--quiet") {

@@ -2,9 +2,11 @@
 
 #include "core/KeychainSecretStore.h"
 #include "core/Session.h"
+#include "host/InstallerLauncher.h"
 #include "host/Shell.h"
 #include "offline/OfflineServices.h"
 #include "ui/ToastCenter.h"
+#include "updates/SignedUpdateService.h"
 
 #include <tavel/BuildSettings.h>
 
@@ -58,6 +60,11 @@ core::Session *makeSession(QObject *owner) {
         std::make_unique<core::KeychainSecretStore>(QString::fromUtf8(build::appId)),
         QString::fromUtf8(build::apiBaseUrl), flag->isUp(), owner);
     session->setScreenSources(screenSources());
+    session->setUpdateService(std::make_unique<updates::SignedUpdateService>(
+        updates::UpdateSettings{QString::fromUtf8(build::updateEndpoint),
+                                QByteArray(build::updatePublicKey),
+                                QString::fromUtf8(build::version)},
+        std::make_unique<host::SystemInstallerLauncher>()));
     // Kept by the session: screens that sell or change stock find it there. From here on the
     // store's connection state follows the services' (the system flag and the back end's health).
     session->addService(std::make_unique<offline::OfflineServices>(*session, std::move(flag)));

@@ -28,10 +28,12 @@
 #include "host/Shell.h"
 #include "offline/OfflineServices.h"
 #include "ui/ToastCenter.h"
+#include "updates/UpdateManifest.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QMouseEvent>
 #include <QQmlComponent>
@@ -92,6 +94,34 @@ void type(QQuickWindow *window, const QString &text) {
         }
 }
 
+/// A sample update offer whose install stops in one phase, so that the update dialog can be
+/// drawn in each: "downloading" (a third of 10 MB), "installing" (all of it) or "error".
+class DemoUpdates : public tavel::core::UpdateService {
+public:
+    explicit DemoUpdates(QString phase)
+        : m_phase(std::move(phase)) {}
+
+    QCoro::Task<QVariant> check() override {
+        co_return tavel::updates::makeOffer(
+            QStringLiteral("1.4.0"),
+            QStringLiteral("- Faster sync when the connection comes back\n"
+                           "- Clearer GST lines on A4 invoices\n"
+                           "- Barcode labels print in the right order"),
+            QStringLiteral("2026-12-01T00:00:00Z"));
+    }
+    QCoro::Task<void> install(tavel::core::UpdateProgress progress) override {
+        if (m_phase == u"error")
+            throw std::runtime_error("The update's signature does not match the downloaded file.");
+        constexpr qint64 total = 10'485'760;
+        progress(0, total);
+        progress(m_phase == u"installing" ? total : 3'565'158, total);
+        co_await QCoro::sleepFor(std::chrono::hours(1)); // the picture is taken meanwhile
+    }
+
+private:
+    QString m_phase;
+};
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -119,7 +149,11 @@ int main(int argc, char *argv[]) {
           QStringLiteral("click the item with this objectName (and type TEXT into it)"),
           QStringLiteral("name[=text]")},
          {QStringLiteral("main-scene"), QStringLiteral("main window's scene"),
-          QStringLiteral("url")}});
+          QStringLiteral("url")},
+         {QStringLiteral("update"),
+          QStringLiteral("offer a sample update whose install stops at this phase "
+                         "(downloading, installing or error); click updateNow to start it"),
+          QStringLiteral("phase")}});
     parser.addHelpOption();
     parser.process(app);
     const QString out = parser.value(QStringLiteral("out"));
@@ -183,6 +217,12 @@ int main(int argc, char *argv[]) {
         session->store()->setLastSyncTime(
             QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
         session->store()->setUpdateInfo(QVariantMap{{QStringLiteral("version"), "1.4.0"}});
+    }
+    if (parser.isSet(QStringLiteral("update"))) {
+        auto demo = std::make_unique<DemoUpdates>(parser.value(QStringLiteral("update")));
+        session->store()->setUpdateInfo(QCoro::waitFor(demo->check()));
+        session->store()->setShowUpdateModal(true);
+        session->setUpdateService(std::move(demo));
     }
     QVariantMap sources = session->screenSources();
     for (const QString &override : parser.values(QStringLiteral("screen")))

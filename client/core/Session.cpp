@@ -58,6 +58,25 @@ void Session::setUpdateService(std::unique_ptr<UpdateService> service) {
     m_updates = std::move(service);
 }
 
+void Session::setSaleOpen(const QObject *owner, bool open) {
+    if (!owner)
+        return;
+    const bool before = saleOpen();
+    if (open && m_saleOwner != owner) {
+        disconnect(m_saleOwnerGone);
+        m_saleOwner = owner;
+        m_saleOwnerGone = connect(owner, &QObject::destroyed, this, [this] {
+            m_saleOwner = nullptr;
+            emit saleOpenChanged();
+        });
+    } else if (!open && m_saleOwner == owner) {
+        disconnect(m_saleOwnerGone);
+        m_saleOwner = nullptr;
+    }
+    if (before != saleOpen())
+        emit saleOpenChanged();
+}
+
 void Session::interfaceReady() {
     if (m_started)
         return;

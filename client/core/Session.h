@@ -40,6 +40,9 @@ class Session : public QObject {
     /// shows a placeholder.
     Q_PROPERTY(QVariantMap screenSources READ screenSources WRITE setScreenSources NOTIFY
                    screenSourcesChanged)
+    /// A sale is being rung up at the counter (the point of sale is shown and its cart has
+    /// lines): what would interrupt the cashier waits.
+    Q_PROPERTY(bool saleOpen READ saleOpen NOTIFY saleOpenChanged)
 public:
     static constexpr std::chrono::milliseconds firstUpdateCheck{3000};
     static constexpr std::chrono::milliseconds updateCheckPeriod{6 * 60 * 60 * 1000};
@@ -82,6 +85,12 @@ public:
     QVariantMap screenSources() const { return m_screenSources; }
     void setScreenSources(const QVariantMap &sources);
     void setUpdateService(std::unique_ptr<UpdateService> service);
+    UpdateService &updates() { return *m_updates; }
+
+    bool saleOpen() const { return m_saleOwner != nullptr; }
+    /// Set by the screen that rings up the sale; it lapses when `owner` is destroyed (the
+    /// screen is left).
+    void setSaleOpen(const QObject *owner, bool open);
 
     /// Called once the interface is drawn: update checks (3 s, then every 6 h), the connection
     /// state read again, the sync engine, the pending count.
@@ -103,6 +112,7 @@ signals:
     /// The views should be built again from scratch.
     void rebuildRequested();
     void screenSourcesChanged();
+    void saleOpenChanged();
 
 private:
     void checkForUpdates();
@@ -123,6 +133,8 @@ private:
     QTimer m_firstUpdateCheck;
     QTimer m_updateChecks;
     bool m_started = false;
+    const QObject *m_saleOwner = nullptr;
+    QMetaObject::Connection m_saleOwnerGone;
     /// Last, so that they go first: they use the members above until they are gone.
     std::vector<std::unique_ptr<QObject>> m_services;
 };

@@ -55,6 +55,11 @@ PosController::PosController(QObject *parent)
             &PosController::maybeAutoCheckout);
     connect(&m_cart, &PosCartController::linesChanged, this,
             &PosController::clearConfirmTextChanged);
+    // An update offer waits while the cashier has a sale going.
+    connect(&m_cart, &PosCartController::linesChanged, this, [this] {
+        if (m_session)
+            m_session->setSaleOpen(this, !m_cart.isEmpty());
+    });
     updateScanner();
 }
 

@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import Tavel.Core
 import Tavel.Ui
+import Tavel.Updates
 
 // The frame of every signed-in screen: sidebar on the left, top bar above the content area,
 // which scrolls on its own with a 24 px margin.
@@ -30,6 +31,7 @@ Item {
         anchors { left: sidebar.right; right: parent.right; top: parent.top }
         height: 48
         session: frame.session
+        onUpdateRequested: updates.openFromPill()
     }
 
     ScrollView {
@@ -49,6 +51,16 @@ Item {
             session: frame.session
             toasts: frame.toasts
         }
+    }
+
+    UpdateDialogController {
+        id: updates
+
+        session: frame.session
+    }
+
+    UpdateDialog {
+        controller: updates
     }
 
     // Asked when the screen shown holds work that leaving it would drop (the router's leave

@@ -13,6 +13,9 @@ Rectangle {
     required property Session session
     readonly property AppStore store: session.store
 
+    // The update pill was clicked: the frame opens the update dialog.
+    signal updateRequested
+
     color: Theme.topbarBg
 
     Rectangle {
@@ -61,7 +64,7 @@ Rectangle {
             Accessible.name: qsTr("Update to v%1").arg(version)
             ToolTip.visible: hovered
             ToolTip.text: qsTr("Update to v%1").arg(version)
-            onClicked: bar.store.showUpdateModal = true
+            onClicked: bar.updateRequested()
             contentItem: Text {
                 text: updatePill.text
                 textFormat: Text.PlainText

@@ -21,6 +21,7 @@ bool isAllowed(UrlScope scope, const QUrl &url) {
         return scheme == u"http" && isWebAddress(url) && url.host() == u"localhost" &&
                url.port() > 0;
     case UrlScope::Interface:
+    case UrlScope::Updates:
         return scheme == u"https" && isWebAddress(url);
     case UrlScope::Opener:
         if (scheme == u"mailto" || scheme == u"tel")

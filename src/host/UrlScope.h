@@ -14,6 +14,8 @@ enum class UrlScope {
     Interface,
     /// The link opener: "mailto:", "tel:", "http://" and "https://" links.
     Opener,
+    /// The update manifest, the installer and every redirect on the way: "https://**" only.
+    Updates,
 };
 
 bool isAllowed(UrlScope scope, const QUrl &url);

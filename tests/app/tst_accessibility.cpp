@@ -35,6 +35,7 @@
 #include "stock/InventoryController.h"
 #include "support/LocalBackEnd.h"
 #include "ui/ToastCenter.h"
+#include "updates/UpdateDialogController.h"
 
 #include <QAccessible>
 #include <QMap>
@@ -322,6 +323,7 @@ private slots:
         }
         QVERIFY2(unvisited.isEmpty(),
                  qPrintable(QStringLiteral("not reached: ") + unvisited.join(u", ")));
+        STEP(checkUpdateDialog(session));
         QStringList report;
         for (auto it = m_offenders.cbegin(); it != m_offenders.cend(); ++it)
             report << it.key() + QStringLiteral("  in ") + it.value().join(u", ");
@@ -335,6 +337,21 @@ private slots:
     }
 
 private:
+    void checkUpdateDialog(core::Session &session) {
+        auto *dialog = m_window->findChild<updates::UpdateDialogController *>();
+        QVERIFY(dialog);
+        session.store()->setUpdateInfo(QVariantMap{{QStringLiteral("version"), "9.9.0"},
+                                                   {QStringLiteral("notes"), "- Faster sync"}});
+        session.store()->setShowUpdateModal(true);
+        QVERIFY(dialog->shown());
+        STEP(check(QStringLiteral("update dialog"), QStringLiteral("Update Now")));
+        // This session offers nothing to install: the dialog shows its error phase.
+        dialog->updateNow();
+        QTRY_COMPARE(dialog->phase(), QStringLiteral("error"));
+        STEP(check(QStringLiteral("update dialog: error"), QStringLiteral("Retry Update")));
+        dialog->later();
+    }
+
     void checkPointOfSale() {
         auto *pos = m_window->findChild<selling::PosController *>();
         QVERIFY(pos);

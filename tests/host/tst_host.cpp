@@ -143,6 +143,7 @@ private slots:
         const auto backend = UrlScope::Backend;
         const auto opener = UrlScope::Opener;
         const auto iface = UrlScope::Interface;
+        const auto updates = UrlScope::Updates;
         QTest::newRow("https") << backend << "https://api.example.in/api/v1/sales" << true;
         QTest::newRow("https upper-case scheme") << backend << "HTTPS://Api.Example.in/x" << true;
         QTest::newRow("localhost with port") << backend << "http://localhost:8787/health" << true;
@@ -167,6 +168,11 @@ private slots:
         QTest::newRow("open javascript") << opener << "javascript:alert(1)" << false;
         QTest::newRow("open https userinfo") << opener << "https://a:b@example.com/" << false;
         QTest::newRow("open empty mailto") << opener << "mailto:" << false;
+        QTest::newRow("update https") << updates << "https://dl.example.in/app.msi" << true;
+        QTest::newRow("update localhost http")
+            << updates << "http://localhost:8787/downloads/app.msi" << false;
+        QTest::newRow("update plain http") << updates << "http://dl.example.in/app.msi" << false;
+        QTest::newRow("update userinfo") << updates << "https://a:b@dl.example.in/x" << false;
     }
 
     void scopes() {

@@ -1344,6 +1344,23 @@ private slots:
                  linesAfter == 0 ? QString() : QStringLiteral("Ravi"));
     }
 
+    void aCartWithLinesIsAnOpenSale() {
+        auto c = counter(QStringLiteral("sale-open.sqlite"));
+        auto screen = screenOf(*c);
+        QVERIFY(screen);
+        selling::PosController &pos = *screen->pos;
+        QVERIFY(!c->session->saleOpen());
+        pos.addProduct(pos.search()->products().products().at(0).id);
+        QVERIFY(c->session->saleOpen());
+        pos.reset();
+        QVERIFY(!c->session->saleOpen());
+        // Leaving the screen ends the sale's hold too.
+        pos.addProduct(pos.search()->products().products().at(0).id);
+        QVERIFY(c->session->saleOpen());
+        screen.reset();
+        QVERIFY(!c->session->saleOpen());
+    }
+
     void aScanNeverConfirmsTheCheckout() {
         auto c = counter(QStringLiteral("guard.sqlite"));
         QQmlEngine engine;
