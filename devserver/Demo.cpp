@@ -10,6 +10,7 @@
 #include "devserver/Settings.h"
 #include "devserver/routes/PartyLedger.h"
 #include "devserver/routes/Stock.h"
+#include "devserver/routes/Warehouses.h"
 
 #include <string>
 
@@ -107,6 +108,8 @@ void seedDemo(Db &db, Accounts &accounts) {
     seedDemoTeam(db, accounts);
     seedDemoEmployees(db, accounts);
     seedDemoBank(db, accounts);
+    warehouses::seedDemo(db, accounts);
+    batches::seedDemo(db, accounts);
 }
 
 } // namespace devserver

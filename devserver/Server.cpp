@@ -225,6 +225,8 @@ void Server::Impl::configure() {
     registerEmployeeRoutes(*router);
     registerIntegrationRoutes(*router);
     registerBankRoutes(*router);
+    registerWarehouseRoutes(*router);
+    registerBatchRoutes(*router);
     if (options.faults)
         registerFaultRoutes(*router, faults);
 }
