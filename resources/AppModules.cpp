@@ -38,6 +38,8 @@ QVariantMap screenSources() {
         {QStringLiteral("gstr1"), view("Insight", "Gstr1Screen")},
         {QStringLiteral("integrations"), view("Admin", "IntegrationsScreen")},
         {QStringLiteral("inventory"), view("Stock", "InventoryScreen")},
+        {QStringLiteral("warehouses"), view("Stock", "WarehousesScreen")},
+        {QStringLiteral("batches"), view("Stock", "BatchesScreen")},
         {QStringLiteral("partyLedger"), view("Selling", "PartyLedgerScreen")},
         {QStringLiteral("payments"), view("Selling", "PaymentsScreen")},
         {QStringLiteral("pos"), view("Selling", "PosScreen")},
