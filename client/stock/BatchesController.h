@@ -59,6 +59,9 @@ class BatchesController : public QObject {
     Q_PROPERTY(int criticalCount READ criticalCount NOTIFY alertsChanged)
     Q_PROPERTY(int warningCount READ warningCount NOTIFY alertsChanged)
     Q_PROPERTY(bool alertsLoaded READ alertsLoaded NOTIFY alertsChanged)
+    Q_PROPERTY(int alertCount READ alertCount NOTIFY alertsChanged)
+    Q_PROPERTY(QString alertsEmpty READ alertsEmpty NOTIFY alertsChanged)
+    Q_PROPERTY(QString batchesEmpty READ batchesEmpty CONSTANT)
 
     Q_PROPERTY(bool addOpen READ addOpen NOTIFY addOpenChanged)
     Q_PROPERTY(tavel::stock::ProductPicker *picker READ picker CONSTANT)
@@ -128,6 +131,9 @@ public:
     int criticalCount() const;
     int warningCount() const;
     bool alertsLoaded() const { return m_alertsLoaded; }
+    int alertCount() const { return m_alerts.count(); }
+    QString alertsEmpty() const { return m_alerts.emptyMessage(); }
+    QString batchesEmpty() const { return m_batches.emptyMessage(); }
 
     bool addOpen() const { return m_addOpen; }
     ProductPicker *picker() { return &m_picker; }

@@ -11,6 +11,7 @@ ProductPicker::ProductPicker(QObject *parent)
           {"label", [](const products::ProductRecord &p) { return labelOf(p); }},
       }) {
     m_results.setEmptyMessage(emptyMessage());
+    connect(&m_results, &core::RowModelBase::countChanged, this, &ProductPicker::resultsChanged);
 }
 
 QString ProductPicker::labelOf(const products::ProductRecord &product) {

@@ -20,6 +20,7 @@ class ProductPicker : public QObject {
     /// Columns: id, name, sku, label ("Name (SKU)").
     Q_PROPERTY(QObject *results READ resultsObject CONSTANT)
     Q_PROPERTY(QString emptyMessage READ emptyMessage CONSTANT)
+    Q_PROPERTY(int resultCount READ resultCount NOTIFY resultsChanged)
 
 public:
     explicit ProductPicker(QObject *parent = nullptr);
@@ -36,6 +37,7 @@ public:
     core::RowModel<products::ProductRecord> *results() { return &m_results; }
     QObject *resultsObject() { return &m_results; }
     static QString emptyMessage() { return QStringLiteral("No products found"); }
+    int resultCount() const { return m_results.count(); }
     /// Chooses the shown result `row`.
     Q_INVOKABLE void choose(int row);
 
@@ -44,6 +46,7 @@ public:
 signals:
     void openChanged();
     void searchChanged();
+    void resultsChanged();
     void chosen(const tavel::products::ProductRecord &product);
 
 private:

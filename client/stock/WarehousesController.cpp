@@ -64,6 +64,11 @@ WarehousesController::WarehousesController(QObject *parent)
     m_transfers.setEmptyMessage(QStringLiteral("No transfers found"));
     m_stock.setEmptyMessage(QStringLiteral("No stock in this warehouse"));
     m_lines.reset({TransferLine{}});
+    for (core::RowModelBase *model : {static_cast<core::RowModelBase *>(&m_warehouses),
+                                      static_cast<core::RowModelBase *>(&m_transfers),
+                                      static_cast<core::RowModelBase *>(&m_stock)})
+        connect(model, &core::RowModelBase::loadingChanged, this,
+                &WarehousesController::loadingChanged);
     connect(&m_picker, &ProductPicker::chosen, this, [this](const products::ProductRecord &p) {
         if (m_pickerLine < 0 || m_pickerLine >= m_lines.count())
             return;

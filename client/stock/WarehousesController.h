@@ -35,6 +35,12 @@ class WarehousesController : public QObject {
                    statusFilterChanged)
     Q_PROPERTY(QVariantList statusOptions READ statusOptions CONSTANT)
     Q_PROPERTY(bool commandBusy READ commandBusy NOTIFY commandBusyChanged)
+    Q_PROPERTY(bool warehousesLoading READ warehousesLoading NOTIFY loadingChanged)
+    Q_PROPERTY(bool transfersLoading READ transfersLoading NOTIFY loadingChanged)
+    Q_PROPERTY(bool stockLoading READ stockLoading NOTIFY loadingChanged)
+    Q_PROPERTY(QString warehousesEmpty READ warehousesEmpty CONSTANT)
+    Q_PROPERTY(QString transfersEmpty READ transfersEmpty CONSTANT)
+    Q_PROPERTY(QString stockEmpty READ stockEmpty CONSTANT)
 
     Q_PROPERTY(bool stockOpen READ stockOpen NOTIFY stockChanged)
     Q_PROPERTY(QString stockTitle READ stockTitle NOTIFY stockChanged)
@@ -94,6 +100,12 @@ public:
     void setStatusFilter(const QString &status);
     static QVariantList statusOptions();
     bool commandBusy() const { return m_commandBusy; }
+    bool warehousesLoading() const { return m_warehouses.loading(); }
+    bool transfersLoading() const { return m_transfers.loading(); }
+    bool stockLoading() const { return m_stock.loading(); }
+    QString warehousesEmpty() const { return m_warehouses.emptyMessage(); }
+    QString transfersEmpty() const { return m_transfers.emptyMessage(); }
+    QString stockEmpty() const { return m_stock.emptyMessage(); }
 
     bool stockOpen() const { return m_stockOpen; }
     QString stockTitle() const;
@@ -174,6 +186,7 @@ signals:
     void canChangeChanged();
     void statusFilterChanged();
     void commandBusyChanged();
+    void loadingChanged();
     void stockChanged();
     void detailsChanged();
     void warehouseOpenChanged();

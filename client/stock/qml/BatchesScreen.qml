@@ -230,7 +230,7 @@ Item {
                     anchors.right: parent.right
                     rows: controller.batches
                     loading: controller.loading
-                    emptyMessage: controller.batches.emptyMessage
+                    emptyMessage: controller.batchesEmpty
                     columns: [
                         {
                             key: "batchNumber",
@@ -301,7 +301,7 @@ Item {
                 }
 
                 Chip {
-                    visible: controller.alerts.count === 0
+                    visible: controller.alertCount === 0
                     label: qsTr("All clear")
                     tone: "success"
                 }
@@ -339,7 +339,7 @@ Item {
                     anchors.right: parent.right
                     rows: controller.alerts
                     loading: controller.loading
-                    emptyMessage: controller.alerts.emptyMessage
+                    emptyMessage: controller.alertsEmpty
                     columns: [
                         {
                             key: "batchNumber",

@@ -43,7 +43,7 @@ Rectangle {
         }
 
         Text {
-            visible: root.picker.results.count === 0
+            visible: root.picker.resultCount === 0
             text: root.picker.emptyMessage
             color: Theme.textMuted
             font.family: Theme.fontFamily
@@ -57,7 +57,7 @@ Rectangle {
 
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(contentHeight, 200)
-            visible: root.picker.results.count > 0
+            visible: root.picker.resultCount > 0
             clip: true
             model: root.picker.results
 

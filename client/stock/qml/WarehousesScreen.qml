@@ -106,8 +106,8 @@ Item {
                 anchors.right: parent.right
                 rows: controller.warehouses
                 rowKey: "id"
-                loading: controller.warehouses.loading
-                emptyMessage: controller.warehouses.emptyMessage
+                loading: controller.warehousesLoading
+                emptyMessage: controller.warehousesEmpty
                 columns: [
                     {
                         key: "name",
@@ -162,8 +162,8 @@ Item {
                     anchors.right: parent.right
                     rows: controller.transfers
                     rowKey: "id"
-                    loading: controller.transfers.loading
-                    emptyMessage: controller.transfers.emptyMessage
+                    loading: controller.transfersLoading
+                    emptyMessage: controller.transfersEmpty
                     columns: [
                         {
                             key: "number",
@@ -326,8 +326,8 @@ Item {
             DataTable {
                 Layout.fillWidth: true
                 rows: controller.stock
-                loading: controller.stock.loading
-                emptyMessage: controller.stock.emptyMessage
+                loading: controller.stockLoading
+                emptyMessage: controller.stockEmpty
                 compact: true
                 columns: [
                     {
