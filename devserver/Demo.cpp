@@ -12,6 +12,7 @@
 #include "devserver/Settings.h"
 #include "devserver/routes/PartyLedger.h"
 #include "devserver/routes/Stock.h"
+#include "devserver/routes/Warehouses.h"
 
 #include <chrono>
 #include <cmath>
@@ -155,6 +156,8 @@ void seedDemo(Db &db, Accounts &accounts) {
     seedDemoEmployees(db, accounts);
     seedDemoBank(db, accounts);
     seedShelfCount(db, accounts);
+    warehouses::seedDemo(db, accounts);
+    batches::seedDemo(db, accounts);
 }
 
 } // namespace devserver

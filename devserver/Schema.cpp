@@ -475,6 +475,81 @@ CREATE TABLE IF NOT EXISTS assistant_conversations (
 CREATE INDEX IF NOT EXISTS assistant_conversations_user
     ON assistant_conversations(tenant_id, user_id, id);
 )sql");
+    // Stock locations. Products keep the business's total stock; other warehouses than MAIN
+    // keep their own rows, and MAIN holds the rest (routes/Warehouses.h).
+    db.executeScript(R"sql(
+CREATE TABLE IF NOT EXISTS warehouses (
+    id          INTEGER PRIMARY KEY,
+    tenant_id   INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    name        TEXT NOT NULL,
+    code        TEXT NOT NULL,   -- upper case
+    address     TEXT NOT NULL DEFAULT '',
+    city        TEXT NOT NULL DEFAULT '',
+    state       TEXT NOT NULL DEFAULT '',
+    pincode     TEXT NOT NULL DEFAULT '',
+    gstin       TEXT NOT NULL DEFAULT '',
+    is_default  INTEGER NOT NULL DEFAULT 0,
+    created_at  TEXT NOT NULL,
+    UNIQUE (tenant_id, code)
+);
+
+CREATE TABLE IF NOT EXISTS warehouse_stock (
+    tenant_id     INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    warehouse_id  INTEGER NOT NULL REFERENCES warehouses(id) ON DELETE CASCADE,
+    product_id    INTEGER NOT NULL REFERENCES products(id) ON DELETE CASCADE,
+    quantity      REAL NOT NULL,
+    PRIMARY KEY (warehouse_id, product_id)
+);
+CREATE INDEX IF NOT EXISTS warehouse_stock_product ON warehouse_stock(tenant_id, product_id);
+
+CREATE TABLE IF NOT EXISTS stock_transfers (
+    id                 INTEGER PRIMARY KEY,
+    tenant_id          INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    transfer_number    TEXT NOT NULL,
+    from_warehouse_id  INTEGER NOT NULL REFERENCES warehouses(id),
+    to_warehouse_id    INTEGER NOT NULL REFERENCES warehouses(id),
+    status             TEXT NOT NULL CHECK (status IN ('draft', 'in_transit', 'received',
+                                                       'cancelled')),
+    notes              TEXT NOT NULL DEFAULT '',
+    transfer_date      TEXT NOT NULL,   -- YYYY-MM-DD, Indian calendar
+    created_by         INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    created_at         TEXT NOT NULL,
+    dispatched_at      TEXT,
+    received_at        TEXT,
+    cancelled_at       TEXT,
+    UNIQUE (tenant_id, transfer_number),
+    CHECK (from_warehouse_id <> to_warehouse_id)
+);
+CREATE INDEX IF NOT EXISTS stock_transfers_status ON stock_transfers(tenant_id, status);
+
+CREATE TABLE IF NOT EXISTS stock_transfer_items (
+    id                 INTEGER PRIMARY KEY,
+    tenant_id          INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    transfer_id        INTEGER NOT NULL REFERENCES stock_transfers(id) ON DELETE CASCADE,
+    product_id         INTEGER NOT NULL REFERENCES products(id),
+    quantity           REAL NOT NULL CHECK (quantity > 0),
+    received_quantity  REAL,
+    batch_number       TEXT
+);
+CREATE INDEX IF NOT EXISTS stock_transfer_items_transfer ON stock_transfer_items(transfer_id);
+
+CREATE TABLE IF NOT EXISTS batches (
+    id                  INTEGER PRIMARY KEY,
+    tenant_id           INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    product_id          INTEGER NOT NULL REFERENCES products(id) ON DELETE CASCADE,
+    warehouse_id        INTEGER REFERENCES warehouses(id) ON DELETE SET NULL,
+    batch_number        TEXT NOT NULL,
+    manufacturing_date  TEXT,   -- YYYY-MM-DD
+    expiry_date         TEXT,   -- YYYY-MM-DD
+    quantity            REAL,
+    cost_price          REAL,
+    mrp                 REAL,
+    created_at          TEXT NOT NULL
+);
+CREATE UNIQUE INDEX IF NOT EXISTS batches_number
+    ON batches(tenant_id, product_id, IFNULL(warehouse_id, 0), batch_number);
+CREATE INDEX IF NOT EXISTS batches_expiry ON batches(tenant_id, expiry_date);
+)sql");
 }
 
 } // namespace devserver

@@ -264,6 +264,8 @@ void Server::Impl::configure() {
     registerEmployeeRoutes(*router);
     registerIntegrationRoutes(*router);
     registerBankRoutes(*router);
+    registerWarehouseRoutes(*router);
+    registerBatchRoutes(*router);
     if (options.faults)
         registerFaultRoutes(*router, faults);
 }

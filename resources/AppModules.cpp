@@ -41,6 +41,8 @@ QVariantMap screenSources() {
         {QStringLiteral("integrations"), view("Admin", "IntegrationsScreen")},
         {QStringLiteral("intelligence"), view("Insight", "IntelligenceScreen")},
         {QStringLiteral("inventory"), view("Stock", "InventoryScreen")},
+        {QStringLiteral("warehouses"), view("Stock", "WarehousesScreen")},
+        {QStringLiteral("batches"), view("Stock", "BatchesScreen")},
         {QStringLiteral("partyLedger"), view("Selling", "PartyLedgerScreen")},
         {QStringLiteral("payments"), view("Selling", "PaymentsScreen")},
         {QStringLiteral("pos"), view("Selling", "PosScreen")},

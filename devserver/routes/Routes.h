@@ -49,6 +49,10 @@ void registerEmployeeRoutes(Router &router);
 void registerIntegrationRoutes(Router &router);
 /// Bank accounts, statement import and reconciliation against payments.
 void registerBankRoutes(Router &router);
+/// Warehouses, their stock and the transfers between them.
+void registerWarehouseRoutes(Router &router);
+/// Batches of a product with their expiry dates.
+void registerBatchRoutes(Router &router);
 /// Only for a server started in fault mode.
 void registerFaultRoutes(Router &router, FaultTable &faults);
 

@@ -32,7 +32,9 @@
 #include "selling/PosController.h"
 #include "selling/ReturnsController.h"
 #include "selling/SalesController.h"
+#include "stock/BatchesController.h"
 #include "stock/InventoryController.h"
+#include "stock/WarehousesController.h"
 #include "support/LocalBackEnd.h"
 #include "ui/ToastCenter.h"
 #include "updates/UpdateDialogController.h"
@@ -296,6 +298,10 @@ private slots:
                 STEP(checkPurchases());
             else if (route.screen == u"inventory")
                 STEP(checkInventory());
+            else if (route.screen == u"warehouses")
+                STEP(checkWarehouses());
+            else if (route.screen == u"batches")
+                STEP(checkBatches());
             else if (route.screen == u"reports")
                 STEP(checkReports());
             else if (route.screen == u"gstr1")
@@ -453,6 +459,49 @@ private:
         inventory->addProduct();
         STEP(check(QStringLiteral("inventory: product form"), QStringLiteral("Product Name *")));
         inventory->form()->setOpen(false);
+    }
+
+    void checkWarehouses() {
+        auto *warehouses = m_window->findChild<stock::WarehousesController *>();
+        QVERIFY(warehouses);
+        QTRY_VERIFY_WITH_TIMEOUT(warehouses->warehouses()->count() > 0, 10000);
+        STEP(check(QStringLiteral("warehouses"), QStringLiteral("+ Add Warehouse")));
+        warehouses->openStock(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!warehouses->stock()->loading(), 10000);
+        STEP(check(QStringLiteral("warehouses: stock"), QStringLiteral("Close")));
+        warehouses->closeStock();
+        warehouses->openWarehouseDialog();
+        STEP(check(QStringLiteral("warehouses: add"), QStringLiteral("Create")));
+        warehouses->closeWarehouseDialog();
+        warehouses->setTab(QStringLiteral("transfers"));
+        QTRY_VERIFY_WITH_TIMEOUT(warehouses->transfers()->count() > 0, 10000);
+        STEP(check(QStringLiteral("transfers"), QStringLiteral("+ New Transfer")));
+        warehouses->openDetails(0);
+        QTRY_VERIFY_WITH_TIMEOUT(warehouses->detailsOpen(), 10000);
+        STEP(check(QStringLiteral("transfers: details"), QStringLiteral("Close")));
+        warehouses->closeDetails();
+        warehouses->openTransferDialog();
+        warehouses->pickFor(0);
+        STEP(check(QStringLiteral("transfers: new"), QStringLiteral("Create Transfer")));
+        warehouses->closeTransferDialog();
+    }
+
+    void checkBatches() {
+        auto *batches = m_window->findChild<stock::BatchesController *>();
+        QVERIFY(batches);
+        QTRY_VERIFY_WITH_TIMEOUT(!batches->loading() && batches->batches()->count() > 0, 10000);
+        STEP(check(QStringLiteral("batches"), QStringLiteral("+ Add Batch")));
+        batches->openDetails(0);
+        STEP(check(QStringLiteral("batches: details"), QStringLiteral("Close")));
+        batches->closeDetails();
+        batches->openAdd();
+        batches->picker()->toggle();
+        STEP(check(QStringLiteral("batches: add"), QStringLiteral("Create Batch")));
+        batches->closeAdd();
+        batches->setTab(QStringLiteral("expiry"));
+        QTRY_VERIFY_WITH_TIMEOUT(!batches->loading() && batches->alertsLoaded(), 10000);
+        STEP(check(QStringLiteral("batches: expiry"), QStringLiteral("Expiry window")));
+        batches->setTab(QStringLiteral("batches"));
     }
 
     void checkReports() {
