@@ -12,10 +12,9 @@
 #include "devserver/routes/Payments.h"
 
 #include "FakeBankService.h"
-#include "host/QmlConfinement.h"
 #include "support/LocalBackEnd.h"
+#include "support/ScreenWindow.h"
 #include "support/Steps.h"
-#include "ui/ToastCenter.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -23,8 +22,6 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QFileInfo>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -425,31 +422,16 @@ private slots:
         session.interfaceReady();
         QVERIFY(QCoro::waitFor(tavel::testing::signIn(&session.api(), owner, password)));
 
-        tavel::ui::ToastCenter toasts;
-        QQmlEngine engine;
-        tavel::host::confineEngine(engine);
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Tavel.Admin\nimport Tavel.Core\n"
-                          "Window { id: w; width: 1280; height: 800; visible: true\n"
-                          "  required property Session session\n"
-                          "  required property var toasts\n"
-                          "  BankScreen { anchors.fill: parent; session: w.session;"
-                          " toasts: w.toasts } }",
-                          QUrl(QStringLiteral("qrc:/tavel/test-bank.qml")));
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        QScopedPointer<QObject> root(component.createWithInitialProperties(
-            {{QStringLiteral("session"), QVariant::fromValue(&session)},
-             {QStringLiteral("toasts"), QVariant::fromValue(&toasts)}}));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        auto *window = qobject_cast<QQuickWindow *>(root.data());
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        auto *screen = root->findChild<BankController *>();
+        tavel::testing::ScreenWindow shown(QStringLiteral("Tavel.Admin"), QStringLiteral("BankScreen"), &session);
+        QVERIFY2(shown.window(), qPrintable(shown.error()));
+        QVERIFY(shown.activate());
+        QQuickWindow *window = shown.window();
+        auto *screen = shown.find<BankController>();
         QVERIFY(screen);
         QTRY_COMPARE(screen->account(), QStringLiteral("HDFC Current"));
         QTRY_COMPARE(screen->total(), QStringLiteral("0"));
 
-        auto *chooser = root->findChild<QObject *>(QStringLiteral("statementChooser"));
+        auto *chooser = shown.find<QObject>(QStringLiteral("statementChooser"));
         QVERIFY(chooser);
         // Where the shop keeps its statements.
         chooser->setProperty("currentFolder",

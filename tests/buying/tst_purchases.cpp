@@ -19,18 +19,15 @@
 #include "devserver/Db.h"
 #include "devserver/routes/Purchases.h"
 #include "devserver/routes/Stock.h"
-#include "host/QmlConfinement.h"
 #include "selling/PosController.h"
 #include "selling/PosSearchController.h"
 #include "support/LocalBackEnd.h"
+#include "support/ScreenWindow.h"
 #include "support/Steps.h"
-#include "ui/ToastCenter.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -661,26 +658,11 @@ private slots:
         session.interfaceReady();
         QVERIFY(QCoro::waitFor(tavel::testing::signIn(&session.api(), kOwner, kPassword)));
 
-        tavel::ui::ToastCenter toasts;
-        QQmlEngine engine;
-        tavel::host::confineEngine(engine);
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Tavel.Buying\nimport Tavel.Core\n"
-                          "Window { id: w; width: 1280; height: 800; visible: true\n"
-                          "  required property Session session\n"
-                          "  required property var toasts\n"
-                          "  PurchasesScreen { anchors.fill: parent; session: w.session;"
-                          " toasts: w.toasts } }",
-                          QUrl(QStringLiteral("qrc:/tavel/test-purchases.qml")));
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        QScopedPointer<QObject> root(component.createWithInitialProperties(
-            {{QStringLiteral("session"), QVariant::fromValue(&session)},
-             {QStringLiteral("toasts"), QVariant::fromValue(&toasts)}}));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        auto *window = qobject_cast<QQuickWindow *>(root.data());
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        auto *screen = root->findChild<PurchasesController *>();
+        tavel::testing::ScreenWindow shown(QStringLiteral("Tavel.Buying"), QStringLiteral("PurchasesScreen"), &session);
+        QVERIFY2(shown.window(), qPrintable(shown.error()));
+        QVERIFY(shown.activate());
+        QQuickWindow *window = shown.window();
+        auto *screen = shown.find<PurchasesController>();
         QVERIFY(screen);
         NewPurchaseController *form = screen->newPurchase();
         QTRY_VERIFY(form->supplierListMode());

@@ -16,10 +16,9 @@
 #include "devserver/Db.h"
 #include "devserver/routes/Sales.h"
 #include "devserver/routes/Stock.h"
-#include "host/QmlConfinement.h"
 #include "support/LocalBackEnd.h"
+#include "support/ScreenWindow.h"
 #include "support/Steps.h"
-#include "ui/ToastCenter.h"
 
 #include "AppModules.h"
 
@@ -27,8 +26,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -599,26 +596,11 @@ private slots:
         const QString invoice = sell(3);
         tavel::offline::ManualNetworkFlag *flag = nullptr;
         auto session = counter(&flag);
-        tavel::ui::ToastCenter toasts;
-        QQmlEngine engine;
-        tavel::host::confineEngine(engine);
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Tavel.Selling\nimport Tavel.Core\n"
-                          "Window { id: w; width: 1280; height: 800; visible: true\n"
-                          "  required property Session session\n"
-                          "  required property var toasts\n"
-                          "  ReturnsScreen { anchors.fill: parent; session: w.session;"
-                          " toasts: w.toasts } }",
-                          QUrl(QStringLiteral("qrc:/tavel/test-returns.qml")));
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        QScopedPointer<QObject> root(component.createWithInitialProperties(
-            {{QStringLiteral("session"), QVariant::fromValue(session.get())},
-             {QStringLiteral("toasts"), QVariant::fromValue(&toasts)}}));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        auto *window = qobject_cast<QQuickWindow *>(root.data());
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        auto *c = root->findChild<ReturnsController *>();
+        tavel::testing::ScreenWindow shown(QStringLiteral("Tavel.Selling"), QStringLiteral("ReturnsScreen"), session.get());
+        QVERIFY2(shown.window(), qPrintable(shown.error()));
+        QVERIFY(shown.activate());
+        QQuickWindow *window = shown.window();
+        auto *c = shown.find<ReturnsController>();
         QVERIFY(c);
         using tavel::testing::tabTo;
 
