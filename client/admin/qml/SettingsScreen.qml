@@ -452,7 +452,7 @@ Item {
                                 {
                                     key: "time",
                                     header: qsTr("Queued"),
-                                    width: 210
+                                    width: 240
                                 },
                                 {
                                     key: "error",
