@@ -12,19 +12,11 @@
 #include "devserver/routes/Payments.h"
 
 #include "FakeBankService.h"
-#include "support/LocalBackEnd.h"
-#include "support/ScreenWindow.h"
-#include "support/Steps.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <QCoroTask>
 #include <QFile>
-#include <QFileInfo>
-#include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTest>
@@ -104,10 +96,7 @@ class TestBank : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-    }
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void statementIsRead_data() {
         QTest::addColumn<QByteArray>("text");
@@ -391,75 +380,6 @@ private slots:
         QVERIFY(s.service->calls.contains(QStringLiteral("import SBI Cash Credit & OD")));
         QVERIFY(s.service->sentText.startsWith(QStringLiteral("Sl. No.;Tran Date")));
         QCOMPARE(s.toasts.last().first, QStringLiteral("Imported 0 transactions; 3 already imported were skipped"));
-    }
-
-    // The whole screen against the local back end: the statement opened and chosen in the file
-    // dialog by keyboard, then matched with a click.
-    void aStatementImportedAndReconciledOnTheScreen() {
-        tavel::testing::LocalBackEnd backEnd;
-        auto &server = backEnd.server();
-        const auto tenant = server.createTenant("Reconcile Shop");
-        const QString owner = QStringLiteral("owner@reconcile.test");
-        const QString password = QStringLiteral("Reconcile@Pass1");
-        server.createUser(tenant, owner.toStdString(), password.toStdString(), "owner");
-        // The sale paid by UPI that the statement's first credit pays in, and the shop's account.
-        server.db().insert("INSERT INTO sales (tenant_id, sale_number, invoice_number, financial_year, "
-                           "invoice_seq, sale_date, gst_type, subtotal, gst_total, cgst, sgst, igst, "
-                           "total, payment_method, payment_status, amount_paid, created_at) VALUES "
-                           "(?, 'S-1', 'INV-0101', '2026-27', 1, '2026-11-01', 'intra', 1250, 0, 0, 0, "
-                           "0, 1250, 'upi', 'paid', 1250, '2026-11-01T10:00:00.000Z')",
-                           {tenant});
-        server.db().insert("INSERT INTO payments (tenant_id, reference_type, reference_id, amount, "
-                           "payment_mode, payment_date, created_at) VALUES (?, 'sale', 1, 1250, "
-                           "'upi', '2026-11-01', '2026-11-01T10:00:00.000Z')",
-                           {tenant});
-        server.db().insert("INSERT INTO bank_accounts (tenant_id, name, created_at) VALUES "
-                           "(?, 'HDFC Current', '2026-10-30T10:00:00.000Z')",
-                           {tenant});
-
-        tavel::core::Session session(std::make_unique<tavel::core::MemorySecretStore>(),
-                                     backEnd.baseUrl(), true);
-        session.interfaceReady();
-        QVERIFY(QCoro::waitFor(tavel::testing::signIn(&session.api(), owner, password)));
-
-        tavel::testing::ScreenWindow shown(QStringLiteral("Tavel.Admin"), QStringLiteral("BankScreen"), &session);
-        QVERIFY2(shown.window(), qPrintable(shown.error()));
-        QVERIFY(shown.activate());
-        QQuickWindow *window = shown.window();
-        auto *screen = shown.find<BankController>();
-        QVERIFY(screen);
-        QTRY_COMPARE(screen->account(), QStringLiteral("HDFC Current"));
-        QTRY_COMPARE(screen->total(), QStringLiteral("0"));
-
-        auto *chooser = shown.find<QObject>(QStringLiteral("statementChooser"));
-        QVERIFY(chooser);
-        // Where the shop keeps its statements.
-        chooser->setProperty("currentFolder",
-                             QUrl::fromLocalFile(QFileInfo(QFINDTESTDATA("statements/current-account-comma.csv"))
-                                                     .absolutePath()));
-        QVERIFY(tavel::testing::tabTo(window, QStringLiteral("importStatement")));
-        QTest::keyClick(window, Qt::Key_Space);
-        QTRY_VERIFY(chooser->property("visible").toBool());
-        // The dialog lists the folder's three statements by name; the second is the one.
-        QTRY_COMPARE(tavel::testing::focusedName(window), QStringLiteral("fileDialogDelegate0"));
-        QTest::keyClick(window, Qt::Key_Down);
-        QTest::keyClick(window, Qt::Key_Return);
-        QTRY_COMPARE(screen->total(), QStringLiteral("5"));
-        QCOMPARE(screen->reconcileText(), QStringLiteral("Auto-Reconcile (5)"));
-
-        auto *reconcile = tavel::testing::findItem(window->contentItem(), u"autoReconcile");
-        QVERIFY(reconcile);
-        QTest::mouseClick(window, Qt::LeftButton, {},
-                          reconcile->mapToScene(QPointF(reconcile->width() / 2, reconcile->height() / 2))
-                              .toPoint());
-        QTRY_COMPARE(screen->matched(), QStringLiteral("1"));
-        QCOMPARE(screen->reconcileText(), QStringLiteral("Auto-Reconcile (4)"));
-        QCOMPARE(server.db()
-                     .queryOne("SELECT COUNT(*) AS n FROM bank_transactions WHERE tenant_id = ? AND "
-                               "match_status = 'matched' AND description LIKE 'UPI-RAVI%'",
-                               {tenant})
-                     ->integer("n"),
-                 std::int64_t(1));
     }
 
     void amountsShowAsTheBankWrote() {

@@ -36,6 +36,9 @@ public:
         m_error = component.errorString();
     }
 
+    ScreenWindow(const ScreenWindow &) = delete;
+    ScreenWindow &operator=(const ScreenWindow &) = delete;
+
     /// The window, null when the screen did not load (error() says why).
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_root.get()); }
     QString error() const { return m_error; }
