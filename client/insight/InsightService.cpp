@@ -30,15 +30,6 @@ QString pathOf(const QString &kind) {
     return {};
 }
 
-core::QueryParams range(const QString &from, const QString &to) {
-    core::QueryParams params;
-    if (!from.isEmpty())
-        params.append({QStringLiteral("from"), from});
-    if (!to.isEmpty())
-        params.append({QStringLiteral("to"), to});
-    return params;
-}
-
 // Free coroutines over what they need alone, so that nothing of the service is touched after a
 // suspension.
 
@@ -51,13 +42,13 @@ QCoro::Task<QJsonValue> fetchReport(core::ApiClient *api, QString kind, QString 
         if (!to.isEmpty())
             params.append({QStringLiteral("as_of"), to});
     } else if (kind != u"inventory") {
-        params = range(from, to);
+        params = periodParams(from, to);
     }
     co_return co_await api->get(path, std::move(params));
 }
 
 QCoro::Task<QJsonValue> fetchSummary(core::ApiClient *api, QString from, QString to) {
-    co_return co_await api->get(QStringLiteral("/api/v1/reports/summary"), range(from, to));
+    co_return co_await api->get(QStringLiteral("/api/v1/reports/summary"), periodParams(from, to));
 }
 
 QCoro::Task<QByteArray> fetchBytes(core::ApiClient *api, QString path, core::QueryParams params) {
@@ -122,6 +113,15 @@ InsightService *InsightService::of(core::Session *session) {
     InsightService *made = service.get();
     session->addService(std::move(service));
     return made;
+}
+
+core::QueryParams periodParams(const QString &from, const QString &to) {
+    core::QueryParams params;
+    if (!from.isEmpty())
+        params.append({QStringLiteral("from"), from});
+    if (!to.isEmpty())
+        params.append({QStringLiteral("to"), to});
+    return params;
 }
 
 } // namespace tavel::insight

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/QueryParams.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QJsonValue>
@@ -40,5 +42,8 @@ public:
     /// and kept by the session on first use. Null without a session.
     static InsightService *of(core::Session *session);
 };
+
+/// The query keys of a period: `from` and `to`, each only when given.
+core::QueryParams periodParams(const QString &from, const QString &to);
 
 } // namespace tavel::insight

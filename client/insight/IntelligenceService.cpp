@@ -1,5 +1,6 @@
 #include "IntelligenceService.h"
 
+#include "InsightService.h"
 #include "core/ApiClient.h"
 #include "core/Session.h"
 
@@ -21,15 +22,6 @@ QString pathOf(const QString &tab) {
     return {};
 }
 
-core::QueryParams range(const QString &from, const QString &to) {
-    core::QueryParams params;
-    if (!from.isEmpty())
-        params.append({QStringLiteral("from"), from});
-    if (!to.isEmpty())
-        params.append({QStringLiteral("to"), to});
-    return params;
-}
-
 // Free coroutines over what they need alone, so that nothing of the service is touched after a
 // suspension.
 
@@ -41,7 +33,7 @@ QCoro::Task<QJsonValue> fetchAnalysis(core::ApiClient *api, QString tab, QString
     // destroys a temporary of one inside a coroutine twice.)
     core::QueryParams params;
     if (tab != u"demand")
-        params = range(from, to);
+        params = periodParams(from, to);
     co_return co_await api->get(path, std::move(params));
 }
 
@@ -62,7 +54,7 @@ public:
         return fetchAnalysis(&m_session.api(), std::move(tab), std::move(from), std::move(to));
     }
     QCoro::Task<QJsonValue> reportsSummary(QString from, QString to) override {
-        return fetch(&m_session.api(), QStringLiteral("/api/v1/reports/summary"), range(from, to));
+        return fetch(&m_session.api(), QStringLiteral("/api/v1/reports/summary"), periodParams(from, to));
     }
     QCoro::Task<QJsonValue> ask(QString question) override {
         return post(&m_session.api(), QStringLiteral("/api/v1/tavel/query"),
