@@ -220,9 +220,10 @@ def keyboard_sale(keys, frames, codes, pdf_dir, receipt_key):
         time.sleep(1)
         keys.count["rescans"] = keys.count.get("rescans", 0) + 1
         keys.scan(spare.pop(0))
-    # From the search field to "Customer name *": each cart line's quantity, price and remove
-    # button, then "Select".
-    keys.key("Tab", "customer", times=3 * frames.last()[1] + 2)
+    # F12 with no walk-in named puts the keyboard in "Customer name *"; the name, Tab, the phone,
+    # and F12 again opens the checkout.
+    keys.key("F12", "customer")
+    time.sleep(0.3)
     keys.type("Ravi Kumar", "customer")
     keys.key("Tab", "customer")
     keys.type("9876543210", "customer")

@@ -4,8 +4,8 @@
 # point of sale), the search typed, then
 #   - the time from the program's start until its products arrived and until the first search
 #     result showed (the program writes both lines when TAVEL_TRACE_SEARCH is set), and
-#   - its proportional set size (PSS) and resident size from /proc/PID/smaps_rollup, once the
-#     results are shown.
+#   - its proportional set size (PSS) and resident size from /proc/PID/smaps_rollup, at the
+#     sign-in form and once the results are shown.
 #
 # The program talks to the back end whose address it was built with, so it needs a build
 # configured for the local one:
@@ -79,6 +79,8 @@ for _ in $(seq 300); do
 done
 [ -n "$window" ] || { echo "the program showed no window" >&2; cat "$work/app.log" >&2; exit 1; }
 sleep 3
+# The program's own size, before any product is loaded.
+signin_memory=$(grep -E "^(Rss|Pss|Pss_Anon|Pss_File|Pss_Shmem):" "/proc/$app/smaps_rollup")
 # No window manager runs on the virtual server, so the form is clicked: the email field, the
 # password field and "Sign In" sit at these places of the 1280x800 window.
 xdotool mousemove --window "$window" 468 422 click 1
@@ -101,4 +103,7 @@ sleep 2
 echo "products listed: $products (search: \"$search\")"
 echo "sign-in clicked at $(((signed_in - started) / 1000000)) ms"
 grep "tavel-trace:" "$work/app.log"
+echo "at the sign-in form:"
+echo "$signin_memory"
+echo "with the products loaded and the results shown:"
 grep -E "^(Rss|Pss|Pss_Anon|Pss_File|Pss_Shmem):" "/proc/$app/smaps_rollup"

@@ -89,11 +89,12 @@ std::pair<QString, QString> completedToast(const CheckoutFigures &f) {
     return {QStringLiteral("Sale saved — full amount due"), QStringLiteral("info")};
 }
 
-std::optional<QString> walkInProblem(const WalkIn &walkIn) {
+std::optional<WalkInProblem> walkInProblem(const WalkIn &walkIn) {
     if (walkIn.name.trimmed().isEmpty())
-        return QStringLiteral("Customer name is required");
+        return WalkInProblem{QStringLiteral("Customer name is required"), QStringLiteral("name")};
     if (walkIn.phone.trimmed().size() < 7)
-        return QStringLiteral("Customer phone number is required");
+        return WalkInProblem{QStringLiteral("Customer phone number is required"),
+                             QStringLiteral("phone")};
     return std::nullopt;
 }
 

@@ -54,8 +54,12 @@ struct WalkIn {
     QString age;
 };
 
-/// Why checkout cannot open for a walk-in, or nothing.
-std::optional<QString> walkInProblem(const WalkIn &walkIn);
+/// Why checkout cannot open for a walk-in: the message and the field to fill ("name" or "phone").
+struct WalkInProblem {
+    QString message;
+    QString field;
+};
+std::optional<WalkInProblem> walkInProblem(const WalkIn &walkIn);
 
 /// The sale's `customer` object: the chosen customer, or the walk-in.
 QJsonObject saleCustomer(const std::optional<CustomerRecord> &chosen, const WalkIn &walkIn);

@@ -78,7 +78,7 @@ void PosCheckoutController::open() {
                     QStringLiteral("warning"));
         return;
     }
-    if (const auto problem = m_customer.problem()) {
+    if (const auto problem = m_customer.checkForCheckout()) {
         emit notify(*problem, QStringLiteral("error"));
         return;
     }

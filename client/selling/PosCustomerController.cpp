@@ -62,8 +62,14 @@ void PosCustomerController::setPickerOpen(bool open) {
     emit pickerOpenChanged();
 }
 
-std::optional<QString> PosCustomerController::problem() const {
-    return m_chosen ? std::nullopt : pos::walkInProblem(m_walkIn);
+std::optional<QString> PosCustomerController::checkForCheckout() {
+    if (m_chosen)
+        return std::nullopt;
+    const std::optional<pos::WalkInProblem> problem = pos::walkInProblem(m_walkIn);
+    if (!problem)
+        return std::nullopt;
+    emit fieldRequested(problem->field);
+    return problem->message;
 }
 
 void PosCustomerController::choose(int row) {

@@ -56,8 +56,9 @@ public:
     bool pickerOpen() const { return m_pickerOpen; }
     void setPickerOpen(bool open);
 
-    /// Why the sale cannot go to checkout with this customer, or nothing.
-    std::optional<QString> problem() const;
+    /// Why the sale cannot go to checkout with this customer, or nothing. A walk-in's field
+    /// that is missing is asked for (fieldRequested), so the cashier types straight into it.
+    std::optional<QString> checkForCheckout();
     /// The sale's `customer` object.
     QJsonObject saleCustomer() const { return pos::saleCustomer(m_chosen, m_walkIn); }
 
@@ -72,6 +73,8 @@ signals:
     void customersChanged();
     void customerChanged();
     void pickerOpenChanged();
+    /// The walk-in field to take the keyboard: "name" or "phone".
+    void fieldRequested(const QString &field);
 
 private:
     QPointer<PosService> m_service;

@@ -1361,6 +1361,34 @@ private slots:
         QVERIFY(!c->session->saleOpen());
     }
 
+    // F12 with a walk-in's field missing says so and puts the keyboard in that field, so a
+    // cashier fills it and presses F12 again without reaching for the mouse.
+    void checkoutByKeyboardAsksForTheMissingField() {
+        auto c = counter(QStringLiteral("keyboard-checkout.sqlite"));
+        const auto screen = screenOf(*c);
+        QVERIFY(screen);
+        selling::PosController &pos = *screen->pos;
+        QSignalSpy notes(&pos, &selling::PosController::notify);
+        pos.addProduct(pos.search()->products().products().at(0).id);
+        const auto type = [&](const QString &text) {
+            for (const QChar ch : text)
+                QTest::keyClick(screen->window, ch.toLatin1());
+        };
+        screen->keys({Qt::Key_F12});
+        QCOMPARE(notes.last().first().toString(), QStringLiteral("Customer name is required"));
+        QTRY_VERIFY(screen->field("posWalkInName")->hasActiveFocus());
+        type(QStringLiteral("Ravi"));
+        screen->keys({Qt::Key_F12});
+        QCOMPARE(notes.last().first().toString(),
+                 QStringLiteral("Customer phone number is required"));
+        QTRY_VERIFY(screen->field("posWalkInPhone")->hasActiveFocus());
+        type(QStringLiteral("9876543210"));
+        screen->keys({Qt::Key_F12});
+        QVERIFY(pos.checkout()->dialogOpen());
+        QCOMPARE(pos.customer()->walkInName(), QStringLiteral("Ravi"));
+        QCOMPARE(pos.customer()->walkInPhone(), QStringLiteral("9876543210"));
+    }
+
     void aScanNeverConfirmsTheCheckout() {
         auto c = counter(QStringLiteral("guard.sqlite"));
         QQmlEngine engine;

@@ -6,13 +6,22 @@ import Tavel.Core
 import Tavel.Selling
 import Tavel.Ui
 
-// Who buys: the chosen customer with "Change" and "Clear", or the walk-in's name, phone and age.
+// Who buys: the chosen customer with "Change" and "Clear", or the walk-in's name, phone and age;
+// the walk-in field that checkout finds missing takes the keyboard.
 Card {
     id: root
 
     required property PosCustomerController customer
 
     padding: "sm"
+
+    Connections {
+        target: root.customer
+
+        function onFieldRequested(field: string) {
+            (field === "phone" ? phoneField : nameField).focusField();
+        }
+    }
 
     ColumnLayout {
         width: parent.width
@@ -69,6 +78,8 @@ Card {
             }
         }
         Input {
+            id: nameField
+
             objectName: "posWalkInName"
             Layout.fillWidth: true
             visible: !root.customer.hasCustomer
@@ -77,6 +88,8 @@ Card {
             onTextEdited: root.customer.walkInName = text
         }
         Input {
+            id: phoneField
+
             objectName: "posWalkInPhone"
             Layout.fillWidth: true
             visible: !root.customer.hasCustomer
