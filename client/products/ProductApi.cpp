@@ -3,8 +3,12 @@
 #include "core/ApiClient.h"
 #include "core/ApiError.h"
 
+#include <QCoroFuture>
 #include <QJsonArray>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
 
 namespace tavel::products::productapi {
 
@@ -51,7 +55,26 @@ QCoro::Task<CataloguePtr> listCatalogue(core::ApiClient *api, ProductQuery query
     // The list can be the whole catalogue: read from its bytes, not through QJsonDocument.
     const core::RawAnswer answer =
         co_await api->getBytes(QStringLiteral("/api/products"), paramsOf(query));
-    co_return catalogueFromBytes(answer.bytes);
+    // A large shop's list takes a good part of a second to read: it is read on a worker thread,
+    // so that the window keeps taking keys and painting meanwhile. The catalogue it makes is
+    // never changed afterwards, so it is safe to hand over.
+    struct Read {
+        CataloguePtr catalogue;
+        std::exception_ptr failure;
+    };
+    // Started in a statement of its own: GCC 12 destroys a lambda made inside a co_await
+    // expression twice.
+    QFuture<Read> reading = QtConcurrent::run([bytes = answer.bytes]() -> Read {
+        try {
+            return {catalogueFromBytes(bytes), nullptr};
+        } catch (...) {
+            return {nullptr, std::current_exception()};
+        }
+    });
+    const Read read = co_await reading;
+    if (read.failure)
+        std::rethrow_exception(read.failure);
+    co_return read.catalogue;
 }
 
 QCoro::Task<ProductRecord> createProduct(core::ApiClient *api, QJsonObject body) {

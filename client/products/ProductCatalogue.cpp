@@ -148,16 +148,23 @@ bool isAscii(std::string_view s) {
     return true;
 }
 
-void appendLowered(std::string_view s, QByteArray &out) {
-    if (isAscii(s)) {
-        const qsizetype at = out.size();
-        out.append(s.data(), qsizetype(s.size()));
-        for (char *c = out.data() + at, *end = out.data() + out.size(); c != end; ++c)
-            if (*c >= 'A' && *c <= 'Z')
-                *c = char(*c + ('a' - 'A'));
-        return;
+void appendLowered(std::string_view s, std::string &out) {
+    // One pass that the compiler vectorises: copy with ASCII capitals lowered, noting any byte
+    // past ASCII; such a text is lowered again as Unicode.
+    const std::size_t at = out.size();
+    out.resize(at + s.size());
+    char *to = out.data() + at;
+    unsigned char seen = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        seen |= c;
+        to[i] = char(c + (static_cast<unsigned char>(c - 'A') < 26 ? 'a' - 'A' : 0));
     }
-    out += QString::fromUtf8(s.data(), qsizetype(s.size())).toLower().toUtf8();
+    if (seen < 0x80)
+        return;
+    out.resize(at);
+    const QByteArray lowered = QString::fromUtf8(s.data(), qsizetype(s.size())).toLower().toUtf8();
+    out.append(lowered.constData(), std::size_t(lowered.size()));
 }
 
 /// FNV-1a of the bytes, each ASCII capital read as its small letter when `lower`.
@@ -395,7 +402,7 @@ std::optional<qsizetype> ProductCatalogue::rowOfId(QStringView id) const {
     return std::nullopt;
 }
 
-bool ProductCatalogue::appendSearchText(qsizetype row, QByteArray &out) const {
+bool ProductCatalogue::appendSearchText(qsizetype row, std::string &out) const {
     const Row &r = m_rows.at(std::size_t(row));
     const auto name = utf8(r.name);
     const auto sku = utf8(r.sku);

@@ -80,7 +80,7 @@ public:
     /// Appends the product's search text ("name \x1f sku \x1f barcode", lower-cased, as
     /// ProductSearchIndex::haystack gives it) in UTF-8; false (and nothing appended) when one
     /// of its texts is not well-formed UTF-16.
-    bool appendSearchText(qsizetype row, QByteArray &out) const;
+    bool appendSearchText(qsizetype row, std::string &out) const;
 
     /// Bytes held by the records, texts and indexes, for the memory figures.
     qsizetype heldBytes() const;

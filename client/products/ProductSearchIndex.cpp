@@ -105,17 +105,18 @@ QString ProductSearchIndex::haystack(const ProductRecord &p) {
 }
 
 void ProductSearchIndex::build(const QList<ProductRecord> &products) {
-    QByteArray text;
+    std::string text;
     std::vector<std::uint32_t> starts;
     starts.reserve(std::size_t(products.size()) + 1);
     // About 50 bytes a product in a shop's catalogue; one reserve saves most regrowth.
-    text.reserve(products.size() * 56 + padding);
+    text.reserve(std::size_t(products.size()) * 56 + padding);
     bool wellFormed = true;
     for (const ProductRecord &p : products) {
         starts.push_back(std::uint32_t(text.size()));
         const QString own = haystack(p);
         wellFormed = wellFormed && own.isValidUtf16();
-        text += own.toUtf8();
+        const QByteArray utf8 = own.toUtf8();
+        text.append(utf8.constData(), std::size_t(utf8.size()));
         text += productEnd;
     }
     // A lone surrogate (a broken text from the back end) has no UTF-8 form of its own; such a
@@ -129,17 +130,17 @@ void ProductSearchIndex::build(const QList<ProductRecord> &products) {
     m_texts16 = std::move(texts16);
     starts.push_back(std::uint32_t(text.size()));
     text.append(padding, '\0');
-    text.squeeze();
+    text.shrink_to_fit();
     m_text = std::move(text);
     m_starts = std::move(starts);
 }
 
 void ProductSearchIndex::build(const ProductCatalogue &catalogue) {
     const qsizetype count = catalogue.size();
-    QByteArray text;
+    std::string text;
     std::vector<std::uint32_t> starts;
     starts.reserve(std::size_t(count) + 1);
-    text.reserve(count * 56 + padding);
+    text.reserve(std::size_t(count) * 56 + padding);
     bool wellFormed = true;
     for (qsizetype row = 0; row < count && wellFormed; ++row) {
         starts.push_back(std::uint32_t(text.size()));
@@ -154,7 +155,7 @@ void ProductSearchIndex::build(const ProductCatalogue &catalogue) {
     m_texts16.clear();
     starts.push_back(std::uint32_t(text.size()));
     text.append(padding, '\0');
-    text.squeeze();
+    text.shrink_to_fit();
     m_text = std::move(text);
     m_starts = std::move(starts);
 }
@@ -178,7 +179,7 @@ QList<qsizetype> ProductSearchIndex::find(QStringView query, qsizetype limit) co
             const std::size_t start = m_starts[std::size_t(row)];
             const QString own =
                 m_texts16.isEmpty()
-                    ? QString::fromUtf8(m_text.constData() + start,
+                    ? QString::fromUtf8(m_text.data() + start,
                                         qsizetype(m_starts[std::size_t(row) + 1] - start - 1))
                     : m_texts16.at(row);
             if (own.contains(lowered))
@@ -189,7 +190,7 @@ QList<qsizetype> ProductSearchIndex::find(QStringView query, qsizetype limit) co
     const QByteArray needleBytes = lowered.toUtf8();
     const std::string_view needle(needleBytes.constData(), std::size_t(needleBytes.size()));
     const std::size_t end = m_starts.back();
-    const std::string_view text(m_text.constData(), end);
+    const std::string_view text(m_text.data(), end);
 
     const auto textOf = [&](qsizetype row) {
         const std::size_t start = m_starts[std::size_t(row)];
@@ -223,7 +224,7 @@ QList<qsizetype> ProductSearchIndex::find(QStringView query, qsizetype limit) co
 }
 
 qsizetype ProductSearchIndex::heldBytes() const {
-    qsizetype held = m_text.capacity() + qsizetype(m_starts.capacity() * sizeof(std::uint32_t));
+    qsizetype held = qsizetype(m_text.capacity()) + qsizetype(m_starts.capacity() * sizeof(std::uint32_t));
     for (const QString &text : m_texts16)
         held += text.capacity() * qsizetype(sizeof(QChar));
     return held;

@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tavel::products {
@@ -40,7 +41,7 @@ public:
 
 private:
     /// Every product's text, each followed by a NUL, then zero padding for the vector loads.
-    QByteArray m_text;
+    std::string m_text;
     /// Where each product's text starts in m_text, then one entry past the last.
     std::vector<std::uint32_t> m_starts;
     /// Every product's text as UTF-16, kept only when one of them is not well-formed UTF-16.

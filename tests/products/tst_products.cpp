@@ -648,6 +648,16 @@ private slots:
         const auto page = probe.list(session.get(), query);
         QCOMPARE(page.size(), 1);
         QVERIFY(probe.list(session.get(), {}).size() >= 2);
+        QVERIFY(probe.failure.isEmpty());
+
+        // The list is read on a worker thread; a page that is not the list still fails the call
+        // with the usual message.
+        m_backEnd->setFault("/api/products", devserver::FaultMode::Malformed);
+        QVERIFY(probe.list(session.get(), {}).isEmpty());
+        m_backEnd->clearFaults();
+        QVERIFY2(probe.failure.startsWith(
+                     QStringLiteral("The server sent an answer that could not be read")),
+                 qPrintable(probe.failure));
     }
 
     // --- the scanner ---------------------------------------------------------------------------
@@ -794,6 +804,8 @@ private:
                 try {
                     *out = co_await std::move(t);
                 } catch (const core::ApiError &e) {
+                    *error = e.message();
+                } catch (const core::ClientError &e) {
                     *error = e.message();
                 }
             }(std::move(task), &result, &failure));
