@@ -149,8 +149,8 @@ bool isAscii(std::string_view s) {
 }
 
 void appendLowered(std::string_view s, std::string &out) {
-    // One pass that the compiler vectorises: copy with ASCII capitals lowered, noting any byte
-    // past ASCII; such a text is lowered again as Unicode.
+    // One pass: copy with ASCII capitals lowered, noting any byte past ASCII; such a text is
+    // lowered again as Unicode.
     const std::size_t at = out.size();
     out.resize(at + s.size());
     char *to = out.data() + at;

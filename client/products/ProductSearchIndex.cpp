@@ -224,7 +224,8 @@ QList<qsizetype> ProductSearchIndex::find(QStringView query, qsizetype limit) co
 }
 
 qsizetype ProductSearchIndex::heldBytes() const {
-    qsizetype held = qsizetype(m_text.capacity()) + qsizetype(m_starts.capacity() * sizeof(std::uint32_t));
+    qsizetype held = qsizetype(m_text.capacity()) +
+                     qsizetype(m_starts.capacity() * sizeof(std::uint32_t));
     for (const QString &text : m_texts16)
         held += text.capacity() * qsizetype(sizeof(QChar));
     return held;
