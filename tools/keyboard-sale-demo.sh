@@ -1,11 +1,12 @@
 #!/bin/bash
 # Sells at the counter with the scanner and the keyboard alone, in the real program under a
 # virtual X server: signs in, scans a demo barcode (xdotool types it at a scanner's pace), types
-# the walk-in customer at a person's pace, opens checkout with F12, enters the amount received
-# and confirms with Enter. Then the back end becomes unreachable (its fault mode drops every
-# call): a second walk-in pays part of the bill, the sale is queued, and once the back end is back
-# the queue replays it; the script checks that the customer's receivable shows the amount
-# received. Pictures of each step go to OUT (default /tmp/keyboard-sale).
+# the walk-in customer at a person's pace (F12 with no customer named puts the keyboard in the
+# name field), opens checkout with F12, enters the amount received and confirms with Enter. Then
+# the back end becomes unreachable (its fault mode drops every call): a second walk-in pays part
+# of the bill, the sale is queued, and once the back end is back the queue replays it; the script
+# checks that the customer's receivable shows the amount received. Pictures of each step go to
+# OUT (default /tmp/keyboard-sale).
 #
 #   xvfb-run -a -s "-screen 0 1280x800x24" tools/keyboard-sale-demo.sh BUILD_DIR [OUT]
 #
@@ -40,7 +41,8 @@ xdotool type --delay 120 'Sharma@Owner1'; xdotool key Return
 shot 1-signed-in 4
 xdotool type --delay 10 "$code"; xdotool key Return          # the scanner
 shot 2-scanned
-for _ in 1 2 3 4 5; do xdotool key Tab; done                 # to "Customer name *"
+xdotool key F12                                              # no walk-in named: to "Customer name *"
+sleep 0.5
 xdotool type --delay 120 'Ravi Kumar'; xdotool key Tab
 xdotool type --delay 120 '9876543210'
 xdotool key F12
@@ -56,7 +58,8 @@ curl -s -X POST localhost:8787/__faults -d '{"path":"*","mode":"drop_before"}' >
 sleep 4
 xdotool type --delay 10 "$code"; xdotool key Return
 sleep 1
-for _ in 1 2 3 4 5; do xdotool key Tab; done
+xdotool key F12
+sleep 0.5
 xdotool type --delay 120 'Meena Joshi'; xdotool key Tab
 xdotool type --delay 120 '9822012345'
 xdotool key F12
