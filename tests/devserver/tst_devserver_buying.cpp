@@ -7,6 +7,8 @@
 #include "devserver/routes/Purchases.h"
 #include "devserver/routes/Stock.h"
 
+#include "HttpCall.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -15,23 +17,12 @@
 #include <memory>
 #include <optional>
 
+using devtest::Answer;
+using devtest::qs;
 using nlohmann::json;
 namespace bd = devserver::businessday;
 
 namespace {
-
-QString qs(const json &j) {
-    return QString::fromStdString(j.is_string() ? j.get<std::string>() : j.dump());
-}
-
-struct Answer {
-    int status = 0;
-    json parsed;
-    bool replayed = false;
-
-    const json &data() const { return parsed["data"]; }
-    QString message() const { return qs(parsed.value("message", std::string())); }
-};
 
 /// A shop of its own with its owner's and its staff member's tokens.
 struct Shop {
@@ -76,21 +67,7 @@ private:
 
 Answer TestDevServerBuying::call(const std::string &method, const std::string &path,
                                  const std::string &token, const std::optional<json> &body) {
-    httplib::Client client("127.0.0.1", m_server->port());
-    client.set_read_timeout(10, 0);
-    const httplib::Headers headers{{"Authorization", "Bearer " + token}};
-    const std::string text = body ? body->dump() : "";
-    const httplib::Result result =
-        method == "POST"  ? client.Post(path, headers, text, "application/json")
-        : method == "PUT" ? client.Put(path, headers, text, "application/json")
-                          : client.Get(path, headers);
-    Answer a;
-    if (!result)
-        return a;
-    a.status = result->status;
-    a.parsed = json::parse(result->body, nullptr, false);
-    a.replayed = result->get_header_value("Idempotent-Replayed") == "true";
-    return a;
+    return devtest::call(m_server->port(), method, path, token, body);
 }
 
 Shop TestDevServerBuying::newShop() {

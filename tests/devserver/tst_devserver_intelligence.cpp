@@ -11,6 +11,8 @@
 #include "devserver/routes/Sales.h"
 #include "devserver/routes/Stock.h"
 
+#include "HttpCall.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -19,16 +21,12 @@
 #include <memory>
 #include <optional>
 
+using devtest::Answer;
+using devtest::qs;
 using nlohmann::json;
 namespace bd = devserver::businessday;
 
 namespace {
-
-struct Answer {
-    int status = 0;
-    json parsed;
-    const json &data() const { return parsed["data"]; }
-};
 
 /// A shop whose trading shows every case: a fast seller about to run out, a slow seller, a
 /// product that sold nothing (dead stock) and one with nothing on the shelf; one bill unpaid.
@@ -38,10 +36,6 @@ struct Shop {
     std::string manager;
     std::string staff;
 };
-
-QString qs(const json &j) {
-    return QString::fromStdString(j.is_string() ? j.get<std::string>() : j.dump());
-}
 
 } // namespace
 
@@ -79,18 +73,7 @@ private:
 
 Answer TestDevServerIntelligence::call(const std::string &method, const std::string &path,
                                        const std::string &token, const std::optional<json> &body) {
-    httplib::Client client("127.0.0.1", m_server->port());
-    client.set_read_timeout(30, 0);
-    const httplib::Headers headers{{"Authorization", "Bearer " + token}};
-    const httplib::Result result =
-        method == "POST" ? client.Post(path, headers, body ? body->dump() : "", "application/json")
-                         : client.Get(path, headers);
-    Answer a;
-    if (!result)
-        return a;
-    a.status = result->status;
-    a.parsed = json::parse(result->body, nullptr, false);
-    return a;
+    return devtest::call(m_server->port(), method, path, token, body, 30);
 }
 
 std::string TestDevServerIntelligence::range(int daysBack) const {

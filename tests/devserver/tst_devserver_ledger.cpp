@@ -8,6 +8,8 @@
 #include "devserver/routes/Customers.h"
 #include "devserver/routes/Purchases.h"
 
+#include "HttpCall.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -17,21 +19,12 @@
 #include <memory>
 #include <optional>
 
+using devtest::Answer;
+using devtest::qs;
 using nlohmann::json;
 namespace bd = devserver::businessday;
 
 namespace {
-
-QString qs(const json &j) {
-    return QString::fromStdString(j.is_string() ? j.get<std::string>() : j.dump());
-}
-
-struct Answer {
-    int status = 0;
-    json parsed;
-
-    const json &data() const { return parsed["data"]; }
-};
 
 struct Shop {
     std::int64_t tenant = 0;
@@ -80,20 +73,7 @@ private:
 
 Answer TestDevServerLedger::call(const std::string &method, const std::string &path,
                                  const std::string &token, const std::optional<json> &body) {
-    httplib::Client client("127.0.0.1", m_server->port());
-    client.set_read_timeout(10, 0);
-    httplib::Headers headers;
-    if (!token.empty())
-        headers.emplace("Authorization", "Bearer " + token);
-    const httplib::Result result =
-        method == "POST" ? client.Post(path, headers, body ? body->dump() : "", "application/json")
-                         : client.Get(path, headers);
-    Answer a;
-    if (!result)
-        return a;
-    a.status = result->status;
-    a.parsed = json::parse(result->body, nullptr, false);
-    return a;
+    return devtest::call(m_server->port(), method, path, token, body);
 }
 
 Shop TestDevServerLedger::newShop() {

@@ -16,6 +16,8 @@
 #include "devserver/routes/Sales.h"
 #include "devserver/routes/Stock.h"
 
+#include "HttpCall.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -29,6 +31,8 @@
 #include <sstream>
 #include <thread>
 
+using devtest::Answer;
+using devtest::qs;
 using nlohmann::json;
 namespace bd = devserver::businessday;
 
@@ -37,20 +41,6 @@ namespace {
 QString qs(const std::string &s) {
     return QString::fromStdString(s);
 }
-QString qs(const json &j) {
-    return qs(j.is_string() ? j.get<std::string>() : j.dump());
-}
-
-struct Answer {
-    int status = 0;
-    std::string body;
-    json parsed;
-    bool replayed = false;
-    std::string contentType;
-
-    const json &data() const { return parsed["data"]; }
-    QString message() const { return qs(parsed.value("message", std::string())); }
-};
 
 double num(const json &value) {
     return value.is_number() ? value.get<double>() : -1e9;
@@ -147,21 +137,7 @@ private:
 
 Answer TestDevServerSelling::call(const std::string &method, const std::string &path,
                                   const std::string &token, const std::optional<json> &body) {
-    httplib::Client client("127.0.0.1", m_server->port());
-    client.set_read_timeout(10, 0);
-    const httplib::Headers headers{{"Authorization", "Bearer " + token}};
-    const httplib::Result result =
-        method == "POST" ? client.Post(path, headers, body ? body->dump() : "", "application/json")
-                         : client.Get(path, headers);
-    Answer a;
-    if (!result)
-        return a;
-    a.status = result->status;
-    a.body = result->body;
-    a.parsed = json::parse(a.body, nullptr, false);
-    a.replayed = result->get_header_value("Idempotent-Replayed") == "true";
-    a.contentType = result->get_header_value("Content-Type");
-    return a;
+    return devtest::call(m_server->port(), method, path, token, body);
 }
 
 std::int64_t TestDevServerSelling::product(std::int64_t tenant, double price, double rate,

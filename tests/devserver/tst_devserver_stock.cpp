@@ -10,6 +10,8 @@
 #include "devserver/Server.h"
 #include "devserver/routes/Stock.h"
 
+#include "HttpCall.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -22,16 +24,10 @@
 #include <regex>
 #include <set>
 
+using devtest::Answer;
 using nlohmann::json;
 
 namespace {
-
-struct Answer {
-    int status = 0;
-    std::string body;
-    json parsed;
-    std::string contentType;
-};
 
 struct Bar {
     double x;
@@ -143,20 +139,7 @@ private:
 
 Answer TestDevServerStock::call(const std::string &method, const std::string &path,
                                 const std::string &token, const std::optional<json> &body) {
-    httplib::Client client("127.0.0.1", m_server->port());
-    client.set_read_timeout(10, 0);
-    const httplib::Headers headers{{"Authorization", "Bearer " + token}};
-    const httplib::Result result =
-        method == "POST" ? client.Post(path, headers, body ? body->dump() : "", "application/json")
-                         : client.Get(path, headers);
-    Answer a;
-    if (!result)
-        return a;
-    a.status = result->status;
-    a.body = result->body;
-    a.parsed = json::parse(a.body, nullptr, false);
-    a.contentType = result->get_header_value("Content-Type");
-    return a;
+    return devtest::call(m_server->port(), method, path, token, body);
 }
 
 std::int64_t TestDevServerStock::product(std::int64_t tenant, std::optional<std::string> barcode,

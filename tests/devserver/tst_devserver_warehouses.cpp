@@ -9,6 +9,8 @@
 #include "devserver/routes/Stock.h"
 #include "devserver/routes/Warehouses.h"
 
+#include "HttpCall.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -17,14 +19,10 @@
 #include <map>
 #include <memory>
 
+using devtest::Answer;
 using nlohmann::json;
 
 namespace {
-
-struct Answer {
-    int status = 0;
-    json parsed;
-};
 
 std::string day(int offset) {
     return devserver::businessday::text(devserver::businessday::today() +
@@ -91,18 +89,7 @@ private:
 
 Answer TestDevServerWarehouses::call(const std::string &method, const std::string &path,
                                      const std::optional<json> &body, std::string token) {
-    httplib::Client client("127.0.0.1", m_server->port());
-    client.set_read_timeout(10, 0);
-    const httplib::Headers headers{{"Authorization", "Bearer " + (token.empty() ? m_token : token)}};
-    const httplib::Result result =
-        method == "POST" ? client.Post(path, headers, body ? body->dump() : "", "application/json")
-                         : client.Get(path, headers);
-    Answer a;
-    if (!result)
-        return a;
-    a.status = result->status;
-    a.parsed = json::parse(result->body, nullptr, false);
-    return a;
+    return devtest::call(m_server->port(), method, path, token.empty() ? m_token : token, body);
 }
 
 std::int64_t TestDevServerWarehouses::product(std::int64_t tenant, double stock) {
