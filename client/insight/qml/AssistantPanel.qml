@@ -307,49 +307,39 @@ ColumnLayout {
                     }
                 }
 
-                footer: Item {
-                    width: ListView.view ? ListView.view.width - 32 : 0
-                    height: panel.assistant.thinking ? thinkingBubble.height + 12 : 0
-                    visible: panel.assistant.thinking
+            }
 
-                    Rectangle {
-                        id: thinkingBubble
+            // While an answer is on its way, under the conversation where the answer will come.
+            // (Not the list's footer: Qt 6.4 cannot create a list's footer in a file whose
+            // components are bound to their context.)
+            Rectangle {
+                Layout.leftMargin: 16
+                Layout.bottomMargin: 16
+                visible: panel.assistant.thinking
+                implicitWidth: thinkingRow.implicitWidth + 24
+                implicitHeight: thinkingRow.implicitHeight + 20
+                radius: 10
+                color: Theme.bg
+                border.color: Theme.border
+                Accessible.role: Accessible.StaticText
+                Accessible.name: qsTr("Thinking...")
 
-                        y: 12
-                        width: thinkingRow.implicitWidth + 24
-                        height: thinkingRow.implicitHeight + 20
-                        radius: 10
-                        color: Theme.bg
-                        border.color: Theme.border
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: qsTr("Thinking...")
+                Row {
+                    id: thinkingRow
 
-                        Row {
-                            id: thinkingRow
+                    anchors.centerIn: parent
+                    spacing: 8
 
-                            anchors.centerIn: parent
-                            spacing: 8
-
-                            Spinner {
-                                size: 16
-                            }
-
-                            Text {
-                                text: qsTr("Thinking...")
-                                textFormat: Text.PlainText
-                                color: Theme.textSecondary
-                                font.family: Theme.fontFamily
-                                font.pixelSize: Theme.fontBase
-                            }
-                        }
+                    Spinner {
+                        size: 16
                     }
-                }
 
-                Connections {
-                    target: panel.assistant
-
-                    function onThinkingChanged() {
-                        toEnd.restart();
+                    Text {
+                        text: qsTr("Thinking...")
+                        textFormat: Text.PlainText
+                        color: Theme.textSecondary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.fontBase
                     }
                 }
             }
