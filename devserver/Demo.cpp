@@ -10,6 +10,7 @@
 #include "devserver/DemoSelling.h"
 #include "devserver/JsonReply.h"
 #include "devserver/Settings.h"
+#include "devserver/books/Postings.h"
 #include "devserver/routes/PartyLedger.h"
 #include "devserver/routes/Stock.h"
 #include "devserver/routes/Warehouses.h"
@@ -124,6 +125,7 @@ void seedShelfCount(Db &db, Accounts &accounts) {
                       "VALUES (?, ?, 'adjustment', ?, ?, ?, 'Count Correction: Shelf count', "
                       "NULL, ?)",
                       {*tenantId, r.integer("id"), std::to_string(id), after - before, after, now});
+            books::postAdjustment(db, *tenantId, id);
         }
     });
 }

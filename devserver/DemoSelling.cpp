@@ -425,6 +425,10 @@ void seedTenantSelling(Db &db, Accounts &accounts, std::string_view tenant,
         db.execute("UPDATE stock_movements SET created_at = ? "
                    "WHERE tenant_id = ? AND event_type = 'opening'",
                    {isoFromUnix(businessday::unixAt(start, 9, 0)), *tenantId});
+        db.execute("UPDATE journal_entries SET entry_date = ? WHERE tenant_id = ? AND "
+                   "source_type = 'stock_movement' AND source_id IN (SELECT id FROM "
+                   "stock_movements WHERE tenant_id = ? AND event_type = 'opening')",
+                   {businessday::text(start), *tenantId, *tenantId});
         seedTenant(ctx, plan);
     });
 }
@@ -483,14 +487,15 @@ void seedTenantReturns(Db &db, Accounts &accounts, std::string_view tenant, int 
               [](const Planned &a, const Planned &b) { return a.at < b.at; });
     db.transaction([&] {
         for (std::size_t i = 0; i < plan.size(); ++i) {
-            const std::int64_t id =
-                returns::recordReturn(db, *tenantId, clerk, plan[i].r, std::nullopt, plan[i].at);
             // Goods that cannot be sold again wait for a look before the money goes back; the
             // older ones have had it.
-            if (plan[i].r.condition != "restockable")
-                db.execute(
-                    "UPDATE returns SET status = ? WHERE tenant_id = ? AND id = ?",
-                    {std::string(i + 2 >= plan.size() ? "pending" : "refunded"), *tenantId, id});
+            const bool unsaleable = plan[i].r.condition != "restockable";
+            plan[i].r.refundPending = unsaleable && i + 2 >= plan.size();
+            const std::int64_t id =
+                returns::recordReturn(db, *tenantId, clerk, plan[i].r, std::nullopt, plan[i].at);
+            if (unsaleable && !plan[i].r.refundPending)
+                db.execute("UPDATE returns SET status = 'refunded' WHERE tenant_id = ? AND id = ?",
+                           {*tenantId, id});
         }
     });
 }

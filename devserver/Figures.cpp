@@ -87,86 +87,6 @@ Figures periodFigures(Db &db, std::int64_t tenantId, const businessday::Period &
 
 namespace devserver::figures {
 
-namespace {
-
-constexpr const char *kCash = "1000";
-constexpr const char *kBank = "1010";
-constexpr const char *kReceivable = "1100";
-constexpr const char *kInventory = "1200";
-constexpr const char *kGstInput = "1300";
-constexpr const char *kPayable = "2000";
-constexpr const char *kGstOutput = "2100";
-constexpr const char *kRefundsDue = "2200";
-constexpr const char *kCapital = "3000";
-constexpr const char *kSales = "4000";
-constexpr const char *kSalesReturns = "4100";
-constexpr const char *kDiscountReceived = "4300";
-constexpr const char *kCostOfGoods = "5000";
-constexpr const char *kStockAdjustments = "5100";
-constexpr const char *kDiscountAllowed = "5200";
-
-/// Money paid in cash lands in the till; every other mode in the bank.
-const char *tillOrBank(const std::string &mode) {
-    return mode == "cash" ? kCash : kBank;
-}
-
-class Journal {
-public:
-    void post(const char *debit, const char *credit, std::int64_t paise) {
-        if (paise == 0)
-            return;
-        if (paise < 0) {
-            std::swap(debit, credit);
-            paise = -paise;
-        }
-        m_debits[debit] += paise;
-        m_credits[credit] += paise;
-    }
-    std::vector<AccountTotals> totals() const {
-        std::vector<AccountTotals> list;
-        for (const Account &a : chartOfAccounts()) {
-            const auto d = m_debits.find(a.code);
-            const auto c = m_credits.find(a.code);
-            if (d == m_debits.end() && c == m_credits.end())
-                continue;
-            list.push_back({a, d == m_debits.end() ? 0 : d->second,
-                            c == m_credits.end() ? 0 : c->second});
-        }
-        return list;
-    }
-
-private:
-    std::map<std::string, std::int64_t> m_debits;
-    std::map<std::string, std::int64_t> m_credits;
-};
-
-std::int64_t paiseOfColumn(const Row &row, std::string_view column) {
-    return paiseOf(row.real(column));
-}
-
-} // namespace
-
-const std::vector<Account> &chartOfAccounts() {
-    static const std::vector<Account> chart{
-        {kCash, "Cash in Hand", "asset", "current_assets"},
-        {kBank, "Bank & UPI", "asset", "current_assets"},
-        {kReceivable, "Accounts Receivable", "asset", "current_assets"},
-        {kInventory, "Inventory", "asset", "current_assets"},
-        {kGstInput, "GST Input Credit", "asset", "current_assets"},
-        {kPayable, "Accounts Payable", "liability", "current_liabilities"},
-        {kGstOutput, "GST Output Payable", "liability", "current_liabilities"},
-        {kRefundsDue, "Refunds Payable", "liability", "current_liabilities"},
-        {kCapital, "Owner's Capital", "equity", "equity"},
-        {kSales, "Sales Revenue", "revenue", "revenue"},
-        {kSalesReturns, "Sales Returns", "revenue", "revenue"},
-        {kDiscountReceived, "Discount Received", "revenue", "revenue"},
-        {kCostOfGoods, "Cost of Goods Sold", "expense", "cost_of_goods_sold"},
-        {kStockAdjustments, "Stock Adjustments", "expense", "operating_expenses"},
-        {kDiscountAllowed, "Discount Allowed", "expense", "operating_expenses"},
-    };
-    return chart;
-}
-
 PurchaseFigures purchaseFigures(Db &db, std::int64_t tenantId, const businessday::Period &period) {
     const std::vector<Value> params{tenantId, period.fromText(), period.toText()};
     const auto row = db.queryOne(
@@ -192,101 +112,28 @@ PurchaseFigures purchaseFigures(Db &db, std::int64_t tenantId, const businessday
     return f;
 }
 
-std::vector<AccountTotals> ledger(Db &db, std::int64_t tenantId, const businessday::Period &period) {
-    Journal j;
-    const std::vector<Value> params{tenantId, period.fromText(), period.toText()};
-
-    // A bill: the customer owes what it came to; the discount (taken after GST) is an expense
-    // of the shop, not less tax collected.
-    for (const Row &s : db.query("SELECT subtotal, gst_total, discount FROM sales "
-                                 "WHERE tenant_id = ? AND sale_date BETWEEN ? AND ?",
-                                 params)) {
-        const std::int64_t taxable = paiseOfColumn(s, "subtotal");
-        const std::int64_t gst = paiseOfColumn(s, "gst_total");
-        const std::int64_t discount = paiseOfColumn(s, "discount");
-        j.post(kReceivable, kSales, taxable);
-        j.post(kReceivable, kGstOutput, gst);
-        j.post(kDiscountAllowed, kReceivable, discount);
-    }
-    // The goods leave the shelf at what they cost when sold; lines made before that cost was
-    // kept on the line fall back to the product's cost price.
-    for (const Row &i : db.query("SELECT i.quantity, COALESCE(i.unit_cost, p.cost_price, 0) AS cost "
-                                 "FROM sale_items i JOIN sales s ON s.tenant_id = i.tenant_id "
-                                 "AND s.id = i.sale_id LEFT JOIN products p ON p.tenant_id = "
-                                 "i.tenant_id AND p.id = i.product_id "
-                                 "WHERE s.tenant_id = ? AND s.sale_date BETWEEN ? AND ?",
-                                 params))
-        j.post(kCostOfGoods, kInventory, paiseOf(i.real("quantity") * i.real("cost")));
-
-    for (const Row &p : db.query("SELECT reference_type, amount, payment_mode FROM payments "
-                                 "WHERE tenant_id = ? AND payment_date BETWEEN ? AND ?",
-                                 params)) {
-        const std::int64_t amount = paiseOfColumn(p, "amount");
-        const char *account = tillOrBank(p.text("payment_mode"));
-        if (p.text("reference_type") == "sale")
-            j.post(account, kReceivable, amount);
-        else
-            j.post(kPayable, account, amount);
-    }
-
-    // Goods bought go on the shelf; an opening-balance purchase pays for stock the owner had
-    // already brought in, so it turns part of the capital into a debt to the supplier.
-    for (const Row &p : db.query("SELECT subtotal, tax_amount, discount_amount, "
-                                 "is_opening_balance FROM purchases "
-                                 "WHERE tenant_id = ? AND purchase_date BETWEEN ? AND ?",
-                                 params)) {
-        const char *goods = p.integer("is_opening_balance") ? kCapital : kInventory;
-        j.post(goods, kPayable, paiseOfColumn(p, "subtotal"));
-        j.post(kGstInput, kPayable, paiseOfColumn(p, "tax_amount"));
-        j.post(kPayable, kDiscountReceived, paiseOfColumn(p, "discount_amount"));
-    }
-
-    for (const Row &m : db.query("SELECT m.delta_qty, COALESCE(p.cost_price, 0) AS cost "
-                                 "FROM stock_movements m JOIN products p ON p.tenant_id = "
-                                 "m.tenant_id AND p.id = m.product_id WHERE m.tenant_id = ? "
-                                 "AND m.event_type = 'opening' "
-                                 "AND substr(m.created_at, 1, 10) BETWEEN ? AND ?",
-                                 params))
-        j.post(kInventory, kCapital, paiseOf(m.real("delta_qty") * m.real("cost")));
-
-    for (const Row &a : db.query("SELECT a.stock_after - a.stock_before AS delta, "
-                                 "COALESCE(p.cost_price, 0) AS cost FROM stock_adjustments a "
-                                 "JOIN products p ON p.tenant_id = a.tenant_id AND p.id = "
-                                 "a.product_id WHERE a.tenant_id = ? "
-                                 "AND substr(a.created_at, 1, 10) BETWEEN ? AND ?",
-                                 params))
-        j.post(kInventory, kStockAdjustments, paiseOf(a.real("delta") * a.real("cost")));
-
-    // A return takes the sale back (its taxable part and its GST); the money is owed to the
-    // customer until the return is settled. Goods fit to sell again go back on the shelf at
-    // what they cost.
-    for (const Row &r : db.query("SELECT r.taxable_amount, r.gst_amount, r.status, r.condition, "
-                                 "r.quantity_returned, COALESCE(i.unit_cost, p.cost_price, 0) "
-                                 "AS cost FROM returns r JOIN sale_items i ON i.tenant_id = "
-                                 "r.tenant_id AND i.id = r.sale_item_id LEFT JOIN products p "
-                                 "ON p.tenant_id = r.tenant_id AND p.id = r.product_id "
-                                 "WHERE r.tenant_id = ? AND r.return_date BETWEEN ? AND ? "
-                                 "AND r.status <> 'rejected'",
-                                 params)) {
-        const char *owed = r.text("status") == "pending" ? kRefundsDue : kCash;
-        j.post(kSalesReturns, owed, paiseOfColumn(r, "taxable_amount"));
-        j.post(kGstOutput, owed, paiseOfColumn(r, "gst_amount"));
-        if (r.text("condition") == "restockable")
-            j.post(kInventory, kCostOfGoods,
-                   paiseOf(r.real("quantity_returned") * r.real("cost")));
-    }
-    return j.totals();
+std::int64_t naturalAmount(const books::AccountTotals &t) {
+    const std::string_view type = t.account.type;
+    return type == "asset" || type == "expense" ? t.debit - t.credit : t.credit - t.debit;
 }
 
-std::int64_t netProfitPaise(const std::vector<AccountTotals> &ledger) {
-    std::int64_t profit = 0;
-    for (const AccountTotals &t : ledger) {
-        if (t.account.type == "revenue")
-            profit += t.credit - t.debit;
-        else if (t.account.type == "expense")
-            profit -= t.debit - t.credit;
+ProfitFigures profitOf(const std::vector<books::AccountTotals> &totals) {
+    ProfitFigures p;
+    for (const books::AccountTotals &t : totals) {
+        const std::string_view section = t.account.section;
+        const std::int64_t amount = naturalAmount(t);
+        if (section == "revenue")
+            p.netRevenue += amount;
+        else if (section == "cost_of_goods_sold")
+            p.costOfGoods += amount;
+        else if (section == "other_income")
+            p.otherIncome += amount;
+        else if (section == "operating_expenses")
+            p.operatingExpenses += amount;
     }
-    return profit;
+    p.grossProfit = p.netRevenue - p.costOfGoods;
+    p.netProfit = p.grossProfit + p.otherIncome - p.operatingExpenses;
+    return p;
 }
 
 } // namespace devserver::figures

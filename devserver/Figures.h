@@ -48,6 +48,8 @@ Figures periodFigures(Db &db, std::int64_t tenantId, const businessday::Period &
 } // namespace figures
 } // namespace devserver
 
+#include "devserver/books/Journal.h"
+
 #include <string>
 #include <vector>
 
@@ -65,32 +67,22 @@ struct PurchaseFigures {
 
 PurchaseFigures purchaseFigures(Db &db, std::int64_t tenantId, const businessday::Period &period);
 
-/// One ledger account of the shop's chart.
-struct Account {
-    std::string code;
-    std::string name;
-    std::string type;    // asset, liability, equity, revenue, expense
-    std::string section; // where the statements place it: current_assets, current_liabilities,
-                         // equity, revenue, cost_of_goods_sold, operating_expenses
+/// The profit of a period as every statement, report and dashboard tells it, read from the
+/// journal's totals, in paise. Net revenue is sales less returns and the discounts given on
+/// bills; discounts received on purchases are other income, below the gross profit.
+struct ProfitFigures {
+    std::int64_t netRevenue = 0;
+    std::int64_t costOfGoods = 0;
+    std::int64_t grossProfit = 0;
+    std::int64_t otherIncome = 0;
+    std::int64_t operatingExpenses = 0;
+    std::int64_t netProfit = 0;
 };
 
-/// The chart the journal posts to, in the order statements list it.
-const std::vector<Account> &chartOfAccounts();
+ProfitFigures profitOf(const std::vector<books::AccountTotals> &totals);
 
-/// What the journal posted to one account over a period, in whole paise.
-struct AccountTotals {
-    Account account;
-    std::int64_t debit = 0;
-    std::int64_t credit = 0;
-};
-
-/// The journal of a period summed per account, in chart order; accounts without postings are
-/// left out. The journal is derived from the documents themselves: sales (with the cost of
-/// their goods at the time of sale), purchases, payments, stock adjustments, opening stock and
-/// returns, every entry balanced, so the debits of any period equal its credits.
-std::vector<AccountTotals> ledger(Db &db, std::int64_t tenantId, const businessday::Period &period);
-
-/// Revenue less expenses of the ledger, in paise.
-std::int64_t netProfitPaise(const std::vector<AccountTotals> &ledger);
+/// The amount of an account on its natural side: debit for assets and expenses, credit for the
+/// rest.
+std::int64_t naturalAmount(const books::AccountTotals &t);
 
 } // namespace devserver::figures

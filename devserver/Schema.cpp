@@ -2,7 +2,114 @@
 
 #include "devserver/Db.h"
 
+#include <string>
+
 namespace devserver {
+
+namespace {
+
+bool hasColumn(Db &db, const char *table, const char *column) {
+    return db
+        .queryOne(std::string("SELECT 1 AS x FROM pragma_table_info('") + table +
+                      "') WHERE name = ?",
+                  {std::string(column)})
+        .has_value();
+}
+
+/// The journal (books/Journal.h) and what documents keep of how they were settled.
+void migrateBooks(Db &db) {
+    db.executeScript(R"sql(
+CREATE TABLE IF NOT EXISTS journal_entries (
+    id           INTEGER PRIMARY KEY,
+    tenant_id    INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    entry_date   TEXT NOT NULL,   -- business day in India, YYYY-MM-DD
+    source_type  TEXT NOT NULL,   -- sale, payment, return, refund, purchase, opening_balance,
+                                  -- adjustment, stock_movement
+    source_id    INTEGER NOT NULL,
+    description  TEXT NOT NULL,
+    created_at   TEXT NOT NULL,
+    UNIQUE (tenant_id, source_type, source_id)
+);
+CREATE INDEX IF NOT EXISTS journal_entries_date ON journal_entries(tenant_id, entry_date);
+
+CREATE TABLE IF NOT EXISTS journal_lines (
+    id            INTEGER PRIMARY KEY,
+    tenant_id     INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    entry_id      INTEGER NOT NULL REFERENCES journal_entries(id) ON DELETE CASCADE,
+    account_code  TEXT NOT NULL,
+    party_type    TEXT CHECK (party_type IN ('customer', 'supplier')),
+    party_id      INTEGER,
+    debit_paise   INTEGER NOT NULL DEFAULT 0 CHECK (debit_paise >= 0),
+    credit_paise  INTEGER NOT NULL DEFAULT 0 CHECK (credit_paise >= 0)
+);
+CREATE INDEX IF NOT EXISTS journal_lines_entry ON journal_lines(entry_id);
+CREATE INDEX IF NOT EXISTS journal_lines_party
+    ON journal_lines(tenant_id, party_type, party_id) WHERE party_id IS NOT NULL;
+)sql");
+
+    // A return settles first what its bill still owed (a credit note against the bill) and
+    // refunds only the rest. Returns made before this were paid out in cash whole.
+    if (!hasColumn(db, "sales", "credited_paise"))
+        db.execute("ALTER TABLE sales ADD COLUMN credited_paise INTEGER NOT NULL DEFAULT 0");
+    if (!hasColumn(db, "returns", "credited_paise")) {
+        db.transaction([&] {
+            db.execute("ALTER TABLE returns ADD COLUMN credited_paise INTEGER NOT NULL DEFAULT 0");
+            db.execute("ALTER TABLE returns ADD COLUMN refunded_paise INTEGER NOT NULL DEFAULT 0");
+            db.execute("ALTER TABLE returns ADD COLUMN refund_mode TEXT NOT NULL DEFAULT 'cash'");
+            db.execute("UPDATE returns SET refunded_paise = CAST(ROUND(refund_amount * 100) AS "
+                       "INTEGER)");
+        });
+    }
+
+    // Payments may settle an opening balance. SQLite cannot change a CHECK in place, so a table
+    // made before is copied into the new shape, every row and id kept.
+    const auto payments =
+        db.queryOne("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'payments'");
+    if (payments && payments->text("sql").find("opening_balance") == std::string::npos) {
+        db.executeScript("PRAGMA foreign_keys = OFF;");
+        db.transaction([&] {
+            db.executeScript(R"sql(
+CREATE TABLE payments_new (
+    id                INTEGER PRIMARY KEY,
+    tenant_id         INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    reference_type    TEXT NOT NULL CHECK (reference_type IN ('sale', 'purchase',
+                                                          'opening_balance')),
+    reference_id      INTEGER NOT NULL,
+    amount            REAL NOT NULL CHECK (amount > 0),
+    payment_mode      TEXT NOT NULL,
+    reference_number  TEXT,
+    notes             TEXT,
+    payment_date      TEXT NOT NULL,
+    created_by        INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    created_at        TEXT NOT NULL
+);
+INSERT INTO payments_new (id, tenant_id, reference_type, reference_id, amount, payment_mode,
+    reference_number, notes, payment_date, created_by, created_at)
+    SELECT id, tenant_id, reference_type, reference_id, amount, payment_mode, reference_number,
+           notes, payment_date, created_by, created_at FROM payments;
+DROP TABLE payments;
+ALTER TABLE payments_new RENAME TO payments;
+CREATE INDEX IF NOT EXISTS payments_reference
+    ON payments(tenant_id, reference_type, reference_id);
+)sql");
+            // Purchases recorded as paid used to get no payment row, so the supplier's account
+            // kept them owed: give each the payment it was said to have had.
+            db.execute(
+                "INSERT INTO payments (tenant_id, reference_type, reference_id, amount, "
+                "payment_mode, notes, payment_date, created_at) "
+                "SELECT u.tenant_id, 'purchase', u.id, ROUND(u.amount_paid - COALESCE((SELECT "
+                "SUM(p.amount) FROM payments p WHERE p.tenant_id = u.tenant_id AND "
+                "p.reference_type = 'purchase' AND p.reference_id = u.id), 0), 2), 'cash', "
+                "'Paid at purchase', u.purchase_date, u.created_at FROM purchases u "
+                "WHERE u.is_opening_balance = 0 AND ROUND(u.amount_paid - COALESCE((SELECT "
+                "SUM(p.amount) FROM payments p WHERE p.tenant_id = u.tenant_id AND "
+                "p.reference_type = 'purchase' AND p.reference_id = u.id), 0), 2) > 0");
+        });
+        db.executeScript("PRAGMA foreign_keys = ON;");
+    }
+}
+
+} // namespace
 
 void migrate(Db &db) {
     db.executeScript(R"sql(
@@ -280,11 +387,13 @@ CREATE TABLE IF NOT EXISTS purchase_items (
 );
 CREATE INDEX IF NOT EXISTS purchase_items_purchase ON purchase_items(tenant_id, purchase_id);
 
--- Money received against a sale or paid against a purchase.
+-- Money received against a sale or a customer's opening balance, or paid against a purchase or
+-- a supplier's opening balance.
 CREATE TABLE IF NOT EXISTS payments (
     id                INTEGER PRIMARY KEY,
     tenant_id         INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
-    reference_type    TEXT NOT NULL CHECK (reference_type IN ('sale', 'purchase')),
+    reference_type    TEXT NOT NULL CHECK (reference_type IN ('sale', 'purchase',
+                                                          'opening_balance')),
     reference_id      INTEGER NOT NULL,
     amount            REAL NOT NULL CHECK (amount > 0),
     payment_mode      TEXT NOT NULL,
@@ -550,6 +659,7 @@ CREATE UNIQUE INDEX IF NOT EXISTS batches_number
     ON batches(tenant_id, product_id, IFNULL(warehouse_id, 0), batch_number);
 CREATE INDEX IF NOT EXISTS batches_expiry ON batches(tenant_id, expiry_date);
 )sql");
+    migrateBooks(db);
 }
 
 } // namespace devserver

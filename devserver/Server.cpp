@@ -8,6 +8,7 @@
 #include "devserver/JsonReply.h"
 #include "devserver/Router.h"
 #include "devserver/Schema.h"
+#include "devserver/books/Postings.h"
 #include "devserver/Tls.h"
 
 #include <fstream>
@@ -66,6 +67,9 @@ struct Server::Impl {
             seedDemo(db, accounts);
         if (options.demo && options.demoProducts > 0)
             seedLargeCatalogue(db, accounts, options.demoProducts);
+        // Events written before the journal existed, or by the demo's own hand, get their
+        // entries now.
+        books::postMissing(db);
     }
 
     httplib::Server::HandlerResponse applyFault(const httplib::Request &req,

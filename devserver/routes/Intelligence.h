@@ -21,6 +21,7 @@ namespace intelligence {
 /// The profit side of a period, in rupees to the paisa.
 struct Profit {
     figures::Figures sales;
+    double netRevenue = 0;      // from the books: sales less returns and bill discounts
     double costOfGoods = 0;
     double grossProfit = 0;     // net revenue less the cost of the goods sold
     double grossMarginPct = 0;  // of net revenue; 0 when nothing was kept

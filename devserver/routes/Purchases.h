@@ -40,6 +40,8 @@ struct NewPurchase {
     std::vector<Line> items;
     double discount = 0; // rupees off after GST
     bool paid = true;    // paid in full, else "pending" until payments are recorded
+    /// How a purchase paid in full was paid (`payment_mode`): its payment is recorded with it.
+    std::string paymentMode = "cash";
     std::optional<std::string> notes;
     /// Stock that was already on hand: recorded for its input tax, adds no stock.
     bool openingBalance = false;

@@ -21,6 +21,11 @@ struct NewReturn {
     std::string reason;    // DEFECTIVE, WRONG_ITEM, CUSTOMER_REQUEST, DAMAGED or OTHER
     std::string condition; // restockable, damaged or destroyed
     std::optional<std::string> notes;
+    /// How the part of the refund that the bill did not owe is paid back (`refund_mode`); the
+    /// bill's payment mode when absent.
+    std::optional<std::string> refundMode;
+    /// The money goes back later: the refund stays owed to the customer ("pending").
+    bool refundPending = false;
 };
 
 /// Reads the body of POST /api/v1/returns. Checks shapes and values only (HttpError 400); what
@@ -46,9 +51,11 @@ Refund refundFor(double lineTaxable, double lineTotal, double sold, double retur
 /// belong to the tenant and that the units are still returnable (sold less what earlier returns
 /// took back, rejected ones aside), works out the refund, numbers the return
 /// `RET/{2026-27}/{0001}` per financial year, and for a restockable return puts the units back
-/// into stock with a "return" movement. `atUnixSeconds` dates it (now when absent). HttpError 400
-/// for an unknown sale or line, a quantity above the returnable one, or a restockable return of a
-/// product no longer in the catalogue. Answers the return id.
+/// into stock with a "return" movement. The refund first takes what the bill still owed off it
+/// (a credit note against the bill); only the rest is paid back, by `refundMode`. `atUnixSeconds`
+/// dates it (now when absent). HttpError 400 for an unknown sale or line, a quantity above the
+/// returnable one, or a restockable return of a product no longer in the catalogue. Answers the
+/// return id.
 std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int64_t> userId,
                           const NewReturn &r, const std::optional<std::string> &idempotencyKey,
                           std::optional<std::int64_t> atUnixSeconds = std::nullopt);

@@ -360,21 +360,21 @@ private:
         r.confidence = p.sales.invoices == 0 ? "LOW" : "HIGH";
         r.answer = t("This month (" + month.fromText() + " to " + month.toText() +
                          ") your gross profit is " + rupeeText(p.grossProfit) + " on net revenue of " +
-                         rupeeText(p.sales.netRevenue()) + " (" + margin + " margin).",
+                         rupeeText(p.netRevenue) + " (" + margin + " margin).",
                      "Is mahine (" + month.fromText() + " se " + month.toText() + ") " +
                          rupeeText(p.grossProfit) + " ka gross profit hua, net revenue " +
-                         rupeeText(p.sales.netRevenue()) + " par (" + margin + " margin).");
+                         rupeeText(p.netRevenue) + " par (" + margin + " margin).");
         r.reasoning = {"Net revenue = gross sales " + rupeeText(p.sales.grossSales) +
                            " - discounts " + rupeeText(p.sales.discounts) + " - returns " +
                            rupeeText(p.sales.returnedTaxable) + " = " +
-                           rupeeText(p.sales.netRevenue()),
+                           rupeeText(p.netRevenue),
                        "Cost of goods sold (at cost when sold, less restocked returns) = " +
                            rupeeText(p.costOfGoods),
-                       "Gross profit = " + rupeeText(p.sales.netRevenue()) + " - " +
+                       "Gross profit = " + rupeeText(p.netRevenue) + " - " +
                            rupeeText(p.costOfGoods) + " = " + rupeeText(p.grossProfit)};
         r.figures = {{"from", month.fromText()},
                      {"to", month.toText()},
-                     {"net_revenue", p.sales.netRevenue()},
+                     {"net_revenue", p.netRevenue},
                      {"cogs", p.costOfGoods},
                      {"gross_profit", p.grossProfit},
                      {"gross_margin_pct", p.grossMarginPct}};
@@ -483,18 +483,18 @@ private:
         const std::string en = dir == "UP" ? "growing" : dir == "DOWN" ? "slowing" : "steady";
         const std::string hi = dir == "UP" ? "badh rahi" : dir == "DOWN" ? "kam ho rahi" : "stable";
         r.answer = t("In the last 30 days: " + std::to_string(p.sales.invoices) + " bills, net revenue " +
-                         rupeeText(p.sales.netRevenue()) + ", gross profit " +
+                         rupeeText(p.netRevenue) + ", gross profit " +
                          rupeeText(p.grossProfit) + " (" + margin + " margin). Demand is " + en +
                          ", and customers owe you " + rupeeText(owed) + ".",
                      "Pichhle 30 din mein: " + std::to_string(p.sales.invoices) +
-                         " bills, net revenue " + rupeeText(p.sales.netRevenue()) +
+                         " bills, net revenue " + rupeeText(p.netRevenue) +
                          ", gross profit " + rupeeText(p.grossProfit) + " (" + margin +
                          " margin). Demand " + hi + " hai, aur customers ka " + rupeeText(owed) +
                          " udhaar baaki hai.");
         r.reasoning = {"Sales figures from " + period.fromText() + " to " + period.toText(),
                        "Demand: units of the last 30 days against the 30 days before",
                        "Dues: unpaid balances of all open bills"};
-        r.figures = {{"net_revenue", p.sales.netRevenue()},
+        r.figures = {{"net_revenue", p.netRevenue},
                      {"gross_profit", p.grossProfit},
                      {"total_outstanding", owed}};
         return r;

@@ -143,14 +143,13 @@ int periodDays(const businessday::Period &period) {
 Profit profit(Db &db, std::int64_t tenantId, const businessday::Period &period) {
     Profit p;
     p.sales = figures::periodFigures(db, tenantId, period);
-    std::int64_t cogs = 0;
-    for (const auto &t : figures::ledger(db, tenantId, period))
-        if (t.account.section == "cost_of_goods_sold")
-            cogs += t.debit - t.credit;
-    const std::int64_t net = paiseOf(p.sales.netRevenue());
-    p.costOfGoods = rupeesOf(cogs);
-    p.grossProfit = rupeesOf(net - cogs);
-    p.grossMarginPct = net > 0 ? round2(static_cast<double>(net - cogs) * 100.0 / net) : 0.0;
+    const figures::ProfitFigures books =
+        figures::profitOf(books::accountTotals(db, tenantId, period));
+    const std::int64_t net = books.netRevenue;
+    p.netRevenue = rupeesOf(net);
+    p.costOfGoods = rupeesOf(books.costOfGoods);
+    p.grossProfit = rupeesOf(books.grossProfit);
+    p.grossMarginPct = net > 0 ? round2(static_cast<double>(books.grossProfit) * 100.0 / net) : 0.0;
     p.gstPaid = figures::purchaseFigures(db, tenantId, period).tax;
     p.netGstLiability = rupeesOf(paiseOf(p.sales.netGstCollected()) - paiseOf(p.gstPaid));
     return p;
@@ -195,7 +194,7 @@ nlohmann::json profitAnswer(Db &db, std::int64_t tenantId, const businessday::Pe
         for (Day d = *period.from; d <= *period.to; d += std::chrono::days(1)) {
             const Profit one = profit(db, tenantId, {d, d});
             daily.push_back({{"date", businessday::text(d)},
-                             {"net_revenue", one.sales.netRevenue()},
+                             {"net_revenue", one.netRevenue},
                              {"gross_profit", one.grossProfit}});
         }
 
@@ -207,7 +206,7 @@ nlohmann::json profitAnswer(Db &db, std::int64_t tenantId, const businessday::Pe
         char margin[32];
         std::snprintf(margin, sizeof margin, "%.1f%%", p.grossMarginPct);
         explanation = std::to_string(p.sales.invoices) + " bills between " + period.fromText() +
-                      " and " + period.toText() + " kept " + rupeeText(p.sales.netRevenue()) +
+                      " and " + period.toText() + " kept " + rupeeText(p.netRevenue) +
                       " of revenue after discounts and returns. The goods sold cost " +
                       rupeeText(p.costOfGoods) + ", leaving a gross profit of " +
                       rupeeText(p.grossProfit) + " (" + margin + " margin).";
@@ -217,7 +216,7 @@ nlohmann::json profitAnswer(Db &db, std::int64_t tenantId, const businessday::Pe
     return {{"from", period.fromText()},
             {"to", period.toText()},
             {"revenue",
-             {{"net_revenue", p.sales.netRevenue()},
+             {{"net_revenue", p.netRevenue},
               {"gross_sales", p.sales.grossSales},
               {"returns", p.sales.returnedTaxable},
               {"discounts", p.sales.discounts}}},

@@ -6,6 +6,8 @@
 #include "devserver/DemoAccounts.h"
 #include "devserver/JsonReply.h"
 #include "devserver/Router.h"
+#include "devserver/books/Journal.h"
+#include "devserver/books/Postings.h"
 #include "devserver/routes/Amounts.h"
 #include "devserver/routes/Query.h"
 #include "devserver/routes/Routes.h"
@@ -24,141 +26,10 @@ constexpr std::int64_t kDefaultLimit = 500;
 constexpr std::int64_t kMaxLimit = 1000;
 constexpr double kMaxBalance = 1e10;
 
-const char *modeLabel(const std::string &mode) {
-    if (mode == "cash")
-        return "cash";
-    if (mode == "upi")
-        return "UPI";
-    if (mode == "card")
-        return "card";
-    if (mode == "bank_transfer")
-        return "bank transfer";
-    if (mode == "cheque")
-        return "cheque";
-    return "other means";
-}
-
-/// An entry with what orders it within its day: the opening balance first, then the day's bills,
-/// then what was paid or returned against them, each group in the order it was made.
-struct Sorted {
-    ledger::Entry entry;
-    int rank = 1;
-    std::string createdAt;
-    std::int64_t rowId = 0;
-};
-
 std::string partyTypeOf(const std::string &text) {
     if (text != "customer" && text != "supplier")
         throw HttpError::badRequest("party_type must be customer or supplier");
     return text;
-}
-
-void addOpening(Db &db, std::int64_t tenantId, const std::string &type, std::int64_t partyId,
-                std::vector<Sorted> &out) {
-    const auto row = db.queryOne(
-        "SELECT id, balance, as_of_date, updated_at FROM party_opening_balances "
-        "WHERE tenant_id = ? AND party_type = ? AND party_id = ?",
-        {tenantId, type, partyId});
-    if (!row)
-        return;
-    const long long paise = paiseOf(row->real("balance"));
-    ledger::Entry e;
-    e.id = "opening-" + idText(row->integer("id"));
-    e.date = row->text("as_of_date");
-    e.referenceType = "opening_balance";
-    e.referenceId = e.id;
-    e.description = "Opening balance";
-    (paise >= 0 ? e.debit : e.credit) = std::llabs(paise);
-    out.push_back({std::move(e), 0, row->text("updated_at"), row->integer("id")});
-}
-
-void addCustomerEntries(Db &db, std::int64_t tenantId, std::int64_t customerId,
-                        std::vector<Sorted> &out) {
-    for (const auto &r :
-         db.query("SELECT id, invoice_number, sale_date, total, created_at FROM sales "
-                  "WHERE tenant_id = ? AND customer_id = ?",
-                  {tenantId, customerId})) {
-        ledger::Entry e;
-        e.id = "sale-" + idText(r.integer("id"));
-        e.date = r.text("sale_date");
-        e.referenceType = "sale";
-        e.referenceId = idText(r.integer("id"));
-        e.description = "Invoice " + r.text("invoice_number");
-        e.debit = paiseOf(r.real("total"));
-        out.push_back({std::move(e), 1, r.text("created_at"), r.integer("id")});
-    }
-    for (const auto &r : db.query(
-             "SELECT p.id, p.amount, p.payment_mode, p.reference_number, p.payment_date, "
-             "p.created_at, s.invoice_number FROM payments p JOIN sales s "
-             "ON s.tenant_id = p.tenant_id AND s.id = p.reference_id "
-             "WHERE p.tenant_id = ? AND p.reference_type = 'sale' AND s.customer_id = ?",
-             {tenantId, customerId})) {
-        ledger::Entry e;
-        e.id = "receipt-" + idText(r.integer("id"));
-        e.date = r.text("payment_date");
-        e.referenceType = "receipt";
-        e.referenceId = idText(r.integer("id"));
-        e.description = std::string("Payment received by ") + modeLabel(r.text("payment_mode")) +
-                        " for " + r.text("invoice_number");
-        if (const auto ref = r.optText("reference_number"); ref && !ref->empty())
-            e.description += " (ref " + *ref + ")";
-        e.credit = paiseOf(r.real("amount"));
-        out.push_back({std::move(e), 2, r.text("created_at"), r.integer("id")});
-    }
-    // A rejected return gave nothing back, so it changes no balance.
-    for (const auto &r : db.query(
-             "SELECT r.id, r.return_number, r.return_date, r.product_name, r.refund_amount, "
-             "r.created_at, s.invoice_number FROM returns r JOIN sales s "
-             "ON s.tenant_id = r.tenant_id AND s.id = r.sale_id "
-             "WHERE r.tenant_id = ? AND s.customer_id = ? AND r.status != 'rejected'",
-             {tenantId, customerId})) {
-        ledger::Entry e;
-        e.id = "return-" + idText(r.integer("id"));
-        e.date = r.text("return_date");
-        e.referenceType = "return";
-        e.referenceId = idText(r.integer("id"));
-        e.description = "Return " + r.text("return_number") + ": " + r.text("product_name") +
-                        " from " + r.text("invoice_number");
-        e.credit = paiseOf(r.real("refund_amount"));
-        out.push_back({std::move(e), 2, r.text("created_at"), r.integer("id")});
-    }
-}
-
-void addSupplierEntries(Db &db, std::int64_t tenantId, std::int64_t supplierId,
-                        std::vector<Sorted> &out) {
-    for (const auto &r : db.query(
-             "SELECT id, purchase_number, supplier_invoice_number, purchase_date, total_amount, "
-             "created_at FROM purchases WHERE tenant_id = ? AND supplier_id = ?",
-             {tenantId, supplierId})) {
-        ledger::Entry e;
-        e.id = "purchase-" + idText(r.integer("id"));
-        e.date = r.text("purchase_date");
-        e.referenceType = "purchase";
-        e.referenceId = idText(r.integer("id"));
-        e.description = "Purchase " + r.text("purchase_number");
-        if (const auto bill = r.optText("supplier_invoice_number"); bill && !bill->empty())
-            e.description += " (bill " + *bill + ")";
-        e.credit = paiseOf(r.real("total_amount"));
-        out.push_back({std::move(e), 1, r.text("created_at"), r.integer("id")});
-    }
-    for (const auto &r : db.query(
-             "SELECT p.id, p.amount, p.payment_mode, p.reference_number, p.payment_date, "
-             "p.created_at, u.purchase_number FROM payments p JOIN purchases u "
-             "ON u.tenant_id = p.tenant_id AND u.id = p.reference_id "
-             "WHERE p.tenant_id = ? AND p.reference_type = 'purchase' AND u.supplier_id = ?",
-             {tenantId, supplierId})) {
-        ledger::Entry e;
-        e.id = "payment-" + idText(r.integer("id"));
-        e.date = r.text("payment_date");
-        e.referenceType = "payment";
-        e.referenceId = idText(r.integer("id"));
-        e.description = std::string("Payment made by ") + modeLabel(r.text("payment_mode")) +
-                        " for " + r.text("purchase_number");
-        if (const auto ref = r.optText("reference_number"); ref && !ref->empty())
-            e.description += " (ref " + *ref + ")";
-        e.debit = paiseOf(r.real("amount"));
-        out.push_back({std::move(e), 2, r.text("created_at"), r.integer("id")});
-    }
 }
 
 /// The party named by the path, checked against the tenant: HttpError 400 for an unknown type or
@@ -195,36 +66,43 @@ bool partyExists(Db &db, std::int64_t tenantId, const std::string &partyType,
 
 std::vector<Entry> entries(Db &db, std::int64_t tenantId, const std::string &partyType,
                            std::int64_t partyId) {
-    std::vector<Sorted> all;
-    addOpening(db, tenantId, partyType, partyId, all);
-    if (partyType == "customer")
-        addCustomerEntries(db, tenantId, partyId, all);
-    else
-        addSupplierEntries(db, tenantId, partyId, all);
-    std::stable_sort(all.begin(), all.end(), [](const Sorted &a, const Sorted &b) {
-        return std::tie(a.entry.date, a.rank, a.createdAt, a.rowId) <
-               std::tie(b.entry.date, b.rank, b.createdAt, b.rowId);
-    });
     std::vector<Entry> out;
-    out.reserve(all.size());
-    long long balance = 0;
-    for (auto &s : all) {
-        balance += s.entry.debit - s.entry.credit;
-        s.entry.runningBalance = balance;
-        out.push_back(std::move(s.entry));
+    for (books::PartyLine &line :
+         books::partyStatement(db, tenantId, books::Party{partyType, partyId})) {
+        Entry e;
+        // Money a customer paid is a receipt; money paid to a supplier a payment.
+        e.referenceType = line.sourceType == "payment" && partyType == "customer"
+                              ? std::string("receipt")
+                              : line.sourceType;
+        const std::string id = idText(line.sourceId);
+        const bool opening = line.sourceType == "opening_balance";
+        e.id = (opening ? std::string("opening") : e.referenceType) + "-" + id;
+        e.referenceId = opening ? e.id : id;
+        e.date = std::move(line.date);
+        e.description = std::move(line.description);
+        e.debit = line.debit;
+        e.credit = line.credit;
+        e.runningBalance = line.runningBalance;
+        out.push_back(std::move(e));
     }
     return out;
 }
 
 void setOpeningBalance(Db &db, std::int64_t tenantId, const std::string &partyType,
                        std::int64_t partyId, double balance, const std::string &asOfDate) {
-    const std::string now = isoNow();
-    db.execute("INSERT INTO party_opening_balances (tenant_id, party_type, party_id, balance, "
-               "as_of_date, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?) "
-               "ON CONFLICT (tenant_id, party_type, party_id) DO UPDATE SET "
-               "balance = excluded.balance, as_of_date = excluded.as_of_date, "
-               "updated_at = excluded.updated_at",
-               {tenantId, partyType, partyId, roundMoney(balance), asOfDate, now, now});
+    db.transaction([&] {
+        const std::string now = isoNow();
+        db.execute("INSERT INTO party_opening_balances (tenant_id, party_type, party_id, balance, "
+                   "as_of_date, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?) "
+                   "ON CONFLICT (tenant_id, party_type, party_id) DO UPDATE SET "
+                   "balance = excluded.balance, as_of_date = excluded.as_of_date, "
+                   "updated_at = excluded.updated_at",
+                   {tenantId, partyType, partyId, roundMoney(balance), asOfDate, now, now});
+        const auto id = db.queryOne("SELECT id FROM party_opening_balances WHERE tenant_id = ? AND "
+                                    "party_type = ? AND party_id = ?",
+                                    {tenantId, partyType, partyId});
+        books::postOpeningBalance(db, tenantId, id->integer("id"));
+    });
 }
 
 nlohmann::json entryJson(const Entry &e) {
@@ -342,6 +220,23 @@ void registerPartyLedgerRoutes(Router &router) {
             !businessday::parse(dateIt->get_ref<const std::string &>()))
             throw HttpError::badRequest("as_of_date must be a date written YYYY-MM-DD");
 
+        // Payments already made against the balance stay what they were: it cannot be set to
+        // less than they came to, nor turned to the other side.
+        const auto paid = call.db.queryOne(
+            "SELECT o.balance, COALESCE(SUM(p.amount), 0) AS paid FROM party_opening_balances o "
+            "JOIN payments p ON p.tenant_id = o.tenant_id AND p.reference_type = "
+            "'opening_balance' AND p.reference_id = o.id WHERE o.tenant_id = ? AND "
+            "o.party_type = ? AND o.party_id = ? GROUP BY o.id",
+            {call.tenantId(), type, *id});
+        if (paid && paid->real("paid") > 0) {
+            const double owed = type == "customer" ? *balance : -*balance;
+            if (paiseOf(owed) < paiseOf(paid->real("paid")))
+                throw HttpError::badRequest(
+                    "Payments of " + moneyText(paid->real("paid")) +
+                        " were already made against this opening balance; it cannot be set "
+                        "below that",
+                    "OPENING_BALANCE_PAID");
+        }
         ledger::setOpeningBalance(call.db, call.tenantId(), type, *id, *balance,
                                   dateIt->get<std::string>());
         call.reply({{"success", true},

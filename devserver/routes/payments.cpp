@@ -3,6 +3,7 @@
 #include "devserver/Db.h"
 #include "devserver/JsonReply.h"
 #include "devserver/Router.h"
+#include "devserver/books/Postings.h"
 #include "devserver/routes/Amounts.h"
 #include "devserver/routes/Routes.h"
 
@@ -33,28 +34,41 @@ std::optional<std::string> optionalText(const nlohmann::json &body, const char *
     return text;
 }
 
-/// The columns of a document that payments change, named alike for sales and purchases.
+/// The columns of a document that payments change, named alike for sales, purchases and opening
+/// balances: id, number, total, paid (and credited, what credit notes took off a bill).
 struct Document {
-    const char *kind;   // "Sale", "Purchase"
-    const char *select; // id, number, total, paid
-    const char *update; // amount_paid, payment_status by tenant and id
-    const char *unpaid; // the status of a document with nothing paid
+    const char *kind;   // "Sale", "Purchase", "Opening balance"
+    const char *select; // by tenant and id
+    const char *update; // amount_paid, payment_status by tenant and id; none for opening balances
 };
+
+/// What payments can settle of a party's opening balance: what a customer owed the shop, or
+/// what the shop owed a supplier. Paid is what payments against it came to.
+constexpr const char *kOpeningSelect =
+    "SELECT o.id, 'Opening balance' AS number, ABS(o.balance) AS total, 0 AS credited, "
+    "COALESCE((SELECT SUM(p.amount) FROM payments p WHERE p.tenant_id = o.tenant_id AND "
+    "p.reference_type = 'opening_balance' AND p.reference_id = o.id), 0) AS paid, "
+    "o.party_type, o.party_id, o.as_of_date, "
+    "CASE o.party_type WHEN 'customer' THEN (SELECT name FROM customers c WHERE c.tenant_id = "
+    "o.tenant_id AND c.id = o.party_id) ELSE (SELECT name FROM suppliers s WHERE s.tenant_id = "
+    "o.tenant_id AND s.id = o.party_id) END AS party_name FROM party_opening_balances o "
+    "WHERE o.tenant_id = ? AND ((o.party_type = 'customer' AND o.balance > 0) OR "
+    "(o.party_type = 'supplier' AND o.balance < 0))";
 
 const Document &documentOf(const std::string &referenceType) {
     static const Document sale{
         "Sale",
-        "SELECT id, invoice_number AS number, total, amount_paid AS paid FROM sales "
-        "WHERE tenant_id = ? AND id = ?",
-        "UPDATE sales SET amount_paid = ?, payment_status = ? WHERE tenant_id = ? AND id = ?",
-        "unpaid"};
+        "SELECT id, invoice_number AS number, total, amount_paid AS paid, credited_paise / 100.0 "
+        "AS credited FROM sales WHERE tenant_id = ? AND id = ?",
+        "UPDATE sales SET amount_paid = ?, payment_status = ? WHERE tenant_id = ? AND id = ?"};
     static const Document purchase{
         "Purchase",
-        "SELECT id, purchase_number AS number, total_amount AS total, amount_paid AS paid "
-        "FROM purchases WHERE tenant_id = ? AND id = ?",
-        "UPDATE purchases SET amount_paid = ?, payment_status = ? WHERE tenant_id = ? AND id = ?",
-        "pending"};
-    return referenceType == "sale" ? sale : purchase;
+        "SELECT id, purchase_number AS number, total_amount AS total, amount_paid AS paid, "
+        "0 AS credited FROM purchases WHERE tenant_id = ? AND id = ?",
+        "UPDATE purchases SET amount_paid = ?, payment_status = ? WHERE tenant_id = ? AND id = ?"};
+    static const std::string openingSelect = std::string(kOpeningSelect) + " AND o.id = ?";
+    static const Document opening{"Opening balance", openingSelect.c_str(), nullptr};
+    return referenceType == "sale" ? sale : referenceType == "purchase" ? purchase : opening;
 }
 
 /// Age ranges in days. The client shows the summary's entries in the order received; these keys
@@ -92,42 +106,72 @@ nlohmann::json outstanding(Db &db, std::int64_t tenantId, businessday::Day today
     nlohmann::json aging = nlohmann::json::object();
     for (const auto &b : kBuckets)
         aging[b.key] = 0.0;
-    double sum = 0;
-    for (const auto &r : db.query(o.select, {tenantId})) {
-        const double total = r.real("total");
-        const double paid = r.real("paid");
-        const double due = roundMoney(total - paid);
-        if (due <= 0)
-            continue;
-        const std::string date = r.text("doc_date");
+    long long sum = 0;
+    const auto add = [&](nlohmann::json row, const std::string &date, long long due) {
         const auto day = businessday::parse(date);
         const std::int64_t age =
             day ? std::max<std::int64_t>(businessday::daysBetween(*day, today), 0) : 0;
+        row[o.dateKey] = date;
+        row["balance_due"] = rupeesOf(due);
+        row["age_days"] = age;
+        rows.push_back(std::move(row));
+        auto &bucket = aging[bucketOf(age)];
+        bucket = rupeesOf(paiseOf(bucket.get<double>()) + due);
+        sum += due;
+    };
+    // A party's opening balance still owed comes first: it is the oldest due there is.
+    for (const auto &r : db.query(std::string(kOpeningSelect) + " AND o.party_type = ? ORDER BY "
+                                                                "o.as_of_date, o.id",
+                                  {tenantId, std::string(receivable ? "customer" : "supplier")})) {
+        const long long total = paiseOf(r.real("total"));
+        const long long paid = paiseOf(r.real("paid"));
+        if (total - paid <= 0)
+            continue;
+        nlohmann::json row{
+            {o.idKey, "opening-" + idText(r.integer("id"))},
+            {o.numberKey, "Opening balance"},
+            {"reference_type", "opening_balance"},
+            {"reference_id", idText(r.integer("id"))},
+            {"total_amount", rupeesOf(total)},
+            {o.paidKey, rupeesOf(paid)},
+            {"payment_status", paid > 0     ? "partial"
+                               : receivable ? "unpaid"
+                                            : "pending"},
+            {receivable ? "customer_id" : "supplier_id", idText(r.integer("party_id"))},
+        };
+        if (const auto party = r.optText("party_name"); party && !party->empty())
+            row[o.partyKey] = *party;
+        add(std::move(row), r.text("as_of_date"), total - paid);
+    }
+    for (const auto &r : db.query(o.select, {tenantId})) {
+        const long long total = paiseOf(r.real("total"));
+        const long long paid = paiseOf(r.real("paid"));
+        const long long due = total - paid - r.integer("credited_paise");
+        if (due <= 0)
+            continue;
         nlohmann::json row{
             {o.idKey, idText(r.integer("id"))},
             {o.numberKey, r.text("number")},
-            {o.dateKey, date},
-            {"total_amount", total},
-            {o.paidKey, paid},
-            {"balance_due", due},
-            {"age_days", age},
+            {"reference_type", receivable ? "sale" : "purchase"},
+            {"reference_id", idText(r.integer("id"))},
+            {"total_amount", rupeesOf(total)},
+            {o.paidKey, rupeesOf(paid)},
             {"payment_status", r.text("payment_status")},
         };
+        if (receivable)
+            row["credit_notes"] = rupeesOf(r.integer("credited_paise"));
         if (const auto party = r.optText("party_name"); party && !party->empty())
             row[o.partyKey] = *party;
         if (!r.isNull("party_id"))
             row[receivable ? "customer_id" : "supplier_id"] = idText(r.integer("party_id"));
         if (const auto extra = r.optText("extra"); extra && !extra->empty())
             row[receivable ? "invoice_number" : "supplier_invoice_number"] = *extra;
-        rows.push_back(std::move(row));
-        auto &bucket = aging[bucketOf(age)];
-        bucket = roundMoney(bucket.get<double>() + due);
-        sum += due;
+        add(std::move(row), r.text("doc_date"), due);
     }
     return {{"success", true},
             {"data", std::move(rows)},
             {"aging", std::move(aging)},
-            {"total_outstanding", roundMoney(sum)}};
+            {"total_outstanding", rupeesOf(sum)}};
 }
 
 } // namespace
@@ -144,14 +188,19 @@ bool isPaymentMode(std::string_view mode) {
 NewPayment readPayment(const nlohmann::json &body) {
     NewPayment p;
     const auto type = body.find("reference_type");
-    if (type == body.end() || !type->is_string() || (*type != "sale" && *type != "purchase"))
-        throw HttpError::badRequest("reference_type must be sale or purchase");
+    if (type == body.end() || !type->is_string() ||
+        (*type != "sale" && *type != "purchase" && *type != "opening_balance"))
+        throw HttpError::badRequest("reference_type must be sale, purchase or opening_balance");
     p.referenceType = type->get<std::string>();
 
     const auto id = body.find("reference_id");
     const auto referenceId = id == body.end() ? std::nullopt : idFrom(*id);
     if (!referenceId)
-        throw HttpError::badRequest("reference_id must be the id of a " + p.referenceType);
+        throw HttpError::badRequest("reference_id must be the id of a " +
+                                    (p.referenceType == "opening_balance"
+                                         ? std::string("party's "
+                                                       "opening balance")
+                                         : p.referenceType));
     p.referenceId = *referenceId;
 
     const auto amount = body.find("amount");
@@ -179,8 +228,9 @@ NewPayment readPayment(const nlohmann::json &body) {
 
 nlohmann::json recordPayment(Db &db, std::int64_t tenantId, std::optional<std::int64_t> userId,
                              const NewPayment &payment) {
-    if (payment.referenceType != "sale" && payment.referenceType != "purchase")
-        throw HttpError::badRequest("reference_type must be sale or purchase");
+    if (payment.referenceType != "sale" && payment.referenceType != "purchase" &&
+        payment.referenceType != "opening_balance")
+        throw HttpError::badRequest("reference_type must be sale, purchase or opening_balance");
     const Document &doc = documentOf(payment.referenceType);
     return db.transaction([&] {
         const auto row = db.queryOne(doc.select, {tenantId, payment.referenceId});
@@ -189,16 +239,18 @@ nlohmann::json recordPayment(Db &db, std::int64_t tenantId, std::optional<std::i
                                             " not found: " + idText(payment.referenceId),
                                         "REFERENCE_NOT_FOUND");
         const std::string number = row->text("number");
-        const double total = row->real("total");
-        const double paid = row->real("paid");
-        const double due = roundMoney(total - paid);
+        const long long total = paiseOf(row->real("total"));
+        const long long paid = paiseOf(row->real("paid"));
+        const long long credited = paiseOf(row->real("credited"));
+        const long long due = total - paid - credited;
+        const long long amount = paiseOf(payment.amount);
         if (due <= 0)
             throw HttpError::badRequest(
                 std::string(doc.kind) + " " + number + " is already fully paid", "ALREADY_PAID");
-        if (payment.amount > due)
+        if (amount > due)
             throw HttpError::badRequest("Amount " + moneyText(payment.amount) +
-                                            " is more than the balance due of " + moneyText(due) +
-                                            " on " + number,
+                                            " is more than the balance due of " +
+                                            moneyText(rupeesOf(due)) + " on " + number,
                                         "AMOUNT_EXCEEDS_BALANCE");
 
         const std::string now = isoNow();
@@ -215,10 +267,12 @@ nlohmann::json recordPayment(Db &db, std::int64_t tenantId, std::optional<std::i
             {tenantId, payment.referenceType, payment.referenceId, payment.amount, payment.mode,
              text(payment.referenceNumber), text(payment.notes), date,
              userId ? Value(*userId) : Value(nullptr), now});
-        const double paidNow = roundMoney(paid + payment.amount);
-        const double balance = roundMoney(std::max(total - paidNow, 0.0));
+        const long long paidNow = paid + amount;
+        const long long balance = std::max(total - paidNow - credited, 0LL);
         const std::string status = balance <= 0 ? "paid" : "partial";
-        db.execute(doc.update, {paidNow, status, tenantId, payment.referenceId});
+        if (doc.update)
+            db.execute(doc.update, {rupeesOf(paidNow), status, tenantId, payment.referenceId});
+        books::postPayment(db, tenantId, id);
 
         nlohmann::json record{
             {"id", idText(id)},
@@ -230,8 +284,8 @@ nlohmann::json recordPayment(Db &db, std::int64_t tenantId, std::optional<std::i
             {"payment_date", date},
             {"created_at", now},
             {"payment_status", status},
-            {"amount_paid", paidNow},
-            {"balance_due", balance},
+            {"amount_paid", rupeesOf(paidNow)},
+            {"balance_due", rupeesOf(balance)},
         };
         if (payment.referenceNumber)
             record["reference_number"] = *payment.referenceNumber;
@@ -245,7 +299,8 @@ nlohmann::json receivables(Db &db, std::int64_t tenantId, businessday::Day today
     static const Outstanding o{
         "SELECT id, sale_number AS number, invoice_number AS extra, customer_id AS party_id, "
         "customer_name AS party_name, sale_date AS doc_date, total, amount_paid AS paid, "
-        "payment_status FROM sales WHERE tenant_id = ? AND payment_status != 'paid' "
+        "credited_paise, payment_status FROM sales WHERE tenant_id = ? AND payment_status != "
+        "'paid' "
         "ORDER BY sale_date, id",
         "sale_id",
         "sale_number",
@@ -259,7 +314,8 @@ nlohmann::json payables(Db &db, std::int64_t tenantId, businessday::Day today) {
     static const Outstanding o{
         "SELECT id, purchase_number AS number, supplier_invoice_number AS extra, "
         "supplier_id AS party_id, supplier_name AS party_name, purchase_date AS doc_date, "
-        "total_amount AS total, amount_paid AS paid, payment_status FROM purchases "
+        "total_amount AS total, amount_paid AS paid, 0 AS credited_paise, payment_status "
+        "FROM purchases "
         "WHERE tenant_id = ? AND payment_status != 'paid' ORDER BY purchase_date, id",
         "purchase_id",
         "purchase_number",

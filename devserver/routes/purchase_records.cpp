@@ -3,6 +3,7 @@
 #include "devserver/BusinessDay.h"
 #include "devserver/Db.h"
 #include "devserver/JsonReply.h"
+#include "devserver/books/Postings.h"
 #include "devserver/routes/Amounts.h"
 
 #include <map>
@@ -161,6 +162,18 @@ std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::in
                       {tenantId, purchaseId, l.line.productId, l.name, textOrNull(l.sku),
                        l.line.quantity, l.line.unitPrice, l.line.gstRate, l.subtotal, l.gst,
                        roundMoney(l.subtotal + l.gst), before, after, ledger});
+        }
+        books::postPurchase(db, tenantId, purchaseId);
+        // A purchase paid when it was recorded has its payment, like a bill paid at the counter;
+        // stock on hand before the books began was paid for before them.
+        if (paid && total > 0 && !purchase.openingBalance) {
+            const std::int64_t paymentId =
+                db.insert("INSERT INTO payments (tenant_id, reference_type, reference_id, amount, "
+                          "payment_mode, notes, payment_date, created_by, created_at) "
+                          "VALUES (?, 'purchase', ?, ?, ?, 'Paid at purchase', ?, ?, ?)",
+                          {tenantId, purchaseId, total, purchase.paymentMode,
+                           businessday::text(*day), user, createdAt});
+            books::postPayment(db, tenantId, paymentId);
         }
         return purchaseId;
     });

@@ -1,9 +1,11 @@
 #include "devserver/routes/Purchases.h"
+
 #include "devserver/Db.h"
 #include "devserver/JsonReply.h"
 #include "devserver/Router.h"
 #include "devserver/routes/Amounts.h"
 #include "devserver/routes/Idempotency.h"
+#include "devserver/routes/Payments.h"
 #include "devserver/routes/Query.h"
 #include "devserver/routes/Routes.h"
 
@@ -235,6 +237,12 @@ purchases::NewPurchase readPurchase(const nlohmann::json &body) {
             p.paid = false;
         else
             throw HttpError::badRequest("payment_status must be paid or pending");
+    }
+    if (const auto mode = body.find("payment_mode"); mode != body.end() && !mode->is_null()) {
+        if (!mode->is_string() || !payments::isPaymentMode(mode->get_ref<const std::string &>()))
+            throw HttpError::badRequest(
+                "payment_mode must be one of cash, upi, card, bank_transfer, cheque, other");
+        p.paymentMode = mode->get<std::string>();
     }
     return p;
 }

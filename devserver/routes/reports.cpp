@@ -22,7 +22,7 @@ void registerReportRoutes(Router &router) {
         const businessday::Period period = query::period(call);
         const intelligence::Profit p = intelligence::profit(call.db, call.tenantId(), period);
         const figures::Figures &f = p.sales;
-        call.ok({
+        nlohmann::json data{
             {"from", dayOrNull(period.from)},
             {"to", dayOrNull(period.to)},
             {"total_invoices", f.invoices},
@@ -38,14 +38,19 @@ void registerReportRoutes(Router &router) {
             {"gross_returns", f.returnedTaxable},
             {"returns_gst", f.returnedGst},
             {"total_refund_amount", f.refunds},
-            {"net_revenue", f.netRevenue()},
+            {"net_revenue", p.netRevenue},
             {"net_gst_collected", f.netGstCollected()},
-            {"cogs", p.costOfGoods},
-            {"gross_profit", p.grossProfit},
-            {"gross_margin_pct", p.grossMarginPct},
-            {"gst_paid_purchases", p.gstPaid},
-            {"net_gst_liability", p.netGstLiability},
-        });
+        };
+        // What the goods cost, and so the profit, margin and the tax paid on purchases that
+        // give it away, is for those who read the reports.
+        if (call.session().can("reports:view")) {
+            data["cogs"] = p.costOfGoods;
+            data["gross_profit"] = p.grossProfit;
+            data["gross_margin_pct"] = p.grossMarginPct;
+            data["gst_paid_purchases"] = p.gstPaid;
+            data["net_gst_liability"] = p.netGstLiability;
+        }
+        call.ok(data);
     });
 }
 

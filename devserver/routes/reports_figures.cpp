@@ -65,53 +65,42 @@ std::string xmlEscaped(const std::string &text) {
     return out;
 }
 
-/// The account's signed amount on its natural side: debit for assets and expenses, credit for
-/// the rest.
-std::int64_t natural(const figures::AccountTotals &t) {
-    return (t.account.type == "asset" || t.account.type == "expense") ? t.debit - t.credit
-                                                                      : t.credit - t.debit;
-}
-
-nlohmann::json section(const std::vector<figures::AccountTotals> &ledger, const std::string &name,
-                       std::int64_t &total) {
+nlohmann::json section(const std::vector<books::AccountTotals> &totals, const std::string &name) {
     nlohmann::json lines = nlohmann::json::array();
-    total = 0;
-    for (const auto &t : ledger) {
-        if (t.account.section != name)
-            continue;
-        const std::int64_t amount = natural(t);
-        total += amount;
-        lines.push_back(
-            {{"code", t.account.code}, {"name", t.account.name}, {"amount", money(amount)}});
-    }
+    for (const auto &t : totals)
+        if (t.account.section == name)
+            lines.push_back({{"code", t.account.code},
+                             {"name", t.account.name},
+                             {"amount", money(figures::naturalAmount(t))}});
     return lines;
 }
 
-/// The profit and loss of a period, as the statement and the profit summary both read it.
-struct ProfitAndLoss {
-    std::int64_t revenue = 0;
-    std::int64_t costOfGoods = 0;
-    std::int64_t operating = 0;
-    nlohmann::json answer;
-};
+std::int64_t sectionTotal(const std::vector<books::AccountTotals> &totals,
+                          const std::string &name) {
+    std::int64_t sum = 0;
+    for (const auto &t : totals)
+        if (t.account.section == name)
+            sum += figures::naturalAmount(t);
+    return sum;
+}
 
-ProfitAndLoss profitAndLoss(Db &db, std::int64_t tenantId, const businessday::Period &period) {
-    const auto ledger = figures::ledger(db, tenantId, period);
-    ProfitAndLoss p;
-    nlohmann::json revenue = section(ledger, "revenue", p.revenue);
-    nlohmann::json cogs = section(ledger, "cost_of_goods_sold", p.costOfGoods);
-    nlohmann::json operating = section(ledger, "operating_expenses", p.operating);
-    p.answer = {
+nlohmann::json profitAndLoss(Db &db, std::int64_t tenantId, const businessday::Period &period) {
+    const auto totals = books::accountTotals(db, tenantId, period);
+    const figures::ProfitFigures p = figures::profitOf(totals);
+    const auto block = [&](const char *name, std::int64_t total) {
+        return nlohmann::json{{"lines", section(totals, name)}, {"total", money(total)}};
+    };
+    return {
         {"from_date", dayOrNull(period.from)},
         {"to_date", dayOrNull(period.to)},
-        {"revenue", {{"lines", revenue}, {"total", money(p.revenue)}}},
-        {"cost_of_goods_sold", {{"lines", cogs}, {"total", money(p.costOfGoods)}}},
-        {"operating_expenses", {{"lines", operating}, {"total", money(p.operating)}}},
+        {"revenue", block("revenue", p.netRevenue)},
+        {"cost_of_goods_sold", block("cost_of_goods_sold", p.costOfGoods)},
+        {"other_income", block("other_income", p.otherIncome)},
+        {"operating_expenses", block("operating_expenses", p.operatingExpenses)},
         {"financial_expenses", {{"lines", nlohmann::json::array()}, {"total", 0.0}}},
-        {"gross_profit", money(p.revenue - p.costOfGoods)},
-        {"net_profit", money(figures::netProfitPaise(ledger))},
+        {"gross_profit", money(p.grossProfit)},
+        {"net_profit", money(p.netProfit)},
     };
-    return p;
 }
 
 void sendFile(Call &call, const std::string &body, const std::string &mediaType,
@@ -298,7 +287,7 @@ void registerReportFigureRoutes(Router &router) {
         nlohmann::json accounts = nlohmann::json::array();
         std::int64_t debits = 0;
         std::int64_t credits = 0;
-        for (const auto &t : figures::ledger(call.db, call.tenantId(), period)) {
+        for (const auto &t : books::accountTotals(call.db, call.tenantId(), period)) {
             debits += t.debit;
             credits += t.credit;
             accounts.push_back({{"code", t.account.code},
@@ -316,24 +305,23 @@ void registerReportFigureRoutes(Router &router) {
     });
 
     router.get("/api/v1/accounting/profit-and-loss", view, [](Call &call) {
-        call.ok(profitAndLoss(call.db, call.tenantId(), query::period(call)).answer);
+        call.ok(profitAndLoss(call.db, call.tenantId(), query::period(call)));
     });
 
     // Everything up to the day, with the profit kept so far as retained earnings.
     router.get("/api/v1/accounting/balance-sheet", view, [](Call &call) {
         const businessday::Period upTo{std::nullopt,
                                        query::day(call, "as_of").value_or(businessday::today())};
-        const auto ledger = figures::ledger(call.db, call.tenantId(), upTo);
-        std::int64_t assets = 0;
-        std::int64_t liabilities = 0;
-        std::int64_t equity = 0;
-        nlohmann::json current = section(ledger, "current_assets", assets);
-        nlohmann::json owed = section(ledger, "current_liabilities", liabilities);
-        nlohmann::json own = section(ledger, "equity", equity);
-        const std::int64_t retained = figures::netProfitPaise(ledger);
+        const auto totals = books::accountTotals(call.db, call.tenantId(), upTo);
+        const std::int64_t assets = sectionTotal(totals, "current_assets");
+        const std::int64_t liabilities = sectionTotal(totals, "current_liabilities");
+        nlohmann::json current = section(totals, "current_assets");
+        nlohmann::json owed = section(totals, "current_liabilities");
+        nlohmann::json own = section(totals, "equity");
+        const std::int64_t retained = figures::profitOf(totals).netProfit;
         own.push_back(
             {{"code", "3100"}, {"name", "Retained Earnings"}, {"amount", money(retained)}});
-        equity += retained;
+        const std::int64_t equity = sectionTotal(totals, "equity") + retained;
         call.ok({{"as_of_date", businessday::text(*upTo.to)},
                  {"assets",
                   {{"current_assets", {{"lines", current}}},
@@ -352,17 +340,19 @@ void registerReportFigureRoutes(Router &router) {
         const auto period = query::period(call);
         const auto f = figures::periodFigures(call.db, call.tenantId(), period);
         const auto purchases = figures::purchaseFigures(call.db, call.tenantId(), period);
-        const ProfitAndLoss p = profitAndLoss(call.db, call.tenantId(), period);
+        const figures::ProfitFigures p =
+            figures::profitOf(books::accountTotals(call.db, call.tenantId(), period));
         const std::vector<std::pair<std::string, double>> rows{
             {"Invoices", static_cast<double>(f.invoices)},
             {"Gross Sales", f.grossSales},
             {"Discounts Given", f.discounts},
             {"Returns (taxable)", f.returnedTaxable},
-            {"Net Revenue", money(p.revenue)},
+            {"Net Revenue", money(p.netRevenue)},
             {"Cost of Goods Sold", money(p.costOfGoods)},
-            {"Gross Profit", money(p.revenue - p.costOfGoods)},
-            {"Operating Expenses", money(p.operating)},
-            {"Net Profit", money(p.revenue - p.costOfGoods - p.operating)},
+            {"Gross Profit", money(p.grossProfit)},
+            {"Other Income", money(p.otherIncome)},
+            {"Operating Expenses", money(p.operatingExpenses)},
+            {"Net Profit", money(p.netProfit)},
             {"GST Collected", f.gstCollected},
             {"GST on Returns", f.returnedGst},
             {"GST Paid", purchases.tax},

@@ -4,12 +4,15 @@
 #include "devserver/Db.h"
 #include "devserver/JsonReply.h"
 #include "devserver/Router.h"
+#include "devserver/books/Postings.h"
 #include "devserver/routes/Amounts.h"
 #include "devserver/routes/Idempotency.h"
+#include "devserver/routes/Payments.h"
 #include "devserver/routes/Query.h"
 #include "devserver/routes/Routes.h"
 #include "devserver/routes/Sales.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -76,7 +79,8 @@ long long milli(double quantity) {
 constexpr const char *kReturnColumns =
     "r.id, r.return_number, r.return_date, r.sale_id, r.sale_item_id, s.invoice_number, "
     "r.product_id, r.product_name, r.product_sku, r.quantity_returned, r.reason, r.condition, "
-    "r.notes, r.taxable_amount, r.gst_amount, r.refund_amount, r.status, r.created_at "
+    "r.notes, r.taxable_amount, r.gst_amount, r.refund_amount, r.status, r.created_at, "
+    "r.credited_paise, r.refunded_paise, r.refund_mode "
     "FROM returns r JOIN sales s ON s.tenant_id = r.tenant_id AND s.id = r.sale_id";
 
 nlohmann::json returnJson(const Row &r) {
@@ -99,6 +103,10 @@ nlohmann::json returnJson(const Row &r) {
         {"refund_amount", r.real("refund_amount")},
         {"status", r.text("status")},
         {"created_at", r.text("created_at")},
+        // How the refund was settled: taken off what the bill still owed, and paid back.
+        {"credited_to_bill", rupeesOf(r.integer("credited_paise"))},
+        {"refunded", rupeesOf(r.integer("refunded_paise"))},
+        {"refund_mode", r.text("refund_mode")},
     };
     if (const auto notes = r.optText("notes"); notes && !notes->empty())
         record["notes"] = *notes;
@@ -123,6 +131,13 @@ NewReturn readReturn(const nlohmann::json &body) {
 
     r.reason = oneOf(body, "reason", kReasons);
     r.condition = oneOf(body, "condition", kConditions);
+
+    if (const auto mode = body.find("refund_mode"); mode != body.end() && !mode->is_null()) {
+        if (!mode->is_string() || !payments::isPaymentMode(mode->get_ref<const std::string &>()))
+            throw HttpError::badRequest(
+                "refund_mode must be one of cash, upi, card, bank_transfer, cheque, other");
+        r.refundMode = mode->get<std::string>();
+    }
 
     if (const auto notes = body.find("notes"); notes != body.end() && !notes->is_null()) {
         if (!notes->is_string())
@@ -157,9 +172,12 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
         const std::string createdAt = atUnixSeconds ? isoFromUnix(at) : isoNow();
         const businessday::Day day = businessday::dayOf(at);
 
-        const auto sale =
-            db.queryOne("SELECT invoice_number FROM sales WHERE tenant_id = ? AND id = ?",
-                        {tenantId, r.saleId});
+        const auto sale = db.queryOne(
+            "SELECT invoice_number, total, amount_paid, credited_paise, payment_method, "
+            "(SELECT payment_mode FROM payments p WHERE p.tenant_id = s.tenant_id AND "
+            "p.reference_type = 'sale' AND p.reference_id = s.id ORDER BY p.id LIMIT 1) AS "
+            "paid_by FROM sales s WHERE tenant_id = ? AND id = ?",
+            {tenantId, r.saleId});
         if (!sale)
             throw HttpError::badRequest("Sale not found: " + idText(r.saleId), "SALE_NOT_FOUND");
         const std::string invoice = sale->text("invoice_number");
@@ -219,33 +237,62 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
                 ->integer("next");
         const std::string number = sales::invoiceNumber("RET", year, sequence);
 
-        const std::int64_t id =
-            db.insert("INSERT INTO returns (tenant_id, return_number, financial_year, return_seq, "
-                      "return_date, sale_id, sale_item_id, product_id, product_name, product_sku, "
-                      "quantity_returned, reason, condition, notes, taxable_amount, gst_amount, "
-                      "refund_amount, status, idempotency_key, created_by, created_at) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                      {tenantId,
-                       number,
-                       year,
-                       sequence,
-                       businessday::text(day),
-                       r.saleId,
-                       r.saleItemId,
-                       line->value("product_id"),
-                       name,
-                       line->value("product_sku"),
-                       quantity,
-                       r.reason,
-                       r.condition,
-                       r.notes ? Value(*r.notes) : Value(nullptr),
-                       refund.taxable,
-                       refund.gst,
-                       refund.total,
-                       std::string(restock ? "restocked" : "approved"),
-                       idempotencyKey ? Value(*idempotencyKey) : Value(nullptr),
-                       userId ? Value(*userId) : Value(nullptr),
-                       createdAt});
+        // What the bill still owed is settled by the return first; only the rest is money
+        // that goes back, by the way the bill was paid unless the return says otherwise.
+        const long long refundPaise = paiseOf(refund.total);
+        const long long owed = paiseOf(sale->real("total")) - paiseOf(sale->real("amount_paid")) -
+                               sale->integer("credited_paise");
+        const long long credited = std::clamp(owed, 0LL, refundPaise);
+        const long long refunded = refundPaise - credited;
+        const std::string billMode = sale->optText("paid_by").value_or(
+            sale->text("payment_method") == "credit" ? "cash" : sale->text("payment_method"));
+        const std::string refundMode = r.refundMode                        ? *r.refundMode
+                                       : payments::isPaymentMode(billMode) ? billMode
+                                                                           : std::string("cash");
+        if (credited > 0) {
+            const long long creditedNow = sale->integer("credited_paise") + credited;
+            const bool settled = owed - credited <= 0;
+            db.execute("UPDATE sales SET credited_paise = ?, payment_status = CASE WHEN ? THEN "
+                       "'paid' ELSE payment_status END WHERE tenant_id = ? AND id = ?",
+                       {static_cast<std::int64_t>(creditedNow), std::int64_t{settled}, tenantId,
+                        r.saleId});
+        }
+        const std::string status = r.refundPending && refunded > 0 ? "pending"
+                                   : restock                       ? "restocked"
+                                                                   : "approved";
+
+        const std::int64_t id = db.insert(
+            "INSERT INTO returns (tenant_id, return_number, financial_year, return_seq, "
+            "return_date, sale_id, sale_item_id, product_id, product_name, product_sku, "
+            "quantity_returned, reason, condition, notes, taxable_amount, gst_amount, "
+            "refund_amount, status, idempotency_key, created_by, created_at, "
+            "credited_paise, refunded_paise, refund_mode) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?)",
+            {tenantId,
+             number,
+             year,
+             sequence,
+             businessday::text(day),
+             r.saleId,
+             r.saleItemId,
+             line->value("product_id"),
+             name,
+             line->value("product_sku"),
+             quantity,
+             r.reason,
+             r.condition,
+             r.notes ? Value(*r.notes) : Value(nullptr),
+             refund.taxable,
+             refund.gst,
+             refund.total,
+             status,
+             idempotencyKey ? Value(*idempotencyKey) : Value(nullptr),
+             userId ? Value(*userId) : Value(nullptr),
+             createdAt,
+             static_cast<std::int64_t>(credited),
+             static_cast<std::int64_t>(refunded),
+             refundMode});
 
         if (restock) {
             const std::int64_t product = line->integer("product_id");
@@ -259,6 +306,7 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
                        "Return " + number + " of " + invoice,
                        userId ? Value(*userId) : Value(nullptr), createdAt});
         }
+        books::postReturn(db, tenantId, id);
         return id;
     });
 }

@@ -5,6 +5,7 @@
 #include "devserver/JsonReply.h"
 #include "devserver/Router.h"
 #include "devserver/Settings.h"
+#include "devserver/books/Postings.h"
 #include "devserver/routes/Amounts.h"
 #include "devserver/routes/Customers.h"
 #include "devserver/routes/Idempotency.h"
@@ -372,6 +373,7 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
                        "Sale " + number, user, createdAt});
         }
 
+        books::postSale(db, tenantId, saleId);
         // Money taken at the counter is a payment row like any other, so that every rupee
         // received is one whichever way it came in. Being written with the bill, it is applied
         // exactly when the bill is: once per idempotency key, queued or not.
@@ -382,11 +384,13 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
             const std::string notes = sale.paymentNotes ? *sale.paymentNotes
                                       : paid            ? std::string("Paid at sale")
                                                         : std::string("Received at sale");
-            db.insert("INSERT INTO payments (tenant_id, reference_type, reference_id, amount, "
-                      "payment_mode, notes, payment_date, created_by, created_at) "
-                      "VALUES (?, 'sale', ?, ?, ?, ?, ?, ?, ?)",
-                      {tenantId, saleId, received, mode, notes, businessday::text(day), user,
-                       createdAt});
+            const std::int64_t paymentId = db.insert(
+                "INSERT INTO payments (tenant_id, reference_type, reference_id, amount, "
+                "payment_mode, notes, payment_date, created_by, created_at) "
+                "VALUES (?, 'sale', ?, ?, ?, ?, ?, ?, ?)",
+                {tenantId, saleId, received, mode, notes, businessday::text(day), user,
+                 createdAt});
+            books::postPayment(db, tenantId, paymentId);
         }
         return saleId;
     });
@@ -433,6 +437,7 @@ std::optional<nlohmann::json> saleRecord(Db &db, std::int64_t tenantId, std::int
 
     const double total = s->real("total");
     const double paid = s->real("amount_paid");
+    const double credited = rupeesOf(s->integer("credited_paise"));
     nlohmann::json record{
         {"id", idText(saleId)},
         {"sale_number", s->text("sale_number")},
@@ -451,7 +456,8 @@ std::optional<nlohmann::json> saleRecord(Db &db, std::int64_t tenantId, std::int
         {"payment_method", s->text("payment_method")},
         {"payment_status", s->text("payment_status")},
         {"amount_paid", paid},
-        {"balance_due", roundMoney(std::max(total - paid, 0.0))},
+        {"credit_notes", credited},
+        {"balance_due", roundMoney(std::max(total - paid - credited, 0.0))},
     };
     if (!customer.empty())
         record["customer"] = customer;

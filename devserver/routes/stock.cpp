@@ -5,6 +5,7 @@
 #include "devserver/DemoCatalogue.h"
 #include "devserver/JsonReply.h"
 #include "devserver/Router.h"
+#include "devserver/books/Postings.h"
 #include "devserver/routes/Idempotency.h"
 #include "devserver/routes/Routes.h"
 
@@ -146,6 +147,7 @@ idempotency::Answer applyAdjustment(Call &call, const nlohmann::json &body,
         "delta_qty, stock_after, notes, created_by, created_at) "
         "VALUES (?, ?, 'adjustment', ?, ?, ?, ?, ?, ?)",
         {tenantId, a.productId, idText(id), a.quantity, after, movementNotes, userId, now});
+    books::postAdjustment(call.db, tenantId, id);
 
     nlohmann::json data{
         {"id", idText(id)},
@@ -227,10 +229,12 @@ std::int64_t createProduct(Db &db, std::int64_t tenantId, const NewProduct &p) {
              optionalNumber(p.sellingPrice), optionalNumber(p.mrp), opening, std::int64_t(p.active),
              now, now});
         if (opening != 0)
-            db.insert("INSERT INTO stock_movements (tenant_id, product_id, event_type, "
-                      "delta_qty, stock_after, notes, created_at) "
-                      "VALUES (?, ?, 'opening', ?, ?, 'Opening stock', ?)",
-                      {tenantId, id, opening, opening, now});
+            books::postStockMovement(
+                db, tenantId,
+                db.insert("INSERT INTO stock_movements (tenant_id, product_id, event_type, "
+                          "delta_qty, stock_after, notes, created_at) "
+                          "VALUES (?, ?, 'opening', ?, ?, 'Opening stock', ?)",
+                          {tenantId, id, opening, opening, now}));
         return id;
     });
 }

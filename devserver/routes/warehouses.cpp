@@ -6,6 +6,7 @@
 #include "devserver/DemoAccounts.h"
 #include "devserver/JsonReply.h"
 #include "devserver/Router.h"
+#include "devserver/books/Postings.h"
 #include "devserver/routes/Routes.h"
 
 #include <algorithm>
@@ -377,12 +378,14 @@ void receive(Db &db, std::int64_t tenantId, std::int64_t userId, std::int64_t tr
                 db.execute("UPDATE products SET current_stock = ?, updated_at = ? "
                            "WHERE tenant_id = ? AND id = ?",
                            {after, now, tenantId, productId});
-                db.insert("INSERT INTO stock_movements (tenant_id, product_id, event_type, "
-                          "reference_id, delta_qty, stock_after, notes, created_by, created_at) "
-                          "VALUES (?, ?, 'transfer', ?, ?, ?, ?, ?, ?)",
-                          {tenantId, productId, idText(transferId), -lost, after,
-                           "Short on receipt of " + transfer->text("transfer_number"),
-                           userId > 0 ? Value(userId) : Value(nullptr), now});
+                books::postStockMovement(
+                    db, tenantId,
+                    db.insert("INSERT INTO stock_movements (tenant_id, product_id, event_type, "
+                              "reference_id, delta_qty, stock_after, notes, created_by, "
+                              "created_at) VALUES (?, ?, 'transfer', ?, ?, ?, ?, ?, ?)",
+                              {tenantId, productId, idText(transferId), -lost, after,
+                               "Short on receipt of " + transfer->text("transfer_number"),
+                               userId > 0 ? Value(userId) : Value(nullptr), now}));
             }
         }
     });

@@ -5,6 +5,7 @@
 #include "devserver/BusinessDay.h"
 #include "devserver/Db.h"
 #include "devserver/Server.h"
+#include "devserver/books/Postings.h"
 #include "devserver/routes/Customers.h"
 #include "devserver/routes/Purchases.h"
 
@@ -15,7 +16,9 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -112,15 +115,18 @@ std::int64_t TestDevServerLedger::sale(const Shop &shop, std::int64_t customer,
         "gst_rate, subtotal, gst_amount, cgst_amount, sgst_amount, igst_amount, total) "
         "VALUES (?, ?, 'Toor Dal 1kg', 1, ?, 0, ?, 0, 0, 0, 0, ?)",
         {shop.tenant, id, total, total, total});
+    devserver::books::postSale(m_server->db(), shop.tenant, id);
     return id;
 }
 
 void TestDevServerLedger::pay(const Shop &shop, const char *type, std::int64_t id,
                               const std::string &day, double amount) {
-    m_server->db().insert(
-        "INSERT INTO payments (tenant_id, reference_type, reference_id, amount, payment_mode, "
-        "payment_date, created_at) VALUES (?, ?, ?, ?, 'upi', ?, ?)",
-        {shop.tenant, std::string(type), id, amount, day, day + "T12:00:00.000Z"});
+    devserver::books::postPayment(
+        m_server->db(), shop.tenant,
+        m_server->db().insert(
+            "INSERT INTO payments (tenant_id, reference_type, reference_id, amount, payment_mode, "
+            "payment_date, created_at) VALUES (?, ?, ?, ?, 'upi', ?, ?)",
+            {shop.tenant, std::string(type), id, amount, day, day + "T12:00:00.000Z"}));
 }
 
 void TestDevServerLedger::giveBack(const Shop &shop, std::int64_t saleId, const std::string &day,
@@ -128,24 +134,40 @@ void TestDevServerLedger::giveBack(const Shop &shop, std::int64_t saleId, const 
     const int n = ++m_next;
     const auto item =
         m_server->db().queryOne("SELECT id FROM sale_items WHERE sale_id = ?", {saleId});
-    m_server->db().insert(
-        "INSERT INTO returns (tenant_id, return_number, financial_year, return_seq, return_date, "
-        "sale_id, sale_item_id, product_name, quantity_returned, reason, condition, "
-        "taxable_amount, gst_amount, refund_amount, status, created_at) VALUES (?, ?, "
-        "'2026-27', ?, ?, ?, ?, 'Toor Dal 1kg', 1, 'damaged', 'damaged', ?, 0, ?, ?, ?)",
-        {shop.tenant, "RET-" + std::to_string(n), std::int64_t{n}, day, saleId,
-         item->integer("id"), refund, refund, std::string(status), day + "T15:00:00.000Z"});
+    // What the bill still owes is taken off it; the rest would be paid back.
+    const auto bill = m_server->db().queryOne(
+        "SELECT CAST(ROUND((total - amount_paid) * 100) AS INTEGER) - credited_paise AS owed "
+        "FROM sales WHERE id = ?",
+        {saleId});
+    const std::int64_t paise = std::llround(refund * 100);
+    const std::int64_t credited =
+        std::string(status) == "rejected" ? 0 : std::clamp<std::int64_t>(bill->integer("owed"), 0, paise);
+    m_server->db().execute("UPDATE sales SET credited_paise = credited_paise + ? WHERE id = ?",
+                           {credited, saleId});
+    devserver::books::postReturn(
+        m_server->db(), shop.tenant,
+        m_server->db().insert(
+            "INSERT INTO returns (tenant_id, return_number, financial_year, return_seq, "
+            "return_date, sale_id, sale_item_id, product_name, quantity_returned, reason, "
+            "condition, taxable_amount, gst_amount, refund_amount, status, created_at, "
+            "credited_paise, refunded_paise) VALUES (?, ?, '2026-27', ?, ?, ?, ?, "
+            "'Toor Dal 1kg', 1, 'damaged', 'damaged', ?, 0, ?, ?, ?, ?, ?)",
+            {shop.tenant, "RET-" + std::to_string(n), std::int64_t{n}, day, saleId,
+             item->integer("id"), refund, refund, std::string(status), day + "T15:00:00.000Z",
+             credited, paise - credited}));
 }
 
 std::int64_t TestDevServerLedger::purchase(const Shop &shop, const std::string &day,
                                            double total) {
     const int n = ++m_next;
-    return m_server->db().insert(
+    const std::int64_t id = m_server->db().insert(
         "INSERT INTO purchases (tenant_id, purchase_number, financial_year, purchase_seq, "
         "purchase_date, supplier_id, subtotal, tax_amount, total_amount, payment_status, "
         "created_at) VALUES (?, ?, '2026-27', ?, ?, ?, ?, 0, ?, 'pending', ?)",
         {shop.tenant, "PUR-" + std::to_string(n), std::int64_t{n}, day, shop.supplier, total,
          total, day + "T09:00:00.000Z"});
+    devserver::books::postPurchase(m_server->db(), shop.tenant, id);
+    return id;
 }
 
 json TestDevServerLedger::statement(const Shop &shop, const std::string &path) {

@@ -1408,7 +1408,7 @@ void TestDevServerSelling::newCallsAreScopedAndGuarded() {
         shop.tenant, "staff-" + std::to_string(shop.tenant) + "@shop.test", "pw", "staff"));
     const auto p = product(shop.tenant, 10, 0, 10);
     const auto sale = saleAt(shop.tenant, bd::nowUnix(), {{p, 3, {}, {}}});
-    devserver::returns::NewReturn r{sale, linesOf(sale).front(), 1, "OTHER", "restockable", {}};
+    devserver::returns::NewReturn r{sale, linesOf(sale).front(), 1, "OTHER", "restockable", {}, {}, false};
     devserver::returns::recordReturn(m_server->db(), shop.tenant, std::nullopt, r, std::nullopt);
     const double stock = stockOf(p);
 
