@@ -205,7 +205,9 @@ void registerReportFigureRoutes(Router &router) {
                     {"gross_amount", f.grossSales},
                     {"tax_amount", f.gstCollected},
                     {"discount_amount", f.discounts},
-                    {"net_amount", f.billed}});
+                    {"net_amount", f.billed},
+                    {"net_revenue", f.netRevenue()},
+                    {"net_gst_collected", f.netGstCollected()}});
     });
 
     router.get("/api/v1/reports/purchases/summary", view, [](Call &call) {

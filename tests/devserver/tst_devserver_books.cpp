@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -58,6 +60,7 @@ private slots:
     void openingBalanceIsSettledFromPayments();
     void randomDaysOfTradeKeepTheBooksTogether();
     void cashierSeesNoCostFigures();
+    void databaseMadeBeforeTheJournalIsBroughtOver();
 
 private:
     struct Shop {
@@ -77,7 +80,8 @@ private:
     std::string key() { return "books-key-" + std::to_string(++m_keys); }
     json sell(const Shop &shop, std::optional<std::int64_t> customer, json items,
               const json &payment);
-    long long ledgerBalance(const Shop &shop, const char *type, std::int64_t id);
+    /// The party's closing balance, from this test's server or the one at `port`.
+    long long ledgerBalance(const Shop &shop, const char *type, std::int64_t id, int port = 0);
     json rows(const Shop &shop, const char *which);
     long long balanceSheetLine(const json &sheet, const char *section, const char *code);
 
@@ -142,10 +146,12 @@ json TestDevServerBooks::sell(const Shop &shop, std::optional<std::int64_t> cust
     return a.data()["sale"];
 }
 
-long long TestDevServerBooks::ledgerBalance(const Shop &shop, const char *type, std::int64_t id) {
-    const Answer a = call(
-        "GET", std::string("/api/v1/party-ledger/") + type + "/" + std::to_string(id) + "/summary",
-        shop.owner);
+long long TestDevServerBooks::ledgerBalance(const Shop &shop, const char *type, std::int64_t id,
+                                           int port) {
+    const Answer a = devtest::call(port ? port : m_server->port(), "GET",
+                                   std::string("/api/v1/party-ledger/") + type + "/" +
+                                       std::to_string(id) + "/summary",
+                                   shop.owner);
     return paise(a.data()["closing_balance"]);
 }
 
@@ -377,6 +383,8 @@ void TestDevServerBooks::checkBooks(const Shop &shop, int day,
     expect("net revenue agrees", paise(summary["net_revenue"]), revenue, "reports summary");
     expect("net revenue agrees", paise(intel["revenue"]["net_revenue"]), revenue, "intelligence");
     expect("net revenue agrees", csvRows["Net Revenue"], revenue, "profit CSV");
+    const json sales = call("GET", "/api/v1/reports/sales/summary" + period, shop.owner).parsed;
+    expect("net revenue agrees", paise(sales["net_revenue"]), revenue, "sales report");
     const long long gross = paise(pnl["gross_profit"]);
     expect("gross profit agrees", paise(summary["gross_profit"]), gross, "reports summary");
     expect("gross profit agrees", paise(intel["gross_profit"]), gross, "intelligence");
@@ -535,6 +543,63 @@ void TestDevServerBooks::cashierSeesNoCostFigures() {
          {"cogs", "gross_profit", "gross_margin_pct", "gst_paid_purchases", "net_gst_liability"})
         QVERIFY2(!summary.contains(field), field);
     QVERIFY(call("GET", "/api/v1/reports/summary", shop.owner).data().contains("cogs"));
+}
+
+void TestDevServerBooks::databaseMadeBeforeTheJournalIsBroughtOver() {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("shop.sqlite").toStdString();
+    QFile fixture(QFINDTESTDATA("fixtures/before-journal.sql"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    {
+        devserver::Db db(path);
+        db.executeScript(fixture.readAll().constData());
+    }
+
+    const auto open = [&] {
+        devserver::Options options;
+        options.dbPath = path;
+        options.fastPasswordHashing = true;
+        auto server = std::make_unique<devserver::Server>(options);
+        server->start();
+        return server;
+    };
+    auto server = open();
+    Shop shop;
+    shop.tenant = 1;
+    shop.owner = server->issueToken(server->createUser(1, "owner@gupta.test", "pw", "owner"));
+    const auto get = [&](const std::string &path) {
+        return devtest::call(server->port(), "GET", path, shop.owner).parsed;
+    };
+
+    // Every payment kept under its own id; the purchase marked paid got the payment it lacked.
+    const auto payments = server->db().query("SELECT id, reference_type, amount FROM payments "
+                                             "ORDER BY id");
+    QCOMPARE(payments.size(), size_t(2));
+    QCOMPARE(payments[0].integer("id"), std::int64_t{1});
+    QCOMPARE(QString::fromStdString(payments[1].text("reference_type")), QString("purchase"));
+    QCOMPARE(payments[1].real("amount"), 630.0);
+
+    // The customer owes the opening balance and what the bill still owes (the old return went
+    // back in cash); the shop owes the supplier its opening balance and the unpaid purchase.
+    const json receivables = get("/api/v1/payments/receivables");
+    QCOMPARE(paise(receivables["total_outstanding"]), 87050LL);
+    QCOMPARE(ledgerBalance(shop, "customer", 1, server->port()), 87050LL);
+    const json payables = get("/api/v1/payments/payables");
+    QCOMPARE(paise(payables["total_outstanding"]), 121000LL);
+    QCOMPARE(ledgerBalance(shop, "supplier", 1, server->port()), -121000LL);
+    const json sheet = get("/api/v1/accounting/balance-sheet");
+    QVERIFY(sheet["data"]["is_balanced"].get<bool>());
+    QCOMPARE(balanceSheetLine(sheet, "current_assets", "1100"), 87050LL);
+    QCOMPARE(balanceSheetLine(sheet, "current_liabilities", "2000"), 121000LL);
+
+    // Started again, nothing is posted twice.
+    const auto entries = [&](devserver::Server &s) {
+        return s.db().queryOne("SELECT COUNT(*) AS n FROM journal_entries")->integer("n");
+    };
+    const std::int64_t before = entries(*server);
+    server.reset();
+    server = open();
+    QCOMPARE(entries(*server), before);
 }
 
 QTEST_GUILESS_MAIN(TestDevServerBooks)
