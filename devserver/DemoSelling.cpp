@@ -282,7 +282,7 @@ void buy(Context &ctx, int daysAgo, int percentPaid) {
             continue;
         const double quantity = ctx.dice.between(5, 24);
         product.stock += quantity;
-        p.items.push_back({product.id, quantity, product.cost, product.gstRate, {}, {}, {}, {}});
+        p.items.push_back({product.id, quantity, product.cost, product.gstRate});
     }
     if (p.items.empty())
         return;

@@ -32,10 +32,10 @@ struct Line {
     double gstRate = 0;
     /// The lot the goods came in (`batch_number`, with `manufacturing_date`, `expiry_date` and
     /// `mrp`): the line is added to that batch at the receiving warehouse.
-    std::optional<std::string> batchNumber;
-    std::optional<std::string> manufacturingDate;
-    std::optional<std::string> expiryDate;
-    std::optional<double> mrp;
+    std::optional<std::string> batchNumber{};
+    std::optional<std::string> manufacturingDate{};
+    std::optional<std::string> expiryDate{};
+    std::optional<double> mrp{};
 };
 
 struct NewPurchase {

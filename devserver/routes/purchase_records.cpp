@@ -199,7 +199,7 @@ std::string recordOpeningPurchase(Db &db, std::int64_t tenantId, std::int64_t pr
     purchases::NewPurchase p;
     p.supplierInvoiceNumber = invoiceNo;
     p.purchaseDate = purchaseDate;
-    p.items.push_back({productId, quantity, costPrice, gstRate, {}, {}, {}, {}});
+    p.items.push_back({productId, quantity, costPrice, gstRate});
     p.paid = true;
     p.openingBalance = true;
     p.notes = "Opening stock";
