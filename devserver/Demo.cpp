@@ -14,6 +14,7 @@
 #include "devserver/routes/PartyLedger.h"
 #include "devserver/routes/Stock.h"
 #include "devserver/routes/Warehouses.h"
+#include "devserver/stock/Locations.h"
 
 #include <chrono>
 #include <cmath>
@@ -111,20 +112,22 @@ void seedShelfCount(Db &db, Accounts &accounts) {
             const double after = std::floor(r.real("sold") / 31.0 * coverDays[n]);
             if (after >= before)
                 continue;
+            // Counted at MAIN, where the demo's sales are made.
+            const std::int64_t mainId = stock::mainWarehouse(db, *tenantId);
             const std::int64_t id = db.insert(
-                "INSERT INTO stock_adjustments (tenant_id, product_id, quantity, reason, notes, "
-                "stock_before, stock_after, idempotency_key, created_by, created_at) "
-                "VALUES (?, ?, ?, 'COUNT_CORRECTION', 'Shelf count', ?, ?, ?, NULL, ?)",
-                {*tenantId, r.integer("id"), after - before, before, after,
+                "INSERT INTO stock_adjustments (tenant_id, product_id, warehouse_id, quantity, "
+                "reason, notes, stock_before, stock_after, idempotency_key, created_by, "
+                "created_at) VALUES (?, ?, ?, ?, 'COUNT_CORRECTION', 'Shelf count', ?, ?, ?, "
+                "NULL, ?)",
+                {*tenantId, r.integer("id"), mainId, after - before, before, after,
                  "demo-count-" + std::to_string(n), now});
-            db.execute("UPDATE products SET current_stock = ?, updated_at = ? WHERE tenant_id = ? "
-                       "AND id = ?",
-                       {after, now, *tenantId, r.integer("id")});
-            db.insert("INSERT INTO stock_movements (tenant_id, product_id, event_type, "
-                      "reference_id, delta_qty, stock_after, notes, created_by, created_at) "
-                      "VALUES (?, ?, 'adjustment', ?, ?, ?, 'Count Correction: Shelf count', "
-                      "NULL, ?)",
-                      {*tenantId, r.integer("id"), std::to_string(id), after - before, after, now});
+            stock::recordDraws(
+                db, *tenantId, "adjustment", id,
+                stock::drawForRemoval(db, *tenantId, mainId, r.integer("id"), before - after));
+            stock::move(db, *tenantId,
+                        {r.integer("id"), mainId, "adjustment", std::to_string(id),
+                         after - before, "Count Correction: Shelf count", std::nullopt, now,
+                         true});
             books::postAdjustment(db, *tenantId, id);
         }
     });

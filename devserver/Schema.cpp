@@ -1,6 +1,7 @@
 #include "devserver/Schema.h"
 
 #include "devserver/Db.h"
+#include "devserver/stock/Locations.h"
 
 #include <string>
 
@@ -107,6 +108,37 @@ CREATE INDEX IF NOT EXISTS payments_reference
         });
         db.executeScript("PRAGMA foreign_keys = ON;");
     }
+}
+
+/// Stored stock per warehouse (stock/Locations.h): where each stock-changing event happened, and
+/// which batches a document drew from.
+void migrateStockLocations(Db &db) {
+    db.executeScript(R"sql(
+CREATE TABLE IF NOT EXISTS batch_draws (
+    id                 INTEGER PRIMARY KEY,
+    tenant_id          INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
+    source_type        TEXT NOT NULL CHECK (source_type IN ('sale_item', 'adjustment')),
+    source_id          INTEGER NOT NULL,
+    batch_id           INTEGER NOT NULL REFERENCES batches(id) ON DELETE CASCADE,
+    quantity           REAL NOT NULL CHECK (quantity > 0),
+    returned_quantity  REAL NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS batch_draws_source ON batch_draws(tenant_id, source_type, source_id);
+)sql");
+    if (!hasColumn(db, "purchase_items", "batch_number"))
+        db.execute("ALTER TABLE purchase_items ADD COLUMN batch_number TEXT");
+    if (hasColumn(db, "stock_movements", "warehouse_id"))
+        return;
+    // MAIN's stock used to be derived from the total; from here on every warehouse's is stored.
+    db.transaction([&] {
+        // Plain ids: warehouses are never deleted.
+        db.execute("ALTER TABLE stock_movements ADD COLUMN warehouse_id INTEGER");
+        for (const char *table : {"sales", "purchases", "stock_adjustments"})
+            if (!hasColumn(db, table, "warehouse_id"))
+                db.execute(std::string("ALTER TABLE ") + table +
+                           " ADD COLUMN warehouse_id INTEGER");
+        stock::storeMainStock(db);
+    });
 }
 
 } // namespace
@@ -660,6 +692,7 @@ CREATE UNIQUE INDEX IF NOT EXISTS batches_number
 CREATE INDEX IF NOT EXISTS batches_expiry ON batches(tenant_id, expiry_date);
 )sql");
     migrateBooks(db);
+    migrateStockLocations(db);
 }
 
 } // namespace devserver

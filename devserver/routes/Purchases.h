@@ -30,6 +30,12 @@ struct Line {
     double quantity = 0;
     double unitPrice = 0; // cost excluding GST
     double gstRate = 0;
+    /// The lot the goods came in (`batch_number`, with `manufacturing_date`, `expiry_date` and
+    /// `mrp`): the line is added to that batch at the receiving warehouse.
+    std::optional<std::string> batchNumber{};
+    std::optional<std::string> manufacturingDate{};
+    std::optional<std::string> expiryDate{};
+    std::optional<double> mrp{};
 };
 
 struct NewPurchase {
@@ -47,11 +53,14 @@ struct NewPurchase {
     bool openingBalance = false;
     std::optional<std::string> idempotencyKey;
     std::optional<std::int64_t> createdAtUnix; // now when absent
+    /// The receiving warehouse (`warehouse_id`); MAIN when absent.
+    std::optional<std::int64_t> warehouseId;
 };
 
 /// Records a purchase in one transaction (joining the caller's) and answers its id. Numbers it
 /// "PO/2026-27/0001" per tenant and financial year of its date; unless it is an opening balance,
-/// adds each line to the product's stock with a "purchase" movement. HttpError 400 naming the
+/// adds each line to the receiving warehouse's stock with a "purchase" movement, and to its batch
+/// there when the line names one. HttpError 400 naming the
 /// product for an unknown product, a quantity of 0 or less, a negative cost or a rate outside 0
 /// to 100; 400 for an unknown supplier or a bad date.
 std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::int64_t> userId,

@@ -47,6 +47,10 @@ struct NewSale {
     std::optional<std::string> paymentMode;
     /// The payment's note (`payment_notes`).
     std::optional<std::string> paymentNotes;
+    /// The counter's warehouse (`warehouse_id`), which the goods leave; MAIN when absent.
+    std::optional<std::int64_t> warehouseId;
+    /// The cashier confirmed selling from an expired batch (`allow_expired`).
+    bool allowExpired = false;
 };
 
 /// Reads the body of POST /api/v1/sales. Checks shapes and types only (HttpError 400); the
@@ -54,11 +58,14 @@ struct NewSale {
 NewSale readSale(const nlohmann::json &body);
 
 /// Records a sale in one transaction (joining the caller's): prices its lines, decides the
-/// supply type, numbers the invoice, lowers stock with a "sale" movement per line and records
+/// supply type, numbers the invoice, lowers the stock of the counter's warehouse with a "sale"
+/// movement per line, drawing first expiry first out from its batches (stock/Locations.h), and records
 /// the money received with it (the whole total for a bill paid in full) as its payment. `atUnixSeconds` dates it (now when absent).
 /// HttpError 400 naming the product for an unknown product, a quantity of 0 or less, a negative
-/// price, a rate outside 0 to 100 or a quantity above the stock on hand (unless the tenant
-/// allows negative stock); 400 for an unknown customer id. Answers the sale id.
+/// price, a rate outside 0 to 100 or a quantity above the warehouse's stock (unless the tenant
+/// allows negative stock); 400 for an unknown customer id or warehouse; 409 `BATCH_EXPIRED`
+/// naming the product and the batch when a line would draw from an expired batch and the sale
+/// does not allow it. Answers the sale id.
 std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_t> userId,
                         const NewSale &sale, const std::optional<std::string> &idempotencyKey,
                         std::optional<std::int64_t> atUnixSeconds = std::nullopt);

@@ -12,14 +12,16 @@ class Db;
 
 /// Stock locations of a tenant and the transfers between them.
 ///
-/// Every tenant has one "MAIN" warehouse (made on first use). Sales, purchases, returns and
-/// adjustments change `products.current_stock` only, so that figure stays the total of the
-/// business; the other warehouses keep their own rows, and MAIN holds what is neither in another
-/// warehouse nor on the road: total − other warehouses − in transit. A transfer therefore never
-/// changes the total, except for goods that were dispatched and did not arrive.
+/// Every tenant has one "MAIN" warehouse (made on first use). Each warehouse's stock is stored
+/// (stock/Locations.h); a transfer takes its goods out of the source when it is dispatched and
+/// puts them into the destination when it is received, so it never changes the business's total,
+/// except for goods that were dispatched and did not arrive. A line naming a batch moves that
+/// batch: it must be held at the source with enough in it, and arrives as the same lot; a line
+/// naming none moves stock that is in no batch.
 namespace warehouses {
 
 /// The id of the tenant's MAIN warehouse, created when it does not exist yet.
+/// (stock::mainWarehouse.)
 std::int64_t ensureMain(Db &db, std::int64_t tenantId);
 
 /// The quantity of a product held in one warehouse of the tenant.

@@ -4,10 +4,14 @@
 #include "devserver/DemoAccounts.h"
 #include "devserver/JsonReply.h"
 #include "devserver/Router.h"
+#include "devserver/routes/Amounts.h"
 #include "devserver/routes/Routes.h"
 #include "devserver/routes/Warehouses.h"
+#include "devserver/stock/Locations.h"
 
+#include <algorithm>
 #include <cmath>
+#include <variant>
 
 namespace devserver {
 
@@ -98,31 +102,45 @@ struct NewBatch {
     Value mrp = nullptr;
 };
 
+/// A batch entry names the lot that stock already at the warehouse belongs to: it may take no
+/// more than the stock there that is in no batch yet (the goods came in by a purchase or an
+/// adjustment, which is what the books count).
 std::int64_t insertBatch(Db &db, std::int64_t tenantId, const NewBatch &b) {
     return db.transaction([&] {
-        if (!db.queryOne("SELECT id FROM products WHERE tenant_id = ? AND id = ?",
-                         {tenantId, b.productId}))
+        const auto product = db.queryOne(
+            "SELECT name FROM products WHERE tenant_id = ? AND id = ?", {tenantId, b.productId});
+        if (!product)
             throw HttpError::badRequest("Product not found", "PRODUCT_NOT_FOUND");
-        if (b.warehouseId &&
-            !db.queryOne("SELECT id FROM warehouses WHERE tenant_id = ? AND id = ?",
-                         {tenantId, *b.warehouseId}))
-            throw HttpError::badRequest("Warehouse not found", "WAREHOUSE_NOT_FOUND");
-        if (db.queryOne("SELECT id FROM batches WHERE tenant_id = ? AND product_id = ? AND "
-                        "IFNULL(warehouse_id, 0) = ? AND batch_number = ?",
-                        {tenantId, b.productId, b.warehouseId.value_or(0), b.batchNumber}))
+        const std::int64_t warehouseId = stock::warehouseOrMain(db, tenantId, b.warehouseId);
+        if (stock::findBatch(db, tenantId, warehouseId, b.productId, b.batchNumber))
             throw HttpError::conflict("Batch " + b.batchNumber +
                                           " already exists for this product and warehouse",
                                       "DUPLICATE_BATCH");
+        const double quantity = std::holds_alternative<double>(b.quantity)
+                                    ? std::get<double>(b.quantity)
+                                    : 0.0;
+        const double loose = roundQty(stock::heldIn(db, tenantId, warehouseId, b.productId) -
+                                      stock::batchedIn(db, tenantId, warehouseId, b.productId));
+        if (quantity > 0 && quantity > loose + 1e-9) {
+            const auto where = db.queryOne("SELECT name FROM warehouses WHERE id = ?",
+                                           {warehouseId});
+            throw HttpError::badRequest(
+                "Only " + qtyText(std::max(loose, 0.0)) + " of " + product->text("name") +
+                    " in " + where->text("name") +
+                    " is in no batch yet; record the purchase or a stock adjustment first",
+                "INSUFFICIENT_STOCK");
+        }
         const auto day = [](const std::optional<businessday::Day> &d) {
-            return d ? Value(businessday::text(*d)) : Value(nullptr);
+            return d ? std::optional(businessday::text(*d)) : std::nullopt;
         };
-        return db.insert(
-            "INSERT INTO batches (tenant_id, product_id, warehouse_id, batch_number, "
-            "manufacturing_date, expiry_date, quantity, cost_price, mrp, created_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {tenantId, b.productId, b.warehouseId ? Value(*b.warehouseId) : Value(nullptr),
-             b.batchNumber, day(b.made), day(b.expires), b.quantity, b.costPrice, b.mrp,
-             isoNow()});
+        const auto money = [](const Value &v) {
+            return std::holds_alternative<double>(v) ? std::optional(std::get<double>(v))
+                                                     : std::nullopt;
+        };
+        return stock::addToBatch(db, tenantId, warehouseId, b.productId,
+                                 {b.batchNumber, day(b.made), day(b.expires), money(b.costPrice),
+                                  money(b.mrp)},
+                                 quantity);
     });
 }
 
@@ -179,12 +197,20 @@ void seedDemo(Db &db, Accounts &accounts) {
             std::snprintf(number, sizeof number, "LOT-%02zu%c%03zu", 24 + i % 3, char('A' + i),
                           100 + 7 * i);
             b.batchNumber = number;
-            b.warehouseId = (i % 3 == 2 && godown) ? godown->integer("id") : mainId;
+            // Every third lot sits in the godown when the godown holds the product.
+            const auto loose = [&](std::int64_t warehouseId) {
+                return stock::heldIn(db, *tenantId, warehouseId, b.productId) -
+                       stock::batchedIn(db, *tenantId, warehouseId, b.productId);
+            };
+            b.warehouseId = (i % 3 == 2 && godown && loose(godown->integer("id")) >= 1)
+                                ? godown->integer("id")
+                                : mainId;
             if (i + 1 < products.size()) {
                 b.expires = today + std::chrono::days(offsets[i]);
                 b.made = *b.expires - std::chrono::days(120);
             }
-            b.quantity = double(12 + 6 * i);
+            // A lot holds part of the stock there, never more than it.
+            b.quantity = std::min(double(12 + 6 * i), std::floor(std::max(loose(*b.warehouseId), 0.0)));
             b.costPrice = numberOrNull(products[i], "cost_price").is_null()
                               ? Value(nullptr)
                               : Value(products[i].real("cost_price"));
@@ -245,12 +271,13 @@ void registerBatchRoutes(Router &router) {
         const auto today = businessday::today();
         const std::string last = businessday::text(today + std::chrono::days(days));
         nlohmann::json list = nlohmann::json::array();
+        // Only what is held counts: a batch sold out or moved away is no longer worth an alert.
         // Already expired batches stay on the list while they still hold stock: they are the
         // most urgent of all.
         for (const auto &row :
              call.db.query(std::string(kBatchSelect) +
                                " AND b.expiry_date IS NOT NULL AND b.expiry_date <= ? "
-                               "AND (b.quantity IS NULL OR b.quantity > 0) "
+                               "AND b.quantity > 0 "
                                "ORDER BY b.expiry_date, b.id LIMIT 500",
                            {call.tenantId(), last})) {
             nlohmann::json alert = batchOf(row);

@@ -232,7 +232,8 @@ void registerProductRoutes(Router &router) {
         nlohmann::json history = nlohmann::json::array();
         for (const Row &row : call.db.query(
                  "SELECT id, product_id, event_type, reference_id, delta_qty, stock_after, notes, "
-                 "created_at FROM stock_movements WHERE tenant_id = ? AND product_id = ? "
+                 "created_at, warehouse_id FROM stock_movements WHERE tenant_id = ? AND "
+                 "product_id = ? "
                  "ORDER BY id DESC LIMIT ?",
                  {call.tenantId(), *productId, limit}))
             history.push_back({
@@ -244,6 +245,10 @@ void registerProductRoutes(Router &router) {
                 {"stock_after", row.real("stock_after")},
                 {"notes", optionalText(row, "notes")},
                 {"created_at", row.text("created_at")},
+                // Where it happened; none for goods lost on the road.
+                {"warehouse_id", row.isNull("warehouse_id")
+                                     ? nlohmann::json(nullptr)
+                                     : nlohmann::json(idText(row.integer("warehouse_id")))},
             });
         call.reply({{"success", true}, {"history", std::move(history)}});
     });

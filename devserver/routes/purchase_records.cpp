@@ -5,6 +5,7 @@
 #include "devserver/JsonReply.h"
 #include "devserver/books/Postings.h"
 #include "devserver/routes/Amounts.h"
+#include "devserver/stock/Locations.h"
 
 #include <map>
 
@@ -106,19 +107,21 @@ std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::in
         const std::string number = "PO/" + year + "/" + seq;
         const bool paid = purchase.paid || total == 0;
         const Value user = userId ? Value(*userId) : Value(nullptr);
+        const std::int64_t warehouseId =
+            stock::warehouseOrMain(db, tenantId, purchase.warehouseId);
 
         const std::int64_t purchaseId = db.insert(
             "INSERT INTO purchases (tenant_id, purchase_number, financial_year, purchase_seq, "
             "purchase_date, supplier_id, supplier_name, supplier_invoice_number, subtotal, "
             "tax_amount, discount_amount, total_amount, payment_status, amount_paid, "
-            "is_opening_balance, notes, idempotency_key, created_by, created_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "is_opening_balance, notes, idempotency_key, created_by, created_at, warehouse_id) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {tenantId, number, year, sequence, businessday::text(*day),
              purchase.supplierId ? Value(*purchase.supplierId) : Value(nullptr),
              textOrNull(supplierName), textOrNull(purchase.supplierInvoiceNumber), subtotal, gst,
              discount, total, std::string(paid ? "paid" : "pending"), paid ? total : 0.0,
              std::int64_t{purchase.openingBalance}, textOrNull(purchase.notes),
-             textOrNull(purchase.idempotencyKey), user, createdAt});
+             textOrNull(purchase.idempotencyKey), user, createdAt, warehouseId});
 
         const std::string reference = idText(purchaseId);
         for (const PricedLine &l : lines) {
@@ -141,27 +144,29 @@ std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::in
                     db.queryOne("SELECT current_stock FROM products WHERE tenant_id = ? AND id = ?",
                                 {tenantId, l.line.productId})
                         ->real("current_stock");
-                const double stockAfter = roundQty(stockBefore + l.line.quantity);
-                db.execute("UPDATE products SET current_stock = ?, updated_at = ? "
-                           "WHERE tenant_id = ? AND id = ?",
-                           {stockAfter, createdAt, tenantId, l.line.productId});
-                const std::int64_t movement = db.insert(
-                    "INSERT INTO stock_movements (tenant_id, product_id, event_type, "
-                    "reference_id, delta_qty, stock_after, notes, created_by, created_at) "
-                    "VALUES (?, ?, 'purchase', ?, ?, ?, ?, ?, ?)",
-                    {tenantId, l.line.productId, reference, l.line.quantity, stockAfter,
-                     "Purchase " + number, user, createdAt});
+                const auto moved = stock::move(db, tenantId,
+                                               {l.line.productId, warehouseId, "purchase",
+                                                reference, l.line.quantity, "Purchase " + number,
+                                                userId, createdAt, true});
+                if (l.line.batchNumber)
+                    stock::addToBatch(db, tenantId, warehouseId, l.line.productId,
+                                      {*l.line.batchNumber, l.line.manufacturingDate,
+                                       l.line.expiryDate, l.line.unitPrice, l.line.mrp},
+                                      l.line.quantity);
+                const double stockAfter = moved.stockAfter;
+                const std::int64_t movement = moved.movementId;
                 before = stockBefore;
                 after = stockAfter;
                 ledger = idText(movement);
             }
             db.insert("INSERT INTO purchase_items (tenant_id, purchase_id, product_id, "
                       "product_name, product_sku, quantity, unit_price, gst_rate, subtotal, "
-                      "gst_amount, total, stock_before, stock_after, ledger_id) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                      "gst_amount, total, stock_before, stock_after, ledger_id, batch_number) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                       {tenantId, purchaseId, l.line.productId, l.name, textOrNull(l.sku),
                        l.line.quantity, l.line.unitPrice, l.line.gstRate, l.subtotal, l.gst,
-                       roundMoney(l.subtotal + l.gst), before, after, ledger});
+                       roundMoney(l.subtotal + l.gst), before, after, ledger,
+                       purchase.openingBalance ? Value(nullptr) : textOrNull(l.line.batchNumber)});
         }
         books::postPurchase(db, tenantId, purchaseId);
         // A purchase paid when it was recorded has its payment, like a bill paid at the counter;

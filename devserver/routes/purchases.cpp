@@ -1,5 +1,6 @@
 #include "devserver/routes/Purchases.h"
 
+#include "devserver/BusinessDay.h"
 #include "devserver/Db.h"
 #include "devserver/JsonReply.h"
 #include "devserver/Router.h"
@@ -110,7 +111,7 @@ nlohmann::json purchaseRecord(Db &db, std::int64_t tenantId, const Row &p) {
     nlohmann::json items = nlohmann::json::array();
     for (const Row &i : db.query(
              "SELECT id, product_id, product_name, product_sku, quantity, unit_price, gst_rate, "
-             "subtotal, gst_amount, total, stock_before, stock_after, ledger_id "
+             "subtotal, gst_amount, total, stock_before, stock_after, ledger_id, batch_number "
              "FROM purchase_items WHERE tenant_id = ? AND purchase_id = ? ORDER BY id",
              {tenantId, p.integer("id")})) {
         const auto maybe = [&](std::string_view column) {
@@ -134,6 +135,8 @@ nlohmann::json purchaseRecord(Db &db, std::int64_t tenantId, const Row &p) {
             {"stock_after", maybe("stock_after")},
             {"ledger_id", i.optText("ledger_id") ? nlohmann::json(i.text("ledger_id"))
                                                  : nlohmann::json(nullptr)},
+            {"batch_number", i.optText("batch_number") ? nlohmann::json(i.text("batch_number"))
+                                                       : nlohmann::json(nullptr)},
         });
     }
     return {
@@ -152,6 +155,8 @@ nlohmann::json purchaseRecord(Db &db, std::int64_t tenantId, const Row &p) {
         {"payment_status", p.text("payment_status")},
         {"amount_paid", money("amount_paid")},
         {"is_opening_balance", p.integer("is_opening_balance") != 0},
+        {"warehouse_id", p.isNull("warehouse_id") ? nlohmann::json(nullptr)
+                                                  : nlohmann::json(idText(p.integer("warehouse_id")))},
         {"notes", textOrNull("notes")},
         {"created_at", p.text("created_at")},
         {"items", std::move(items)},
@@ -161,7 +166,7 @@ nlohmann::json purchaseRecord(Db &db, std::int64_t tenantId, const Row &p) {
 constexpr std::string_view kPurchaseColumns =
     "id, purchase_number, purchase_date, supplier_id, supplier_name, supplier_invoice_number, "
     "subtotal, tax_amount, discount_amount, total_amount, status, payment_status, amount_paid, "
-    "is_opening_balance, notes, created_at";
+    "is_opening_balance, notes, created_at, warehouse_id";
 
 std::optional<nlohmann::json> findPurchase(Db &db, std::int64_t tenantId, std::int64_t id) {
     static const std::string sql = "SELECT " + std::string(kPurchaseColumns) +
@@ -222,6 +227,24 @@ purchases::NewPurchase readPurchase(const nlohmann::json &body) {
         line.gstRate = item.contains("gst_rate")
                            ? numberField(item, "gst_rate", what + ".gst_rate", 100)
                            : 0.0;
+        if (const auto batch = optionalText(item, "batch_number")) {
+            line.batchNumber = trimmed(*batch);
+            if (line.batchNumber->size() > 100)
+                throw HttpError::badRequest(what + ".batch_number must be at most 100 characters");
+            for (const char *key : {"manufacturing_date", "expiry_date"})
+                if (const auto date = optionalText(item, key)) {
+                    if (!businessday::parse(*date))
+                        throw HttpError::badRequest(what + "." + key +
+                                                    " must be a date written YYYY-MM-DD");
+                    (std::string_view(key) == "expiry_date" ? line.expiryDate
+                                                            : line.manufacturingDate) = *date;
+                }
+            if (item.contains("mrp") && !item["mrp"].is_null()) {
+                line.mrp = numberField(item, "mrp", what + ".mrp", kMaxAmount);
+                if (*line.mrp < 0)
+                    throw HttpError::badRequest(what + ".mrp must not be negative");
+            }
+        }
         p.items.push_back(line);
     }
     if (const auto discount = body.find("discount_amount");
@@ -237,6 +260,11 @@ purchases::NewPurchase readPurchase(const nlohmann::json &body) {
             p.paid = false;
         else
             throw HttpError::badRequest("payment_status must be paid or pending");
+    }
+    if (const auto w = body.find("warehouse_id"); w != body.end() && !w->is_null()) {
+        p.warehouseId = idFrom(*w);
+        if (!p.warehouseId)
+            throw HttpError::badRequest("warehouse_id must be a warehouse id");
     }
     if (const auto mode = body.find("payment_mode"); mode != body.end() && !mode->is_null()) {
         if (!mode->is_string() || !payments::isPaymentMode(mode->get_ref<const std::string &>()))

@@ -11,6 +11,7 @@
 #include "devserver/routes/Query.h"
 #include "devserver/routes/Routes.h"
 #include "devserver/routes/Sales.h"
+#include "devserver/stock/Locations.h"
 
 #include <algorithm>
 #include <array>
@@ -174,6 +175,7 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
 
         const auto sale = db.queryOne(
             "SELECT invoice_number, total, amount_paid, credited_paise, payment_method, "
+            "warehouse_id, "
             "(SELECT payment_mode FROM payments p WHERE p.tenant_id = s.tenant_id AND "
             "p.reference_type = 'sale' AND p.reference_id = s.id ORDER BY p.id LIMIT 1) AS "
             "paid_by FROM sales s WHERE tenant_id = ? AND id = ?",
@@ -211,7 +213,6 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
                 "RETURN_QUANTITY_EXCEEDED");
 
         const bool restock = r.condition == "restockable";
-        double stockAfter = 0;
         if (restock) {
             const auto product =
                 line->isNull("product_id")
@@ -224,7 +225,6 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
                                                    "go back into stock; return it as damaged or "
                                                    "destroyed",
                                             "PRODUCT_NOT_FOUND");
-            stockAfter = roundQty(product->real("current_stock") + quantity);
         }
 
         const Refund refund =
@@ -294,17 +294,21 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
              static_cast<std::int64_t>(refunded),
              refundMode});
 
+        // The units that come back are the line's last drawn from its batches: they go back into
+        // those batches when they can be sold again, and into the warehouse the bill was sold
+        // from.
+        const auto lots = stock::giveBack(db, tenantId, "sale_item", r.saleItemId, quantity, restock);
         if (restock) {
             const std::int64_t product = line->integer("product_id");
-            db.execute("UPDATE products SET current_stock = ?, updated_at = ? "
-                       "WHERE tenant_id = ? AND id = ?",
-                       {stockAfter, createdAt, tenantId, product});
-            db.insert("INSERT INTO stock_movements (tenant_id, product_id, event_type, "
-                      "reference_id, delta_qty, stock_after, notes, created_by, created_at) "
-                      "VALUES (?, ?, 'return', ?, ?, ?, ?, ?, ?)",
-                      {tenantId, product, idText(id), quantity, stockAfter,
-                       "Return " + number + " of " + invoice,
-                       userId ? Value(*userId) : Value(nullptr), createdAt});
+            const std::int64_t warehouseId =
+                sale->isNull("warehouse_id") ? stock::mainWarehouse(db, tenantId)
+                                             : sale->integer("warehouse_id");
+            std::string notes = "Return " + number + " of " + invoice;
+            for (const stock::Lot &lot : lots)
+                notes += (&lot == &lots.front() ? " into batch " : ", ") + lot.batchNumber;
+            stock::move(db, tenantId,
+                        {product, warehouseId, "return", idText(id), quantity, notes, userId,
+                         createdAt, true});
         }
         books::postReturn(db, tenantId, id);
         return id;

@@ -11,6 +11,7 @@
 #include "devserver/routes/Idempotency.h"
 #include "devserver/routes/Payments.h"
 #include "devserver/routes/Routes.h"
+#include "devserver/stock/Locations.h"
 
 #include <array>
 #include <map>
@@ -205,6 +206,16 @@ NewSale readSale(const nlohmann::json &body) {
         sale.paymentMode = *mode;
     }
     sale.paymentNotes = optionalText(body, "payment_notes", "payment_notes", 1000);
+    if (const auto w = body.find("warehouse_id"); w != body.end() && !w->is_null()) {
+        sale.warehouseId = idFrom(*w);
+        if (!sale.warehouseId)
+            throw HttpError::badRequest("warehouse_id must be a warehouse id");
+    }
+    if (const auto allow = body.find("allow_expired"); allow != body.end() && !allow->is_null()) {
+        if (!allow->is_boolean())
+            throw HttpError::badRequest("allow_expired must be true or false");
+        sale.allowExpired = allow->get<bool>();
+    }
     return sale;
 }
 
@@ -244,7 +255,11 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
         const auto buyerState = buyer.gstin ? customers::stateCodeOf(*buyer.gstin) : std::nullopt;
         const bool interState = shopState && buyerState && *shopState != *buyerState;
 
-        std::map<std::int64_t, double> stock; // running stock, for a product on several lines
+        const std::int64_t warehouseId = stock::warehouseOrMain(db, tenantId, sale.warehouseId);
+        // Running figures, for a product on several lines: the business's total and what the
+        // counter's warehouse holds.
+        std::map<std::int64_t, double> totals;
+        std::map<std::int64_t, double> held;
         std::vector<PricedLine> lines;
         Money bill;
         for (const Line &line : sale.items) {
@@ -274,16 +289,21 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
             if (priced.gstRate < 0 || priced.gstRate > 100)
                 throw HttpError::badRequest("GST rate of " + priced.name +
                                             " must be from 0 to 100");
-            const auto held = stock.try_emplace(line.productId, p->real("current_stock")).first;
-            const double after = roundQty(held->second - priced.quantity);
-            if (after < 0 && !negativeStockAllowed)
+            const auto here =
+                held.try_emplace(line.productId,
+                                 stock::heldIn(db, tenantId, warehouseId, line.productId))
+                    .first;
+            const double left = roundQty(here->second - priced.quantity);
+            if (left < 0 && !negativeStockAllowed)
                 throw HttpError::badRequest("Insufficient stock for " + priced.name + ": " +
-                                                qtyText(std::max(held->second, 0.0)) +
+                                                qtyText(std::max(here->second, 0.0)) +
                                                 " available, " + qtyText(priced.quantity) +
                                                 " requested",
                                             "INSUFFICIENT_STOCK");
-            held->second = after;
-            priced.stockAfter = after;
+            here->second = left;
+            const auto total = totals.try_emplace(line.productId, p->real("current_stock")).first;
+            total->second = roundQty(total->second - priced.quantity);
+            priced.stockAfter = total->second;
 
             const double taxable = roundMoney(priced.quantity * priced.unitPrice);
             const double gst = percentOf(taxable, priced.gstRate);
@@ -325,8 +345,8 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
             "invoice_seq, sale_date, customer_id, customer_name, customer_phone, customer_gstin, "
             "customer_age, gst_type, subtotal, gst_total, cgst, sgst, igst, discount, total, "
             "payment_method, payment_status, amount_paid, idempotency_key, created_by, "
-            "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, ?, ?, ?)",
+            "created_at, warehouse_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {tenantId,
              number,
              number,
@@ -351,26 +371,26 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
              received,
              textOrNull(idempotencyKey),
              user,
-             createdAt});
+             createdAt,
+             warehouseId});
 
         const std::string reference = idText(saleId);
         for (const PricedLine &l : lines) {
-            db.insert("INSERT INTO sale_items (tenant_id, sale_id, product_id, product_name, "
-                      "product_sku, hsn_code, quantity, unit_price, gst_rate, subtotal, "
-                      "gst_amount, cgst_amount, sgst_amount, igst_amount, total, stock_after, "
-                      "unit_cost) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                      {tenantId, saleId, l.productId, l.name, textOrNull(l.sku), textOrNull(l.hsn),
-                       l.quantity, l.unitPrice, l.gstRate, l.money.taxable, l.money.gst,
-                       l.money.cgst, l.money.sgst, l.money.igst,
-                       roundMoney(l.money.taxable + l.money.gst), l.stockAfter, l.unitCost});
-            db.execute("UPDATE products SET current_stock = ?, updated_at = ? "
-                       "WHERE tenant_id = ? AND id = ?",
-                       {l.stockAfter, createdAt, tenantId, l.productId});
-            db.insert("INSERT INTO stock_movements (tenant_id, product_id, event_type, "
-                      "reference_id, delta_qty, stock_after, notes, created_by, created_at) "
-                      "VALUES (?, ?, 'sale', ?, ?, ?, ?, ?, ?)",
-                      {tenantId, l.productId, reference, -l.quantity, l.stockAfter,
-                       "Sale " + number, user, createdAt});
+            const std::int64_t itemId = db.insert(
+                "INSERT INTO sale_items (tenant_id, sale_id, product_id, product_name, "
+                "product_sku, hsn_code, quantity, unit_price, gst_rate, subtotal, "
+                "gst_amount, cgst_amount, sgst_amount, igst_amount, total, stock_after, "
+                "unit_cost) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {tenantId, saleId, l.productId, l.name, textOrNull(l.sku), textOrNull(l.hsn),
+                 l.quantity, l.unitPrice, l.gstRate, l.money.taxable, l.money.gst, l.money.cgst,
+                 l.money.sgst, l.money.igst, roundMoney(l.money.taxable + l.money.gst),
+                 l.stockAfter, l.unitCost});
+            stock::recordDraws(db, tenantId, "sale_item", itemId,
+                               stock::drawForSale(db, tenantId, warehouseId, l.productId,
+                                                  l.quantity, sale.allowExpired, l.name));
+            stock::move(db, tenantId,
+                        {l.productId, warehouseId, "sale", reference, -l.quantity,
+                         "Sale " + number, userId, createdAt, negativeStockAllowed});
         }
 
         books::postSale(db, tenantId, saleId);
@@ -423,6 +443,16 @@ std::optional<nlohmann::json> saleRecord(Db &db, std::int64_t tenantId, std::int
             {"total", i.real("total")},
         };
         putIfText(item, "hsn_code", i.optText("hsn_code"));
+        // The batches the line was drawn from, when the product is kept in batches.
+        nlohmann::json lots = nlohmann::json::array();
+        for (const stock::Lot &lot : stock::drawsOf(db, tenantId, "sale_item", i.integer("id")))
+            lots.push_back({{"batch_id", idText(lot.batchId)},
+                            {"batch_number", lot.batchNumber},
+                            {"expiry_date", lot.expiryDate ? nlohmann::json(*lot.expiryDate)
+                                                           : nlohmann::json(nullptr)},
+                            {"quantity", lot.quantity}});
+        if (!lots.empty())
+            item["batches"] = std::move(lots);
         items.push_back(std::move(item));
     }
 
@@ -459,6 +489,8 @@ std::optional<nlohmann::json> saleRecord(Db &db, std::int64_t tenantId, std::int
         {"credit_notes", credited},
         {"balance_due", roundMoney(std::max(total - paid - credited, 0.0))},
     };
+    if (!s->isNull("warehouse_id"))
+        record["warehouse_id"] = idText(s->integer("warehouse_id"));
     if (!customer.empty())
         record["customer"] = customer;
     putIfText(record, "customer_name", s->optText("customer_name"));

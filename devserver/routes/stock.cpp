@@ -8,6 +8,7 @@
 #include "devserver/books/Postings.h"
 #include "devserver/routes/Idempotency.h"
 #include "devserver/routes/Routes.h"
+#include "devserver/stock/Locations.h"
 
 #include <array>
 #include <cmath>
@@ -60,17 +61,12 @@ std::string quantityText(double q) {
     return text;
 }
 
-bool negativeStockAllowed(Db &db, std::int64_t tenantId) {
-    const auto row = db.queryOne(
-        "SELECT allow_negative_stock FROM tenant_settings WHERE tenant_id = ?", {tenantId});
-    return row && row->integer("allow_negative_stock") != 0;
-}
-
 struct Adjustment {
     std::int64_t productId;
     double quantity;
     std::string reason;
     std::optional<std::string> notes;
+    std::optional<std::int64_t> warehouseId; // MAIN when absent
 };
 
 Adjustment readAdjustment(const nlohmann::json &body) {
@@ -98,6 +94,12 @@ Adjustment readAdjustment(const nlohmann::json &body) {
         throw HttpError::badRequest("reason must be one of " + reasonList());
     a.reason = reason->get<std::string>();
 
+    if (const auto w = body.find("warehouse_id"); w != body.end() && !w->is_null()) {
+        a.warehouseId = idFrom(*w);
+        if (!a.warehouseId)
+            throw HttpError::badRequest("warehouse_id must be a warehouse id");
+    }
+
     if (const auto notes = body.find("notes"); notes != body.end() && !notes->is_null()) {
         if (!notes->is_string())
             throw HttpError::badRequest("notes must be a text");
@@ -119,34 +121,41 @@ idempotency::Answer applyAdjustment(Call &call, const nlohmann::json &body,
     if (!product)
         throw HttpError::badRequest("Product not found: " + idText(a.productId),
                                     "PRODUCT_NOT_FOUND");
+    // The count is made at one warehouse: its stock must cover a removal; the total moves with
+    // it.
+    const std::int64_t warehouseId = stock::warehouseOrMain(call.db, tenantId, a.warehouseId);
+    const bool mayGoNegative = stock::negativeStockAllowed(call.db, tenantId);
     const double before = product->real("current_stock");
-    const double after = roundQuantity(before + a.quantity);
-    if (after < 0 && !negativeStockAllowed(call.db, tenantId))
+    const double held = stock::heldIn(call.db, tenantId, warehouseId, a.productId);
+    if (held + a.quantity < 0 && !mayGoNegative)
         throw HttpError::badRequest("Insufficient stock for " + product->text("name") + ": " +
-                                        quantityText(before) + " on hand, cannot remove " +
+                                        quantityText(held) + " on hand, cannot remove " +
                                         quantityText(-a.quantity),
                                     "INSUFFICIENT_STOCK");
+    const double after = roundQuantity(before + a.quantity);
 
     const std::string now = isoNow();
     const std::int64_t userId = call.session().userId;
     const Value notes = a.notes ? Value(*a.notes) : Value(nullptr);
     const std::int64_t id = call.db.insert(
-        "INSERT INTO stock_adjustments (tenant_id, product_id, quantity, reason, notes, "
-        "stock_before, stock_after, idempotency_key, created_by, created_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {tenantId, a.productId, a.quantity, a.reason, notes, before, after, key, userId, now});
-    call.db.execute("UPDATE products SET current_stock = ?, updated_at = ? "
-                    "WHERE tenant_id = ? AND id = ?",
-                    {after, now, tenantId, a.productId});
+        "INSERT INTO stock_adjustments (tenant_id, product_id, warehouse_id, quantity, reason, "
+        "notes, stock_before, stock_after, idempotency_key, created_by, created_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {tenantId, a.productId, warehouseId, a.quantity, a.reason, notes, before, after, key,
+         userId, now});
+    // What leaves comes out of the stock in no batch first, so that the batches never hold more
+    // than the warehouse; what is found is in no batch.
+    if (a.quantity < 0)
+        stock::recordDraws(call.db, tenantId, "adjustment", id,
+                           stock::drawForRemoval(call.db, tenantId, warehouseId, a.productId,
+                                                 -a.quantity));
     // The history shows the reason's label, followed by the user's notes when there are any.
     std::string movementNotes(*reasonLabel(a.reason));
     if (a.notes)
         movementNotes += ": " + *a.notes;
-    call.db.insert(
-        "INSERT INTO stock_movements (tenant_id, product_id, event_type, reference_id, "
-        "delta_qty, stock_after, notes, created_by, created_at) "
-        "VALUES (?, ?, 'adjustment', ?, ?, ?, ?, ?, ?)",
-        {tenantId, a.productId, idText(id), a.quantity, after, movementNotes, userId, now});
+    stock::move(call.db, tenantId,
+                {a.productId, warehouseId, "adjustment", idText(id), a.quantity, movementNotes,
+                 userId, now, mayGoNegative});
     books::postAdjustment(call.db, tenantId, id);
 
     nlohmann::json data{
@@ -156,6 +165,7 @@ idempotency::Answer applyAdjustment(Call &call, const nlohmann::json &body,
         {"quantity", a.quantity},
         {"reason", a.reason},
         {"notes", a.notes ? nlohmann::json(*a.notes) : nlohmann::json(nullptr)},
+        {"warehouse_id", idText(warehouseId)},
         {"stock_before", before},
         {"stock_after", after},
         {"idempotency_key", key},
@@ -226,15 +236,16 @@ std::int64_t createProduct(Db &db, std::int64_t tenantId, const NewProduct &p) {
             "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {tenantId, p.sku, optionalText(p.barcode), p.name, optionalText(p.category), p.unit,
              optionalText(p.hsnCode), p.gstRate, optionalNumber(p.costPrice),
-             optionalNumber(p.sellingPrice), optionalNumber(p.mrp), opening, std::int64_t(p.active),
+             optionalNumber(p.sellingPrice), optionalNumber(p.mrp), 0.0, std::int64_t(p.active),
              now, now});
+        // Opening stock is on the shelves of MAIN.
         if (opening != 0)
-            books::postStockMovement(
-                db, tenantId,
-                db.insert("INSERT INTO stock_movements (tenant_id, product_id, event_type, "
-                          "delta_qty, stock_after, notes, created_at) "
-                          "VALUES (?, ?, 'opening', ?, ?, 'Opening stock', ?)",
-                          {tenantId, id, opening, opening, now}));
+            books::postStockMovement(db, tenantId,
+                                     move(db, tenantId,
+                                          {id, mainWarehouse(db, tenantId), "opening",
+                                           std::nullopt, opening, "Opening stock", std::nullopt,
+                                           now, true})
+                                         .movementId);
         return id;
     });
 }

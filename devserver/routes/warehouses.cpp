@@ -8,6 +8,7 @@
 #include "devserver/Router.h"
 #include "devserver/books/Postings.h"
 #include "devserver/routes/Routes.h"
+#include "devserver/stock/Locations.h"
 
 #include <algorithm>
 #include <cctype>
@@ -87,27 +88,6 @@ std::optional<Row> warehouseRow(Db &db, std::int64_t tenantId, std::int64_t id) 
                        {tenantId, id});
 }
 
-bool isMain(Db &db, std::int64_t tenantId, std::int64_t warehouseId) {
-    const auto row = warehouseRow(db, tenantId, warehouseId);
-    return row && row->text("code") == "MAIN";
-}
-
-/// The derived stock of every product in MAIN, for the products that have any.
-std::vector<Row> mainStock(Db &db, std::int64_t tenantId) {
-    return db.query(
-        "SELECT p.id AS product_id, p.sku, p.name AS product_name, "
-        "p.current_stock "
-        " - COALESCE((SELECT SUM(ws.quantity) FROM warehouse_stock ws "
-        "             WHERE ws.tenant_id = p.tenant_id AND ws.product_id = p.id), 0) "
-        " - COALESCE((SELECT SUM(i.quantity) FROM stock_transfer_items i "
-        "             JOIN stock_transfers t ON t.id = i.transfer_id "
-        "             WHERE t.tenant_id = p.tenant_id AND t.status = 'in_transit' "
-        "             AND i.product_id = p.id), 0) AS quantity "
-        "FROM products p WHERE p.tenant_id = ? "
-        "ORDER BY p.name COLLATE NOCASE, p.id",
-        {tenantId});
-}
-
 std::string nextTransferNumber(Db &db, std::int64_t tenantId) {
     const auto n = db.queryOne("SELECT COUNT(*) AS n FROM stock_transfers WHERE tenant_id = ?",
                                {tenantId})
@@ -158,6 +138,74 @@ void addToWarehouse(Db &db, std::int64_t tenantId, std::int64_t warehouseId,
                "VALUES (?, ?, ?, ?) ON CONFLICT (warehouse_id, product_id) "
                "DO UPDATE SET quantity = round(quantity + excluded.quantity, 3)",
                {tenantId, warehouseId, productId, delta});
+}
+
+/// What a transfer's lines ask of its source: per product, the stock in no batch and the
+/// total; per batch number of a product, its quantity.
+struct Needs {
+    std::map<std::int64_t, double> loose;
+    std::map<std::int64_t, double> total;
+    std::map<std::pair<std::int64_t, std::string>, double> batches;
+};
+
+Needs needsOf(const std::vector<warehouses::NewTransferItem> &items) {
+    Needs needs;
+    for (const auto &item : items) {
+        needs.total[item.productId] += item.quantity;
+        if (item.batchNumber)
+            needs.batches[{item.productId, *item.batchNumber}] += item.quantity;
+        else
+            needs.loose[item.productId] += item.quantity;
+    }
+    return needs;
+}
+
+std::string productName(Db &db, std::int64_t productId) {
+    const auto row = db.queryOne("SELECT name FROM products WHERE id = ?", {productId});
+    return row ? row->text("name") : idText(productId);
+}
+
+/// Refuses (400) lines the source cannot give: a batch it does not hold, a batch or a stock in
+/// no batch smaller than the lines ask for. The same product or batch may sit on several lines;
+/// the source must hold their sum.
+void checkSource(Db &db, std::int64_t tenantId, std::int64_t fromId, const Needs &needs) {
+    const auto where = [&] {
+        const auto row = db.queryOne("SELECT name FROM warehouses WHERE id = ?", {fromId});
+        return row ? row->text("name") : std::string("the source warehouse");
+    };
+    for (const auto &[key, quantity] : needs.batches) {
+        const auto &[productId, number] = key;
+        const auto batch = stock::findBatch(db, tenantId, fromId, productId, number);
+        if (!batch)
+            throw HttpError::badRequest("Batch " + number + " of " + productName(db, productId) +
+                                            " is not held in " + where(),
+                                        "BATCH_NOT_FOUND");
+        if (batch->quantity + 1e-9 < roundQuantity(quantity))
+            throw HttpError::badRequest("Insufficient stock for " + productName(db, productId) +
+                                            ": batch " + number + " holds " +
+                                            quantityText(batch->quantity) + " in " + where() +
+                                            ", transfer needs " +
+                                            quantityText(roundQuantity(quantity)),
+                                        "INSUFFICIENT_STOCK");
+    }
+    for (const auto &[productId, quantity] : needs.total) {
+        const double held = stock::heldIn(db, tenantId, fromId, productId);
+        const double loose = roundQuantity(held - stock::batchedIn(db, tenantId, fromId, productId));
+        const auto unbatched = needs.loose.find(productId);
+        if (held + 1e-9 < roundQuantity(quantity))
+            throw HttpError::badRequest("Insufficient stock for " + productName(db, productId) +
+                                            ": " + quantityText(std::max(held, 0.0)) +
+                                            " in the source warehouse, transfer needs " +
+                                            quantityText(roundQuantity(quantity)),
+                                        "INSUFFICIENT_STOCK");
+        if (unbatched != needs.loose.end() && loose + 1e-9 < roundQuantity(unbatched->second))
+            throw HttpError::badRequest(
+                "Insufficient stock for " + productName(db, productId) + ": " +
+                    quantityText(std::max(loose, 0.0)) + " in no batch in " + where() +
+                    ", transfer needs " + quantityText(roundQuantity(unbatched->second)) +
+                    "; name the batch to move",
+                "INSUFFICIENT_STOCK");
+    }
 }
 
 std::vector<warehouses::NewTransferItem> readItems(Db &db, std::int64_t tenantId,
@@ -234,27 +282,11 @@ nlohmann::json transferDetails(Db &db, std::int64_t tenantId, std::int64_t id) {
 namespace warehouses {
 
 std::int64_t ensureMain(Db &db, std::int64_t tenantId) {
-    return db.transaction([&] {
-        if (const auto row = db.queryOne(
-                "SELECT id FROM warehouses WHERE tenant_id = ? AND code = 'MAIN'", {tenantId}))
-            return row->integer("id");
-        return db.insert("INSERT INTO warehouses (tenant_id, name, code, is_default, created_at) "
-                         "VALUES (?, 'Main Warehouse', 'MAIN', 1, ?)",
-                         {tenantId, isoNow()});
-    });
+    return stock::mainWarehouse(db, tenantId);
 }
 
 double stockIn(Db &db, std::int64_t tenantId, std::int64_t warehouseId, std::int64_t productId) {
-    if (isMain(db, tenantId, warehouseId)) {
-        for (const auto &row : mainStock(db, tenantId))
-            if (row.integer("product_id") == productId)
-                return roundQuantity(row.real("quantity"));
-        return 0;
-    }
-    const auto row = db.queryOne("SELECT quantity FROM warehouse_stock WHERE tenant_id = ? AND "
-                                 "warehouse_id = ? AND product_id = ?",
-                                 {tenantId, warehouseId, productId});
-    return row ? row->real("quantity") : 0;
+    return roundQuantity(stock::heldIn(db, tenantId, warehouseId, productId));
 }
 
 std::int64_t createTransfer(Db &db, std::int64_t tenantId, std::int64_t userId,
@@ -265,6 +297,14 @@ std::int64_t createTransfer(Db &db, std::int64_t tenantId, std::int64_t userId,
     if (items.empty())
         throw HttpError::badRequest("items must list at least one product");
     return db.transaction([&] {
+        // A batch named must be there with enough in it when the transfer is made; whether the
+        // source still holds everything is checked again when it is dispatched.
+        const Needs needs = needsOf(items);
+        for (const auto &[key, quantity] : needs.batches) {
+            Needs batchOnly;
+            batchOnly.batches.emplace(key, quantity);
+            checkSource(db, tenantId, fromId, batchOnly);
+        }
         const std::string now = isoNow();
         const std::int64_t id = db.insert(
             "INSERT INTO stock_transfers (tenant_id, transfer_number, from_warehouse_id, "
@@ -290,37 +330,30 @@ void dispatch(Db &db, std::int64_t tenantId, std::int64_t transferId) {
         if (!transfer)
             throw HttpError::notFound("Transfer not found");
         const std::int64_t fromId = transfer->integer("from_warehouse_id");
-        // The same product may sit on two lines; the source must hold their sum.
-        std::map<std::int64_t, double> wanted;
-        std::map<std::int64_t, std::string> names;
-        for (const auto &item :
-             db.query("SELECT i.product_id, i.quantity, p.name FROM stock_transfer_items i "
-                      "JOIN products p ON p.id = i.product_id "
-                      "WHERE i.tenant_id = ? AND i.transfer_id = ?",
-                      {tenantId, transferId})) {
-            wanted[item.integer("product_id")] += item.real("quantity");
-            names[item.integer("product_id")] = item.text("name");
-        }
+        std::vector<NewTransferItem> items;
+        for (const auto &item : db.query("SELECT product_id, quantity, batch_number FROM "
+                                         "stock_transfer_items WHERE tenant_id = ? AND "
+                                         "transfer_id = ?",
+                                         {tenantId, transferId}))
+            items.push_back({item.integer("product_id"), item.real("quantity"),
+                             item.optText("batch_number")});
+        const Needs needs = needsOf(items);
         // Checked before the state changes, but inside the same transaction: a refusal leaves
         // the transfer a draft.
         const auto state = db.queryOne(
             "SELECT status FROM stock_transfers WHERE tenant_id = ? AND id = ?",
             {tenantId, transferId});
         if (state->text("status") == "draft")
-            for (const auto &[productId, quantity] : wanted) {
-                const double have = stockIn(db, tenantId, fromId, productId);
-                if (have + 1e-9 < roundQuantity(quantity))
-                    throw HttpError::badRequest("Insufficient stock for " + names[productId] +
-                                                    ": " + quantityText(have) +
-                                                    " in the source warehouse, transfer needs " +
-                                                    quantityText(roundQuantity(quantity)),
-                                                "INSUFFICIENT_STOCK");
-            }
+            checkSource(db, tenantId, fromId, needs);
         changeState(db, tenantId, transferId, "draft", "in_transit", "dispatched_at");
-        // Goods leaving MAIN need no row: MAIN's figure already counts what is on the road.
-        if (!isMain(db, tenantId, fromId))
-            for (const auto &[productId, quantity] : wanted)
-                addToWarehouse(db, tenantId, fromId, productId, -roundQuantity(quantity));
+        // The goods leave the source, and a batch named leaves its batch there: on the road
+        // they are in no warehouse.
+        for (const auto &[productId, quantity] : needs.total)
+            addToWarehouse(db, tenantId, fromId, productId, -roundQuantity(quantity));
+        for (const auto &[key, quantity] : needs.batches)
+            stock::takeFromBatch(db, tenantId,
+                                 stock::findBatch(db, tenantId, fromId, key.first, key.second)->id,
+                                 quantity, productName(db, key.first));
     });
 }
 
@@ -333,12 +366,14 @@ void receive(Db &db, std::int64_t tenantId, std::int64_t userId, std::int64_t tr
              const std::vector<std::pair<std::int64_t, double>> &received) {
     db.transaction([&] {
         const auto transfer =
-            db.queryOne("SELECT transfer_number, to_warehouse_id FROM stock_transfers "
+            db.queryOne("SELECT transfer_number, from_warehouse_id, to_warehouse_id FROM "
+                        "stock_transfers "
                         "WHERE tenant_id = ? AND id = ?",
                         {tenantId, transferId});
         if (!transfer)
             throw HttpError::notFound("Transfer not found");
-        const auto items = db.query("SELECT id, product_id, quantity FROM stock_transfer_items "
+        const auto items = db.query("SELECT id, product_id, quantity, batch_number FROM "
+                                    "stock_transfer_items "
                                     "WHERE tenant_id = ? AND transfer_id = ? ORDER BY id",
                                     {tenantId, transferId});
         std::map<std::int64_t, double> given;
@@ -358,35 +393,35 @@ void receive(Db &db, std::int64_t tenantId, std::int64_t userId, std::int64_t tr
             throw HttpError::badRequest("An item does not belong to this transfer");
 
         changeState(db, tenantId, transferId, "in_transit", "received", "received_at");
+        const std::int64_t fromId = transfer->integer("from_warehouse_id");
         const std::int64_t toId = transfer->integer("to_warehouse_id");
-        const bool toMain = isMain(db, tenantId, toId);
         const std::string now = isoNow();
         for (const auto &item : items) {
             const std::int64_t productId = item.integer("product_id");
             const double got = roundQuantity(given[item.integer("id")]);
             db.execute("UPDATE stock_transfer_items SET received_quantity = ? WHERE id = ?",
                        {got, item.integer("id")});
-            if (!toMain && got > 0)
+            if (got > 0) {
                 addToWarehouse(db, tenantId, toId, productId, got);
+                // A batch arrives as the same lot, with its dates and prices.
+                if (const auto number = item.optText("batch_number")) {
+                    stock::BatchDetails details{*number, {}, {}, {}, {}};
+                    if (const auto source =
+                            stock::findBatch(db, tenantId, fromId, productId, *number))
+                        details = source->details;
+                    stock::addToBatch(db, tenantId, toId, productId, details, got);
+                }
+            }
             // What was sent and never arrived has left the business: the total falls by it.
             const double lost = roundQuantity(item.real("quantity") - got);
-            if (lost > 0) {
-                const auto stock = db.queryOne(
-                    "SELECT current_stock FROM products WHERE tenant_id = ? AND id = ?",
-                    {tenantId, productId});
-                const double after = roundQuantity(stock->real("current_stock") - lost);
-                db.execute("UPDATE products SET current_stock = ?, updated_at = ? "
-                           "WHERE tenant_id = ? AND id = ?",
-                           {after, now, tenantId, productId});
+            if (lost > 0)
                 books::postStockMovement(
                     db, tenantId,
-                    db.insert("INSERT INTO stock_movements (tenant_id, product_id, event_type, "
-                              "reference_id, delta_qty, stock_after, notes, created_by, "
-                              "created_at) VALUES (?, ?, 'transfer', ?, ?, ?, ?, ?, ?)",
-                              {tenantId, productId, idText(transferId), -lost, after,
-                               "Short on receipt of " + transfer->text("transfer_number"),
-                               userId > 0 ? Value(userId) : Value(nullptr), now}));
-            }
+                    stock::move(db, tenantId,
+                                {productId, std::nullopt, "transfer", idText(transferId), -lost,
+                                 "Short on receipt of " + transfer->text("transfer_number"),
+                                 userId > 0 ? std::optional(userId) : std::nullopt, now, true})
+                        .movementId);
         }
     });
 }
@@ -512,17 +547,13 @@ void registerWarehouseRoutes(Router &router) {
                                 {"product_name", row.text("product_name")},
                                 {"quantity", q}});
         };
-        if (isMain(call.db, tenantId, id))
-            for (const auto &row : mainStock(call.db, tenantId))
-                push(row);
-        else
-            for (const auto &row : call.db.query(
-                     "SELECT ws.product_id, p.sku, p.name AS product_name, ws.quantity "
-                     "FROM warehouse_stock ws JOIN products p ON p.id = ws.product_id "
-                     "WHERE ws.tenant_id = ? AND ws.warehouse_id = ? "
-                     "ORDER BY p.name COLLATE NOCASE, p.id",
-                     {tenantId, id}))
-                push(row);
+        for (const auto &row : call.db.query(
+                 "SELECT ws.product_id, p.sku, p.name AS product_name, ws.quantity "
+                 "FROM warehouse_stock ws JOIN products p ON p.id = ws.product_id "
+                 "WHERE ws.tenant_id = ? AND ws.warehouse_id = ? "
+                 "ORDER BY p.name COLLATE NOCASE, p.id",
+                 {tenantId, id}))
+            push(row);
         call.ok(rows);
     });
 

@@ -1,9 +1,12 @@
 // The shop's books agree with themselves: a few hundred random days of trade against the local
-// back end over HTTP (bills paid, on credit and part-paid; payments; returns against paid and
-// unpaid bills; purchases paid and owed; opening balances and their settlement; stock
-// adjustments), and after every day the same amounts read back from every call that tells them:
-// each party's statement against its dues, the dues against the balance sheet, the trial balance,
-// and the profit of the period from the reports, the statements, the dashboards and the CSV.
+// back end over HTTP (bills paid, on credit and part-paid, at two counters in two warehouses;
+// payments; returns against paid and unpaid bills; purchases paid and owed, some in batches;
+// opening balances and their settlement; stock adjustments; transfers between the warehouses,
+// some moving a batch, some arriving short), and after every day the same amounts read back from
+// every call that tells them: each party's statement against its dues, the dues against the
+// balance sheet, the trial balance, the profit of the period from the reports, the statements,
+// the dashboards and the CSV, and every unit of stock in exactly one place: a warehouse (none
+// below zero, its batches holding no more than it) or a transfer on the road.
 
 #include "devserver/BusinessDay.h"
 #include "devserver/Db.h"
@@ -70,6 +73,7 @@ private:
         std::vector<std::int64_t> customers;
         std::vector<std::int64_t> suppliers;
         std::vector<std::int64_t> products;
+        std::vector<std::string> warehouses; // MAIN first
     };
 
     Answer call(const std::string &method, const std::string &path, const std::string &token,
@@ -87,6 +91,12 @@ private:
 
     /// Checks every invariant now; a failure names the day and what disagreed.
     void checkBooks(const Shop &shop, int day, std::map<std::string, Tally> &tally);
+    /// Checks that every unit is in one warehouse or on the road, and batches fit their
+    /// warehouse.
+    void checkStock(const Shop &shop, int day, std::map<std::string, Tally> &tally);
+    /// The batches of a warehouse (of one product when given), expired ones included.
+    json batchesAt(const Shop &shop, const std::string &warehouse,
+                   std::optional<std::int64_t> product = std::nullopt);
 
     std::unique_ptr<devserver::Server> m_server;
     int m_next = 0;
@@ -403,6 +413,70 @@ void TestDevServerBooks::checkBooks(const Shop &shop, int day,
            "reports summary");
 }
 
+json TestDevServerBooks::batchesAt(const Shop &shop, const std::string &warehouse,
+                                   std::optional<std::int64_t> product) {
+    std::string path = "/api/v1/batches?include_expired=true&limit=500&warehouse_id=" + warehouse;
+    if (product)
+        path += "&product_id=" + std::to_string(*product);
+    return call("GET", path, shop.owner).data();
+}
+
+void TestDevServerBooks::checkStock(const Shop &shop, int day,
+                                    std::map<std::string, Tally> &tally) {
+    const auto expect = [&](const std::string &name, bool held, const std::string &what) {
+        Tally &t = tally[name];
+        ++t.checked;
+        if (held) {
+            ++t.held;
+            return;
+        }
+        QFAIL(qPrintable(QString("day %1: %2: %3")
+                             .arg(day)
+                             .arg(QString::fromStdString(name), QString::fromStdString(what))));
+    };
+    // In thousandths of a unit, so that sums compare exactly.
+    const auto milli = [](const json &q) { return std::llround(q.get<double>() * 1000.0); };
+    std::map<std::string, long long> placed; // product id → units in warehouses and on the road
+    for (const std::string &w : shop.warehouses) {
+        std::map<std::string, long long> held;
+        const Answer stock = call("GET", "/api/v1/warehouses/" + w + "/stock", shop.owner);
+        for (const json &row : stock.data()) {
+            const std::string product = row["product_id"];
+            held[product] = milli(row["quantity"]);
+            placed[product] += held[product];
+            expect("no warehouse below zero", held[product] >= 0,
+                   "product " + product + " in warehouse " + w);
+        }
+        const json lots = batchesAt(shop, w);
+        QVERIFY(lots.size() < 500);
+        std::map<std::string, long long> batched;
+        for (const json &b : lots) {
+            expect("no batch below zero", milli(b["quantity"]) >= 0,
+                   "batch " + b["batch_number"].get<std::string>());
+            batched[b["product_id"]] += milli(b["quantity"]);
+        }
+        for (const auto &[product, units] : batched)
+            expect("batches <= warehouse stock", units <= held[product],
+                   "product " + product + " in warehouse " + w + ": batches " +
+                       std::to_string(units) + ", stock " + std::to_string(held[product]));
+    }
+    const Answer onTheRoad =
+        call("GET", "/api/v1/warehouses/transfers?status=in_transit", shop.owner);
+    for (const json &t : onTheRoad.data()) {
+        const Answer details =
+            call("GET", "/api/v1/warehouses/transfers/" + t["id"].get<std::string>(), shop.owner);
+        for (const json &item : details.data()["items"])
+            placed[item["product_id"]] += milli(item["quantity"]);
+    }
+    const Answer products = call("GET", "/api/products?limit=500", shop.owner);
+    for (const json &p : products.parsed["products"]) {
+        const std::string id = p["id"];
+        expect("warehouses + in transit = stock", placed[id] == milli(p["current_stock"]),
+               "product " + id + ": placed " + std::to_string(placed[id]) + ", stock " +
+                   std::to_string(milli(p["current_stock"])));
+    }
+}
+
 void TestDevServerBooks::randomDaysOfTradeKeepTheBooksTogether() {
     constexpr int kDays = 300;
     Shop shop = newShop(6, 3, 12);
@@ -428,24 +502,34 @@ void TestDevServerBooks::randomDaysOfTradeKeepTheBooksTogether() {
                  200);
     }
 
+    // A second counter sells from its own warehouse, stocked by transfers and purchases.
+    shop.warehouses.push_back(call("GET", "/api/v1/warehouses", shop.owner).data()[0]["id"]);
+    const Answer branch = call("POST", "/api/v1/warehouses", shop.owner,
+                               json{{"name", "Branch"}, {"code", "BRANCH"}});
+    QCOMPARE(branch.status, 201);
+    shop.warehouses.push_back(branch.data()["id"]);
+    const auto anyWarehouse = [&] { return shop.warehouses[std::size_t(pick(0, 1))]; };
+
     std::map<std::string, Tally> tally;
     std::map<std::string, int> done;
     std::vector<json> sales;
+    std::vector<std::string> onTheRoad;
+    int lots = 0;
     for (int day = 1; day <= kDays; ++day) {
         const int operations = pick(3, 8);
         for (int op = 0; op < operations; ++op) {
             const int kind = pick(1, 100);
-            if (kind <= 40) {
+            if (kind <= 38) {
                 json items = json::array();
                 for (int l = pick(1, 3); l > 0; --l)
                     items.push_back({{"product_id", std::to_string(shop.products[pick(0, 11)])},
                                      {"quantity", pick(1, 3)}});
-                const std::optional<std::int64_t> customer =
-                    chance(20) ? std::nullopt
-                               : std::optional(shop.customers[std::size_t(pick(0, 5))]);
+                // A walk-in (0) or one of the customers.
+                const std::int64_t customer =
+                    chance(20) ? 0 : shop.customers[std::size_t(pick(0, 5))];
                 json payment;
                 const int how = pick(1, 4);
-                if (how == 1 || !customer)
+                if (how == 1 || customer == 0)
                     payment = {{"payment_method", "cash"}, {"payment_status", "paid"}};
                 else if (how == 2)
                     payment = {{"payment_method", "credit"}, {"payment_status", "pending"}};
@@ -457,11 +541,28 @@ void TestDevServerBooks::randomDaysOfTradeKeepTheBooksTogether() {
                     payment = {{"payment_method", "upi"}, {"payment_status", "paid"}};
                 if (chance(15))
                     payment["discount_amount"] = pick(1, 20);
-                const json sale = sell(shop, customer, items, payment);
-                QVERIFY(sale.is_object());
-                sales.push_back(sale);
+                payment["items"] = items;
+                if (customer != 0)
+                    payment["customer"] = {{"id", std::to_string(customer)}};
+                if (chance(35))
+                    payment["warehouse_id"] = shop.warehouses[1];
+                payment["idempotency_key"] = key();
+                Answer a = call("POST", "/api/v1/sales", shop.owner, payment);
+                if (a.status == 409 && a.parsed.value("code", "") == "BATCH_EXPIRED") {
+                    // The cashier reads the message and confirms.
+                    ++done["expired batch confirmed"];
+                    payment["allow_expired"] = true;
+                    payment["idempotency_key"] = key();
+                    a = call("POST", "/api/v1/sales", shop.owner, payment);
+                }
+                if (a.status == 400 && a.parsed.value("code", "") == "INSUFFICIENT_STOCK") {
+                    ++done["sale refused for stock"];
+                    continue;
+                }
+                QVERIFY2(a.status == 201, qPrintable(qs(a.parsed)));
+                sales.push_back(a.data()["sale"]);
                 ++done["sale"];
-            } else if (kind <= 55 && !sales.empty()) {
+            } else if (kind <= 50 && !sales.empty()) {
                 const json &sale = sales[std::size_t(pick(0, int(sales.size()) - 1))];
                 const json &line =
                     sale["items"][std::size_t(pick(0, int(sale["items"].size()) - 1))];
@@ -476,7 +577,7 @@ void TestDevServerBooks::randomDaysOfTradeKeepTheBooksTogether() {
                              a.parsed.value("code", "") == "RETURN_QUANTITY_EXCEEDED",
                          qPrintable(qs(a.parsed)));
                 done["return"] += a.status == 201;
-            } else if (kind <= 75) {
+            } else if (kind <= 66) {
                 const bool customer = chance(60);
                 const json open = rows(shop, customer ? "receivables" : "payables")["data"];
                 if (open.empty())
@@ -491,15 +592,25 @@ void TestDevServerBooks::randomDaysOfTradeKeepTheBooksTogether() {
                                            {"amount", double(amount) / 100.0}});
                 QVERIFY2(a.status == 201, qPrintable(qs(a.parsed)));
                 ++done["payment"];
-            } else if (kind <= 90) {
+            } else if (kind <= 80) {
                 json items = json::array();
-                for (int l = pick(1, 2); l > 0; --l)
-                    items.push_back({{"product_id", std::to_string(shop.products[pick(0, 11)])},
-                                     {"quantity", pick(5, 20)},
-                                     {"unit_price", pick(15, 90) + 0.5},
-                                     {"gst_rate", chance(50) ? 5 : 18}});
+                for (int l = pick(1, 2); l > 0; --l) {
+                    json item{{"product_id", std::to_string(shop.products[pick(0, 11)])},
+                              {"quantity", pick(5, 20)},
+                              {"unit_price", pick(15, 90) + 0.5},
+                              {"gst_rate", chance(50) ? 5 : 18}};
+                    // Some goods come in lots; a few of them already past their date.
+                    if (chance(40)) {
+                        item["batch_number"] = "LOT-" + std::to_string(++lots);
+                        item["expiry_date"] =
+                            bd::text(bd::today() + std::chrono::days(chance(10) ? -pick(1, 30)
+                                                                                : pick(5, 400)));
+                    }
+                    items.push_back(item);
+                }
                 json body{{"supplier_id", std::to_string(shop.suppliers[std::size_t(pick(0, 2))])},
                           {"items", items},
+                          {"warehouse_id", anyWarehouse()},
                           {"payment_status", chance(40) ? "paid" : "pending"},
                           {"idempotency_key", key()}};
                 if (chance(20))
@@ -507,18 +618,82 @@ void TestDevServerBooks::randomDaysOfTradeKeepTheBooksTogether() {
                 const Answer a = call("POST", "/api/v1/purchases", shop.owner, body);
                 QVERIFY2(a.status == 201, qPrintable(qs(a.parsed)));
                 ++done["purchase"];
-            } else {
+            } else if (kind <= 88) {
                 const Answer a = call(
                     "POST", "/api/v1/adjustments", shop.owner,
                     json{{"product_id", std::to_string(shop.products[std::size_t(pick(0, 11))])},
                          {"quantity", chance(50) ? pick(1, 5) : -pick(1, 5)},
                          {"reason", "COUNT_CORRECTION"},
+                         {"warehouse_id", anyWarehouse()},
                          {"idempotency_key", key()}});
+                if (a.status == 400 && a.parsed.value("code", "") == "INSUFFICIENT_STOCK") {
+                    ++done["adjustment refused for stock"];
+                    continue;
+                }
                 QVERIFY2(a.status == 200 || a.status == 201, qPrintable(qs(a.parsed)));
                 ++done["adjustment"];
+            } else if (!onTheRoad.empty() && chance(50)) {
+                // A transfer on the road arrives, now and then short.
+                const std::size_t n = std::size_t(pick(0, int(onTheRoad.size()) - 1));
+                const std::string id = onTheRoad[n];
+                onTheRoad.erase(onTheRoad.begin() + std::ptrdiff_t(n));
+                json received = json::array();
+                const bool shortfall = chance(15);
+                const Answer sent =
+                    call("GET", "/api/v1/warehouses/transfers/" + id, shop.owner);
+                for (const json &item : sent.data()["items"])
+                    received.push_back(
+                        {{"item_id", item["id"]},
+                         {"received_quantity",
+                          std::max(0.0, item["quantity"].get<double>() - (shortfall ? 1 : 0))}});
+                const Answer a =
+                    call("POST", "/api/v1/warehouses/transfers/" + id + "/receive", shop.owner,
+                         json{{"items", received}});
+                QVERIFY2(a.status == 200, qPrintable(qs(a.parsed)));
+                ++done[shortfall ? "transfer received short" : "transfer received"];
+            } else {
+                // Goods go to the other warehouse, half the time as a whole batch or part of one.
+                const bool out = chance(60);
+                const std::string from = shop.warehouses[out ? 0 : 1];
+                const std::string to = shop.warehouses[out ? 1 : 0];
+                const std::int64_t product = shop.products[std::size_t(pick(0, 11))];
+                json item{{"product_id", std::to_string(product)}, {"quantity", pick(1, 10)}};
+                if (chance(50)) {
+                    json held = json::array();
+                    for (const json &b : batchesAt(shop, from, product))
+                        if (b["quantity"].get<double>() >= 1)
+                            held.push_back(b);
+                    if (!held.empty()) {
+                        const json &b = held[std::size_t(pick(0, int(held.size()) - 1))];
+                        item["batch_number"] = b["batch_number"];
+                        item["quantity"] = pick(1, int(b["quantity"].get<double>()));
+                    }
+                }
+                const Answer made = call("POST", "/api/v1/warehouses/transfers", shop.owner,
+                                         json{{"from_warehouse_id", from},
+                                              {"to_warehouse_id", to},
+                                              {"notes", ""},
+                                              {"items", json::array({item})}});
+                QVERIFY2(made.status == 201, qPrintable(qs(made.parsed)));
+                const std::string id = made.data()["id"];
+                const Answer sent = call("POST", "/api/v1/warehouses/transfers/" + id +
+                                                     (chance(10) ? "/cancel" : "/dispatch"),
+                                         shop.owner);
+                if (sent.status == 400 && sent.parsed.value("code", "") == "INSUFFICIENT_STOCK") {
+                    ++done["transfer refused for stock"];
+                    continue;
+                }
+                QVERIFY2(sent.status == 200, qPrintable(qs(sent.parsed)));
+                if (sent.data()["status"] == "in_transit") {
+                    onTheRoad.push_back(id);
+                    ++done[item.contains("batch_number") ? "transfer of a batch" : "transfer"];
+                }
             }
         }
         checkBooks(shop, day, tally);
+        if (QTest::currentTestFailed())
+            return;
+        checkStock(shop, day, tally);
         if (QTest::currentTestFailed())
             return;
     }

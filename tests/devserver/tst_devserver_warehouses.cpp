@@ -1,13 +1,17 @@
 // The local back end's warehouses, transfers and batches, called over HTTP on a free loopback
 // port in this process: the life of a transfer and the stock it moves, the refusals, one
-// business never reaching another's records, and the batches' expiry in Indian days.
+// business never reaching another's records, the batches' expiry in Indian days, where each
+// stock-changing event takes or puts its stock and which batches it draws, and a database that
+// derived MAIN's stock brought up to stored stock.
 
 #include "devserver/BusinessDay.h"
 #include "devserver/Db.h"
 #include "devserver/Options.h"
+#include "devserver/Schema.h"
 #include "devserver/Server.h"
 #include "devserver/routes/Stock.h"
 #include "devserver/routes/Warehouses.h"
+#include "devserver/stock/Locations.h"
 
 #include "HttpCall.h"
 
@@ -61,6 +65,16 @@ private slots:
     void expiryAlertsCountIndianDays();
     void batchRefusals_data();
     void batchRefusals();
+    void saleDrawsFirstExpiryFirstOut_data();
+    void saleDrawsFirstExpiryFirstOut();
+    void saleTakesFromTheCountersWarehouse();
+    void returnGoesBackToTheBatchItCameFrom();
+    void transferMovesItsBatch();
+    void purchaseFillsABatchAtItsWarehouse();
+    void batchEntryHoldsOnlyStockInNoBatch();
+    void adjustmentTakesStockInNoBatchFirst();
+    void expiryAlertsCountOnlyWhatIsHeld();
+    void migrationStoresMainStock();
 
 private:
     Answer call(const std::string &method, const std::string &path,
@@ -74,6 +88,14 @@ private:
     std::string transferIn(const std::string &state);
     json details(const std::string &id);
     Answer command(const std::string &id, const std::string &name);
+    /// Posts a batch of `quantity` expiring `expiry` days from today (none: no expiry date).
+    int batch(std::int64_t productId, const std::string &number, std::optional<int> expiry,
+              double quantity, std::optional<std::string> where = std::nullopt);
+    /// Quantity of each batch of a product, keyed "number" in MAIN and "number@code" elsewhere.
+    std::map<std::string, double> batches(std::int64_t productId);
+    Answer sell(std::int64_t productId, double quantity, json extra = json::object());
+    /// Moves `quantity` of the product from MAIN to the godown through a whole transfer.
+    void stockGodown(std::int64_t productId, double quantity);
 
     std::unique_ptr<devserver::Server> m_server;
     std::int64_t m_shop = 0;
@@ -85,6 +107,7 @@ private:
     std::string m_godown;
     std::int64_t m_product = 0;
     int m_next = 0;
+    int m_keys = 0;
 };
 
 Answer TestDevServerWarehouses::call(const std::string &method, const std::string &path,
@@ -157,6 +180,48 @@ std::string TestDevServerWarehouses::transferIn(const std::string &state) {
     if (state == "cancelled")
         command(id, "cancel");
     return id;
+}
+
+int TestDevServerWarehouses::batch(std::int64_t productId, const std::string &number,
+                                   std::optional<int> expiry, double quantity,
+                                   std::optional<std::string> where) {
+    json body{{"product_id", std::to_string(productId)},
+              {"batch_number", number},
+              {"quantity", quantity}};
+    if (expiry)
+        body["expiry_date"] = day(*expiry);
+    if (where)
+        body["warehouse_id"] = *where;
+    return call("POST", "/api/v1/batches", body).status;
+}
+
+std::map<std::string, double> TestDevServerWarehouses::batches(std::int64_t productId) {
+    std::map<std::string, double> held;
+    const Answer list = call("GET", "/api/v1/batches?include_expired=true&product_id=" +
+                                        std::to_string(productId));
+    for (const json &b : list.parsed["data"])
+        held[b["batch_number"].get<std::string>() +
+             (b["warehouse_id"] == m_main ? "" : "@" + b["warehouse_name"].get<std::string>())] =
+            b["quantity"].get<double>();
+    return held;
+}
+
+Answer TestDevServerWarehouses::sell(std::int64_t productId, double quantity, json extra) {
+    json body{{"idempotency_key", "wh-sale-" + std::to_string(++m_keys)},
+              {"items", json::array({{{"product_id", std::to_string(productId)},
+                                      {"quantity", quantity},
+                                      {"unit_price", 10},
+                                      {"gst_rate", 0}}})},
+              {"payment_method", "cash"},
+              {"payment_status", "paid"}};
+    body.update(extra);
+    return call("POST", "/api/v1/sales", body);
+}
+
+void TestDevServerWarehouses::stockGodown(std::int64_t productId, double quantity) {
+    const std::string id = transfer(m_main, m_godown, productId, quantity);
+    QCOMPARE(command(id, "dispatch").status, 200);
+    QCOMPARE(command(id, "receive").status, 200);
 }
 
 void TestDevServerWarehouses::initTestCase() {
@@ -463,7 +528,7 @@ void TestDevServerWarehouses::batchesAreFirstExpiryFirstOut() {
         const Answer answer = call("GET", "/api/v1/batches?product_id=" + p + query);
         for (const json &b : answer.parsed["data"])
             list << QString::fromStdString(b["batch_number"].get<std::string>() +
-                                           (b["warehouse_id"].is_null() ? "" : "@"));
+                                           (b["warehouse_id"] == m_godown ? "@" : ""));
         return list;
     };
     QCOMPARE(numbers("&include_expired=false&limit=500"),
@@ -527,6 +592,316 @@ void TestDevServerWarehouses::batchRefusals() {
                  .parsed["data"]
                  .size(),
              std::size_t(0));
+}
+
+void TestDevServerWarehouses::saleDrawsFirstExpiryFirstOut_data() {
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<bool>("allowExpired");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("drawn");
+    // Every product holds 100 in MAIN: LATE (30 days, 5), SOON (10 days, 5), UNDATED (5),
+    // GONE (expired yesterday, 5) and 80 in no batch.
+    QTest::newRow("the first to expire") << 3.0 << false << 201 << "SOON:3";
+    QTest::newRow("across two batches") << 7.0 << false << 201 << "SOON:5 LATE:2";
+    QTest::newRow("undated after dated") << 12.0 << false << 201 << "SOON:5 LATE:5 UNDATED:2";
+    QTest::newRow("then stock in no batch") << 50.0 << false << 201 << "SOON:5 LATE:5 UNDATED:5";
+    QTest::newRow("expired only when nothing else is left") << 96.0 << false << 409 << "";
+    QTest::newRow("expired with the cashier's confirmation")
+        << 96.0 << true << 201 << "SOON:5 LATE:5 UNDATED:5 GONE:1";
+}
+
+void TestDevServerWarehouses::saleDrawsFirstExpiryFirstOut() {
+    QFETCH(double, quantity);
+    QFETCH(bool, allowExpired);
+    QFETCH(int, status);
+    QFETCH(QString, drawn);
+    QCOMPARE(batch(m_product, "LATE", 30, 5), 201);
+    QCOMPARE(batch(m_product, "SOON", 10, 5), 201);
+    QCOMPARE(batch(m_product, "UNDATED", std::nullopt, 5), 201);
+    QCOMPARE(batch(m_product, "GONE", -1, 5), 201);
+
+    const Answer sold = sell(m_product, quantity, {{"allow_expired", allowExpired}});
+    QCOMPARE(sold.status, status);
+    if (status == 409) {
+        QCOMPARE(text(sold.parsed["code"]), QStringLiteral("BATCH_EXPIRED"));
+        const QString message = text(sold.parsed["message"]);
+        QVERIFY2(message.contains("GONE") && message.contains("Transfer product"),
+                 qPrintable(message));
+        QCOMPARE(stockIn(m_main, m_product), 100.0);
+        QCOMPARE(batches(m_product)["SOON"], 5.0);
+        return;
+    }
+    QStringList lots;
+    std::map<std::string, double> taken;
+    for (const json &lot : sold.parsed["data"]["sale"]["items"][0].value("batches", json::array())) {
+        lots << QString("%1:%2").arg(text(lot["batch_number"])).arg(lot["quantity"].get<double>());
+        taken[lot["batch_number"].get<std::string>()] = lot["quantity"].get<double>();
+    }
+    QCOMPARE(lots.join(' '), drawn);
+    // What the line drew is what left each batch; the warehouse lost the whole line.
+    for (const auto &[number, held] : batches(m_product))
+        QCOMPARE(held, 5.0 - taken[number]);
+    QCOMPARE(stockIn(m_main, m_product), 100.0 - quantity);
+}
+
+void TestDevServerWarehouses::saleTakesFromTheCountersWarehouse() {
+    stockGodown(m_product, 30);
+    // The business holds 100, but the godown's counter has only 30 to sell.
+    const Answer refused = sell(m_product, 40, {{"warehouse_id", m_godown}});
+    QCOMPARE(refused.status, 400);
+    QCOMPARE(text(refused.parsed["code"]), QStringLiteral("INSUFFICIENT_STOCK"));
+    QCOMPARE(text(refused.parsed["message"]),
+             QString("Insufficient stock for Transfer product WH-%1: 30 available, 40 requested")
+                 .arg(m_next));
+
+    const Answer sold = sell(m_product, 10, {{"warehouse_id", m_godown}});
+    QCOMPARE(sold.status, 201);
+    QCOMPARE(text(sold.parsed["data"]["sale"]["warehouse_id"]), QString::fromStdString(m_godown));
+    QCOMPARE(stockIn(m_godown, m_product), 20.0);
+    QCOMPARE(stockIn(m_main, m_product), 70.0);
+    QCOMPARE(*devserver::stock::stockOf(m_server->db(), m_shop, m_product), 90.0);
+    // A sale that names no warehouse is made at MAIN.
+    QCOMPARE(sell(m_product, 5).status, 201);
+    QCOMPARE(stockIn(m_main, m_product), 65.0);
+
+    // A shop that allows negative stock lets the counter's warehouse go below zero.
+    QCOMPARE(call("PUT", "/api/v1/tenant/settings", json{{"allow_negative_stock", true}}).status,
+             200);
+    QCOMPARE(sell(m_product, 25, {{"warehouse_id", m_godown}}).status, 201);
+    QCOMPARE(call("PUT", "/api/v1/tenant/settings", json{{"allow_negative_stock", false}}).status,
+             200);
+    QCOMPARE(stockIn(m_godown, m_product), -5.0);
+    QCOMPARE(*devserver::stock::stockOf(m_server->db(), m_shop, m_product), 60.0);
+
+    const json theirs =
+        call("GET", "/api/v1/warehouses", std::nullopt, m_otherToken).parsed["data"][0]["id"];
+    const Answer foreign = sell(m_product, 1, {{"warehouse_id", theirs}});
+    QCOMPARE(foreign.status, 400);
+    QCOMPARE(text(foreign.parsed["code"]), QStringLiteral("WAREHOUSE_NOT_FOUND"));
+}
+
+void TestDevServerWarehouses::returnGoesBackToTheBatchItCameFrom() {
+    stockGodown(m_product, 20);
+    QCOMPARE(batch(m_product, "EARLY", 10, 5, m_godown), 201);
+    QCOMPARE(batch(m_product, "LATER", 40, 5, m_godown), 201);
+    const Answer sold = sell(m_product, 7, {{"warehouse_id", m_godown}});
+    QCOMPARE(sold.status, 201);
+    const json sale = sold.parsed["data"]["sale"];
+    const auto giveBack = [&](int units, const char *condition) {
+        return call("POST", "/api/v1/returns",
+                    json{{"idempotency_key", "wh-return-" + std::to_string(++m_keys)},
+                         {"sale_id", sale["id"]},
+                         {"sale_item_id", sale["items"][0]["id"]},
+                         {"quantity", units},
+                         {"reason", "CUSTOMER_REQUEST"},
+                         {"condition", condition}})
+            .status;
+    };
+    const std::string early = "EARLY@Store GODOWN";
+    const std::string later = "LATER@Store GODOWN";
+    QCOMPARE(batches(m_product)[early], 0.0);
+    QCOMPARE(batches(m_product)[later], 3.0);
+    // The units drawn last come back first, into their own batch and warehouse.
+    QCOMPARE(giveBack(1, "restockable"), 201);
+    QCOMPARE(batches(m_product)[later], 4.0);
+    QCOMPARE(giveBack(2, "restockable"), 201);
+    QCOMPARE(batches(m_product)[later], 5.0);
+    QCOMPARE(batches(m_product)[early], 1.0);
+    // Damaged goods come back out of the draws but go into no batch and no stock.
+    QCOMPARE(giveBack(1, "damaged"), 201);
+    QCOMPARE(batches(m_product)[early], 1.0);
+    QCOMPARE(stockIn(m_godown, m_product), 16.0);
+    QCOMPARE(stockIn(m_main, m_product), 80.0);
+}
+
+void TestDevServerWarehouses::transferMovesItsBatch() {
+    QCOMPARE(call("POST", "/api/v1/batches",
+                  json{{"product_id", std::to_string(m_product)},
+                       {"batch_number", "L1"},
+                       {"manufacturing_date", day(-30)},
+                       {"expiry_date", day(60)},
+                       {"quantity", 10},
+                       {"mrp", 45}})
+                 .status,
+             201);
+    const auto withBatch = [&](const char *number, double quantity) {
+        return call("POST", "/api/v1/warehouses/transfers",
+                    json{{"from_warehouse_id", m_main},
+                         {"to_warehouse_id", m_godown},
+                         {"notes", ""},
+                         {"items", json::array({{{"product_id", std::to_string(m_product)},
+                                                 {"quantity", quantity},
+                                                 {"batch_number", number}}})}});
+    };
+    const Answer unknown = withBatch("NOPE", 1);
+    QCOMPARE(unknown.status, 400);
+    QCOMPARE(text(unknown.parsed["code"]), QStringLiteral("BATCH_NOT_FOUND"));
+    const Answer tooMuch = withBatch("L1", 11);
+    QCOMPARE(tooMuch.status, 400);
+    QCOMPARE(text(tooMuch.parsed["code"]), QStringLiteral("INSUFFICIENT_STOCK"));
+
+    const std::string id = withBatch("L1", 4).parsed["data"]["id"];
+    QCOMPARE(command(id, "dispatch").status, 200);
+    QCOMPARE(batches(m_product)["L1"], 6.0);
+    const json item = details(id)["items"][0];
+    QCOMPARE(call("POST", "/api/v1/warehouses/transfers/" + id + "/receive",
+                  json{{"items", json::array({{{"item_id", item["id"]},
+                                               {"received_quantity", 3}}})}})
+                 .status,
+             200);
+    // The lot arrives as itself, with its dates and price; what never arrived is gone.
+    const json arrived = call("GET", "/api/v1/batches?warehouse_id=" + m_godown +
+                                         "&product_id=" + std::to_string(m_product))
+                             .parsed["data"][0];
+    QCOMPARE(text(arrived["batch_number"]), QStringLiteral("L1"));
+    QCOMPARE(arrived["quantity"].get<double>(), 3.0);
+    QCOMPARE(text(arrived["expiry_date"]), QString::fromStdString(day(60)));
+    QCOMPARE(text(arrived["manufacturing_date"]), QString::fromStdString(day(-30)));
+    QCOMPARE(arrived["mrp"].get<double>(), 45.0);
+    QCOMPARE(stockIn(m_godown, m_product), 3.0);
+    QCOMPARE(stockIn(m_main, m_product), 96.0);
+    QCOMPARE(*devserver::stock::stockOf(m_server->db(), m_shop, m_product), 99.0);
+
+    // Stock in batches moves only by naming the batch.
+    const std::int64_t lotted = product(m_shop, 10);
+    QCOMPARE(batch(lotted, "ALL", 90, 10), 201);
+    const std::string loose = transfer(m_main, m_godown, lotted, 1);
+    const Answer refused = command(loose, "dispatch");
+    QCOMPARE(refused.status, 400);
+    QCOMPARE(text(refused.parsed["code"]), QStringLiteral("INSUFFICIENT_STOCK"));
+    QVERIFY(text(refused.parsed["message"]).contains("name the batch"));
+}
+
+void TestDevServerWarehouses::purchaseFillsABatchAtItsWarehouse() {
+    const auto buy = [&](double quantity, const std::string &where) {
+        return call("POST", "/api/v1/purchases",
+                    json{{"idempotency_key", "wh-buy-" + std::to_string(++m_keys)},
+                         {"supplier_name", "Lot Supplier"},
+                         {"warehouse_id", where},
+                         {"payment_status", "pending"},
+                         {"items", json::array({{{"product_id", std::to_string(m_product)},
+                                                 {"quantity", quantity},
+                                                 {"unit_price", 12},
+                                                 {"gst_rate", 5},
+                                                 {"batch_number", "P-77"},
+                                                 {"expiry_date", day(200)}}})}});
+    };
+    const Answer first = buy(8, m_godown);
+    QCOMPARE(first.status, 201);
+    QCOMPARE(text(first.parsed["data"]["items"][0]["batch_number"]), QStringLiteral("P-77"));
+    QCOMPARE(buy(2, m_godown).status, 201);
+    QCOMPARE(batches(m_product)["P-77@Store GODOWN"], 10.0);
+    QCOMPARE(stockIn(m_godown, m_product), 10.0);
+    QCOMPARE(stockIn(m_main, m_product), 100.0);
+    QCOMPARE(*devserver::stock::stockOf(m_server->db(), m_shop, m_product), 110.0);
+    QCOMPARE(buy(1, "999999").status, 400);
+}
+
+void TestDevServerWarehouses::batchEntryHoldsOnlyStockInNoBatch() {
+    QCOMPARE(batch(m_product, "B60", 90, 60), 201);
+    const Answer over = call("POST", "/api/v1/batches",
+                             json{{"product_id", std::to_string(m_product)},
+                                  {"batch_number", "B50"},
+                                  {"quantity", 50}});
+    QCOMPARE(over.status, 400);
+    QCOMPARE(text(over.parsed["code"]), QStringLiteral("INSUFFICIENT_STOCK"));
+    QCOMPARE(batch(m_product, "B40", 90, 40), 201);
+    // A batch that names no warehouse is MAIN's; the godown holds nothing to put in one.
+    QCOMPARE(batches(m_product), (std::map<std::string, double>{{"B40", 40}, {"B60", 60}}));
+    QCOMPARE(batch(m_product, "G1", 90, 1, m_godown), 400);
+}
+
+void TestDevServerWarehouses::adjustmentTakesStockInNoBatchFirst() {
+    QCOMPARE(batch(m_product, "E", 5, 30), 201);
+    QCOMPARE(batch(m_product, "F", 50, 30), 201);
+    const auto adjust = [&](double quantity, std::optional<std::string> where = std::nullopt) {
+        json body{{"idempotency_key", "wh-adjust-" + std::to_string(++m_keys)},
+                  {"product_id", std::to_string(m_product)},
+                  {"quantity", quantity},
+                  {"reason", "COUNT_CORRECTION"}};
+        if (where)
+            body["warehouse_id"] = *where;
+        return call("POST", "/api/v1/adjustments", body);
+    };
+    QCOMPARE(adjust(-50).status, 201);
+    QCOMPARE(batches(m_product), (std::map<std::string, double>{{"E", 20}, {"F", 30}}));
+    QCOMPARE(stockIn(m_main, m_product), 50.0);
+    const Answer refused = adjust(-1, m_godown);
+    QCOMPARE(refused.status, 400);
+    QCOMPARE(text(refused.parsed["code"]), QStringLiteral("INSUFFICIENT_STOCK"));
+    QCOMPARE(adjust(5, m_godown).status, 201);
+    QCOMPARE(stockIn(m_godown, m_product), 5.0);
+    QCOMPARE(*devserver::stock::stockOf(m_server->db(), m_shop, m_product), 55.0);
+}
+
+void TestDevServerWarehouses::expiryAlertsCountOnlyWhatIsHeld() {
+    QCOMPARE(batch(m_product, "FIRST", 3, 2), 201);
+    const auto alerted = [&] {
+        const Answer alerts = call("GET", "/api/v1/batches/expiry-alert?days=30");
+        for (const json &a : alerts.parsed["data"])
+            if (a["product_id"] == std::to_string(m_product))
+                return true;
+        return false;
+    };
+    QVERIFY(alerted());
+    QCOMPARE(sell(m_product, 2).status, 201);
+    QVERIFY(!alerted());
+}
+
+void TestDevServerWarehouses::migrationStoresMainStock() {
+    // A database as it was while MAIN's stock was derived: no MAIN rows, movements without a
+    // warehouse, batches without a warehouse or a quantity.
+    devserver::Db db(":memory:");
+    devserver::migrate(db);
+    const std::int64_t tenant =
+        db.insert("INSERT INTO tenants (name, created_at) VALUES ('Old Shop', '2026-01-01')");
+    devserver::stock::NewProduct p;
+    p.sku = "OLD-1";
+    p.name = "Old product";
+    p.openingStock = 50;
+    const std::int64_t product = devserver::stock::createProduct(db, tenant, p);
+    const std::int64_t main = devserver::warehouses::ensureMain(db, tenant);
+    const std::int64_t branch = db.insert(
+        "INSERT INTO warehouses (tenant_id, name, code, created_at) VALUES (?, 'Branch', "
+        "'BRANCH', '2026-01-01')",
+        {tenant});
+    db.execute("INSERT INTO warehouse_stock (tenant_id, warehouse_id, product_id, quantity) "
+               "VALUES (?, ?, ?, 12)",
+               {tenant, branch, product});
+    const auto onRoad = devserver::warehouses::createTransfer(db, tenant, 0, main, branch, "",
+                                                              {{product, 5, std::nullopt}});
+    db.execute("UPDATE stock_transfers SET status = 'in_transit' WHERE id = ?", {onRoad});
+    const auto lot = [&](const char *number, devserver::Value where, devserver::Value quantity,
+                         const char *expiry) {
+        db.insert("INSERT INTO batches (tenant_id, product_id, warehouse_id, batch_number, "
+                  "expiry_date, quantity, created_at) VALUES (?, ?, ?, ?, ?, ?, '2026-01-01')",
+                  {tenant, product, where, std::string(number), std::string(expiry), quantity});
+    };
+    lot("NO-WAREHOUSE", nullptr, 20.0, "2030-01-01");
+    lot("NO-QUANTITY", nullptr, nullptr, "2030-02-01");
+    lot("BRANCH-OLD", branch, 10.0, "2029-01-01");
+    lot("BRANCH-NEW", branch, 10.0, "2031-01-01");
+    db.execute("DELETE FROM warehouse_stock WHERE warehouse_id = ?", {main});
+    db.execute("ALTER TABLE stock_movements DROP COLUMN warehouse_id");
+
+    devserver::migrate(db);
+    const auto held = [&](std::int64_t warehouse) {
+        return devserver::stock::heldIn(db, tenant, warehouse, product);
+    };
+    QCOMPARE(held(main), 50.0 - 12 - 5); // total − other warehouses − in transit
+    QCOMPARE(held(branch), 12.0);
+    std::map<std::string, std::pair<std::int64_t, double>> lots;
+    for (const auto &row : db.query("SELECT batch_number, warehouse_id, quantity FROM batches"))
+        lots[row.text("batch_number")] = {row.integer("warehouse_id"), row.real("quantity")};
+    const std::map<std::string, std::pair<std::int64_t, double>> expected{
+        {"NO-WAREHOUSE", {main, 20}},
+        {"NO-QUANTITY", {main, 0}},
+        {"BRANCH-OLD", {branch, 2}}, // the branch holds 12: the first to expire went first
+        {"BRANCH-NEW", {branch, 10}}};
+    QCOMPARE(lots, expected);
+    // Run again, it changes nothing.
+    devserver::migrate(db);
+    QCOMPARE(held(main), 33.0);
 }
 
 QTEST_GUILESS_MAIN(TestDevServerWarehouses)
