@@ -5,6 +5,8 @@
 
 #include <QJsonArray>
 
+#include <cmath>
+
 namespace tavel::insight {
 
 namespace {
@@ -108,6 +110,15 @@ std::optional<ReportKind> reportKind(const QString &id) {
     return std::nullopt;
 }
 
+/// The output tax the period kept: what its bills collected less what went back with returns,
+/// so that collected less paid is the liability shown beside it.
+QString netGstCollected(const QJsonObject &r) {
+    return fixedNumber(
+        static_cast<double>(std::llround(num(r, "total_gst_collected") * 100.0) -
+                            std::llround(num(r, "returns_gst") * 100.0)) /
+        100.0);
+}
+
 StatCard liabilityCard(const QString &title, double liability) {
     if (liability > 0)
         return {title, fixedNumber(liability), QStringLiteral("up"), QStringLiteral("Payable")};
@@ -152,7 +163,7 @@ QList<QList<StatCard>> screenCards(const QString &kind, const std::optional<QJso
                  {QStringLiteral("Damaged"), count(r, "damaged_count")},
                  {QStringLiteral("Destroyed"), count(r, "destroyed_count")}}};
     if (kind == u"tax")
-        return {{{QStringLiteral("GST Collected (Output)"), money(r, "total_gst_collected")},
+        return {{{QStringLiteral("GST Collected (Output)"), netGstCollected(r)},
                  {QStringLiteral("GST Paid (Input)"), money(r, "total_gst_paid")},
                  liabilityCard(QStringLiteral("Net GST Liability"),
                                num(r, "net_gst_liability"))}};
@@ -184,11 +195,13 @@ documents::ReportPdf reportPdf(const QString &kind, const QString &from, const Q
 
     if (kind == u"sales") {
         const double sales = num(r, "total_sales");
+        // The same figures as the screen's cards: revenue without GST after discounts and
+        // returns, and the GST kept after returns.
         pdf.summaryCards({{QStringLiteral("Total Sales"), count(r, "total_sales")},
-                          {QStringLiteral("Revenue"), money(r, "net_amount")},
-                          {QStringLiteral("GST Collected"), money(r, "tax_amount")},
+                          {QStringLiteral("Net Revenue"), money(r, "net_revenue")},
+                          {QStringLiteral("GST Collected"), money(r, "net_gst_collected")},
                           {QStringLiteral("Avg Sale Value"),
-                           fixedNumber(sales > 0 ? num(r, "net_amount") / sales : 0)},
+                           fixedNumber(sales > 0 ? num(r, "net_revenue") / sales : 0)},
                           {QStringLiteral("Gross Amount"), money(r, "gross_amount")},
                           {QStringLiteral("Discount Given"), money(r, "discount_amount")}},
                          y);
@@ -200,7 +213,7 @@ documents::ReportPdf reportPdf(const QString &kind, const QString &from, const Q
     } else if (kind == u"tax") {
         const double liability = num(r, "net_gst_liability");
         const QString word = liabilityCard(QString(), liability).trendValue;
-        pdf.summaryCards({{QStringLiteral("GST Collected (Output)"), money(r, "total_gst_collected")},
+        pdf.summaryCards({{QStringLiteral("GST Collected (Output)"), netGstCollected(r)},
                           {QStringLiteral("GST Paid (Input)"), money(r, "total_gst_paid")},
                           {QStringLiteral("Net GST Liability (%1)").arg(word),
                            fixedNumber(liability)},

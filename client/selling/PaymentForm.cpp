@@ -7,13 +7,13 @@
 namespace tavel::selling {
 
 PaymentTarget PaymentTarget::of(const ReceivableRow &row) {
-    return {row.saleId, row.customerName.value_or(QStringLiteral("Customer")), row.balanceDue,
-            QStringLiteral("sale")};
+    return {row.referenceId, row.customerName.value_or(QStringLiteral("Customer")), row.balanceDue,
+            row.referenceType};
 }
 
 PaymentTarget PaymentTarget::of(const PayableRow &row) {
-    return {row.purchaseId, row.supplierName.value_or(QStringLiteral("Supplier")), row.balanceDue,
-            QStringLiteral("purchase")};
+    return {row.referenceId, row.supplierName.value_or(QStringLiteral("Supplier")), row.balanceDue,
+            row.referenceType};
 }
 
 PaymentForm PaymentForm::openedFor(const PaymentTarget &target) {

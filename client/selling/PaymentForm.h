@@ -10,14 +10,15 @@
 
 namespace tavel::selling {
 
-/// What a payment is recorded against: a sale (a receivable) or a purchase (a payable).
+/// What a payment is recorded against: a sale (a receivable), a purchase (a payable), or a
+/// party's opening balance.
 struct PaymentTarget {
     QString id;
     /// The party shown in the dialog's title: the customer or supplier, else "Customer" or
     /// "Supplier".
     QString name;
     double balance = 0;
-    /// "sale" or "purchase".
+    /// "sale", "purchase" or "opening_balance".
     QString kind;
 
     static PaymentTarget of(const ReceivableRow &row);

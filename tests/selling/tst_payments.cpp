@@ -17,6 +17,7 @@
 #include "FakeServices.h"
 #include "devserver/Db.h"
 #include "devserver/routes/Customers.h"
+#include "devserver/routes/PartyLedger.h"
 #include "devserver/routes/Sales.h"
 #include "devserver/routes/Stock.h"
 
@@ -852,6 +853,43 @@ private slots:
                  twoAmInIndia.toUTC().date().toString(Qt::ISODate));
         QVERIFY(payment->isNull("reference_number"));
         QVERIFY(payment->isNull("notes"));
+    }
+
+    void anOpeningBalanceIsPaidFromItsRow() {
+        devserver::Db &db = m_backEnd->server().db();
+        const auto tenant = db.queryOne("SELECT tenant_id FROM sales WHERE id = ?", {m_creditSale})
+                                ->integer("tenant_id");
+        devserver::customers::NewCustomer ramesh;
+        ramesh.name = "Ramesh Kale";
+        const auto customer = devserver::customers::createCustomer(db, tenant, ramesh);
+        devserver::ledger::setOpeningBalance(db, tenant, "customer", customer, 640.5,
+                                             "2026-04-01");
+
+        Screen screen(m_backEnd->baseUrl());
+        QVERIFY(screen.signInAs(ownerEmail));
+        PaymentsController &controller = *screen.controller;
+        QVERIFY(screen.loaded());
+        const auto openingRow = [&] {
+            for (int row = 0; row < controller.rows()->rowCount(); ++row)
+                if (controller.rows()->at(row).number == u"Opening balance")
+                    return row;
+            return -1;
+        };
+        const int row = openingRow();
+        QVERIFY(row >= 0);
+        controller.openPayment(row);
+        QCOMPARE(controller.dialogTitle(), QStringLiteral("Record Payment — Ramesh Kale"));
+        QCOMPARE(controller.amountText(), QStringLiteral("640.50"));
+        controller.submitPayment();
+        QTRY_VERIFY(!controller.saving());
+        QCOMPARE(screen.lastToast(), QStringLiteral("Payment recorded"));
+        QTRY_VERIFY(!controller.loading());
+        QCOMPARE(openingRow(), -1);
+        const auto paid = db.queryOne("SELECT amount FROM payments WHERE reference_type = "
+                                      "'opening_balance' AND tenant_id = ?",
+                                      {tenant});
+        QVERIFY(paid);
+        QCOMPARE(paid->real("amount"), 640.5);
     }
 
     void anOverpaymentShowsTheBackEndsMessage() {

@@ -155,6 +155,21 @@ template <typename Row> std::optional<OutstandingAnswer<Row>> readAnswer(const Q
 
 } // namespace
 
+namespace {
+
+/// A row's `reference_type`/`reference_id` when the back end names them; else the document of
+/// the row itself, as back ends that predate opening-balance rows send it.
+void readReference(const QJsonObject &json, QString &type, QString &id, const QString &document) {
+    const QString named = json::text(json.value(QLatin1String("reference_type")));
+    if (!named.isEmpty())
+        type = named;
+    id = json::text(json.value(QLatin1String("reference_id")));
+    if (id.isEmpty())
+        id = document;
+}
+
+} // namespace
+
 ReceivableRow ReceivableRow::fromJson(const QJsonObject &json) {
     ReceivableRow row;
     row.saleId = json::text(json.value(QLatin1String("sale_id")));
@@ -167,6 +182,7 @@ ReceivableRow ReceivableRow::fromJson(const QJsonObject &json) {
     row.balanceDue = amount(json, "balance_due");
     row.ageDays = days(json.value(QLatin1String("age_days")));
     row.paymentStatus = json::text(json.value(QLatin1String("payment_status")));
+    readReference(json, row.referenceType, row.referenceId, row.saleId);
     return row;
 }
 
@@ -182,6 +198,7 @@ PayableRow PayableRow::fromJson(const QJsonObject &json) {
     row.balanceDue = amount(json, "balance_due");
     row.ageDays = days(json.value(QLatin1String("age_days")));
     row.paymentStatus = json::text(json.value(QLatin1String("payment_status")));
+    readReference(json, row.referenceType, row.referenceId, row.purchaseId);
     return row;
 }
 

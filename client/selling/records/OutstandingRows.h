@@ -26,6 +26,10 @@ struct ReceivableRow {
     std::optional<int> ageDays;
     /// "paid", "partial" or another state such as "unpaid", as received.
     QString paymentStatus;
+    /// What a payment of this row settles (`reference_type`, `reference_id`): the sale itself,
+    /// or for a row of a customer's opening balance, that balance.
+    QString referenceType = QStringLiteral("sale");
+    QString referenceId;
 
     static ReceivableRow fromJson(const QJsonObject &json);
 };
@@ -44,6 +48,9 @@ struct PayableRow {
     double balanceDue = 0;
     std::optional<int> ageDays;
     QString paymentStatus;
+    /// What a payment of this row settles: the purchase, or a supplier's opening balance.
+    QString referenceType = QStringLiteral("purchase");
+    QString referenceId;
 
     static PayableRow fromJson(const QJsonObject &json);
 };
