@@ -550,6 +550,15 @@ CREATE UNIQUE INDEX IF NOT EXISTS batches_number
     ON batches(tenant_id, product_id, IFNULL(warehouse_id, 0), batch_number);
 CREATE INDEX IF NOT EXISTS batches_expiry ON batches(tenant_id, expiry_date);
 )sql");
+
+    // A bank account entered by hand carries its bank, the last four digits of its number and
+    // the balance it opened with; accounts made by an import have none of these.
+    for (const char *column : {"bank TEXT", "last_four TEXT", "opening_balance_paise INTEGER"}) {
+        const std::string name = std::string(column).substr(0, std::string(column).find(' '));
+        if (!db.queryOne("SELECT 1 AS x FROM pragma_table_info('bank_accounts') WHERE name = ?",
+                         {name}))
+            db.execute(std::string("ALTER TABLE bank_accounts ADD COLUMN ") + column);
+    }
 }
 
 } // namespace devserver

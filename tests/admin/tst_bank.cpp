@@ -1,5 +1,6 @@
-// Bank reconciliation: statements read from the layouts banks give out, entries matched against
-// payments, a statement imported twice, and the screen over a fake service.
+// Bank reconciliation: statement files decoded and read, entries matched against payments, a
+// statement imported twice, and the screen over a fake service. The banks' layouts and the rows
+// that are no entry are read in tests/devserver/tst_bank_statements.cpp.
 
 #include "admin/BankController.h"
 #include "admin/BankRecord.h"
@@ -33,7 +34,7 @@ namespace {
 /// The entries of a statement as "date credit debit balance|description|reference" lines.
 QStringList entries(const std::string &text) {
     QStringList out;
-    for (const sb::StatementLine &l : sb::parseStatement(text))
+    for (const sb::StatementLine &l : sb::readStatement(text).lines)
         out << QStringLiteral("%1 %2 %3 %4|%5|%6")
                    .arg(QString::fromStdString(l.date))
                    .arg(l.credit)
@@ -41,16 +42,6 @@ QStringList entries(const std::string &text) {
                    .arg(l.balance ? QString::number(*l.balance) : QStringLiteral("-"),
                         QString::fromStdString(l.description), QString::fromStdString(l.reference));
     return out;
-}
-
-/// The reader's message for a statement, or empty when it reads.
-QString refusal(const std::string &text) {
-    try {
-        sb::parseStatement(text);
-    } catch (const devserver::HttpError &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return {};
 }
 
 bd::Day day(const char *iso) {
@@ -139,22 +130,6 @@ private slots:
         QCOMPARE(entries(text.toStdString()), expected);
     }
 
-    void badStatementNamesTheLine_data() {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QString>("message");
-        const QByteArray header("Date,Narration,Ref No,Withdrawal,Deposit,Balance\n");
-        QTest::newRow("bad date") << header + "01/11/2026,A,1,,10,\n31/02/2026,B,2,,10,\n"
-                                  << "Line 3: the date \"31/02/2026\" cannot be read";
-        QTest::newRow("bad amount") << header + "01/11/2026,A,1,,ten,\n" << "Line 2: an amount cannot be read";
-        QTest::newRow("open quote") << header + "01/11/2026,\"A,1,,10,\n" << "Line 2: a quoted field is not closed";
-        QTest::newRow("no header") << QByteArray("a,b\n1,2\n") << "No header row found";
-    }
-    void badStatementNamesTheLine() {
-        QFETCH(QByteArray, text);
-        QFETCH(QString, message);
-        QVERIFY2(refusal(text.toStdString()).startsWith(message), qPrintable(refusal(text.toStdString())));
-    }
-
     void fileTextIsDecoded_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
@@ -202,7 +177,7 @@ private slots:
         const QString path = QFINDTESTDATA(file);
         const ab::StatementText read = ab::readStatement(path);
         QCOMPARE(read.error, QString());
-        const auto lines = sb::parseStatement(read.text.toStdString());
+        const auto lines = sb::readStatement(read.text.toStdString()).lines;
         QCOMPARE(int(lines.size()), count);
         qint64 in = 0, out = 0;
         for (const auto &l : lines) {
