@@ -1,6 +1,7 @@
 #include "devserver/Barcode.h"
 
 #include <array>
+#include <vector>
 
 namespace devserver::barcode {
 
@@ -14,9 +15,11 @@ constexpr std::array<std::string_view, 10> kLeftOdd{
 
 // Which left digits take the G set ('G') rather than the L set, by the first digit, which is
 // carried by this choice alone.
+// The first of the six is always L, so that a scanner reading the symbol right to left can tell
+// the halves apart.
 constexpr std::array<std::string_view, 10> kParity{
-    "LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "GLLGGL",
-    "GGLLGL", "GGGLLL", "GLGLGL", "GLGGLG", "GGLGLL",
+    "LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG",
+    "LGGLLG", "LGGGLL", "LGLGLG", "LGLGGL", "LGGLGL",
 };
 
 // Code 128 symbols 0 to 106 as the widths of bar, space, bar, space, bar, space (the stop has
@@ -35,8 +38,23 @@ constexpr std::array<std::string_view, 107> kCode128{
     "214121", "412121", "111143", "111341", "131141", "114113", "114311", "411113",  "411311",
     "113141", "114131", "311141", "411131", "211412", "211214", "211232", "2331112",
 };
+constexpr int kCodeC = 99;
+constexpr int kCodeB = 100;
 constexpr int kStartB = 104;
+constexpr int kStartC = 105;
 constexpr int kStop = 106;
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+/// How many digits follow one another from `at`.
+std::size_t digitsFrom(std::string_view text, std::size_t at) {
+    std::size_t n = 0;
+    while (at + n < text.size() && isDigit(text[at + n]))
+        ++n;
+    return n;
+}
 
 std::string rightSet(std::string_view left) {
     std::string out(left);
@@ -92,20 +110,53 @@ std::optional<std::string> ean13(std::string_view code) {
 std::optional<std::string> code128(std::string_view text) {
     if (text.empty())
         return std::nullopt;
-    std::string out;
-    appendWidths(out, kCode128[kStartB]);
-    int check = kStartB;
-    int position = 1;
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 32 || u > 126)
             return std::nullopt;
-        const int value = u - 32;
-        appendWidths(out, kCode128[std::size_t(value)]);
-        check += value * position++;
     }
-    appendWidths(out, kCode128[std::size_t(check % 103)]);
-    appendWidths(out, kCode128[kStop]);
+    // Set C carries two digits in one symbol. Switching costs a symbol, so only a run long
+    // enough to pay for it (and its way back to set B) is worth it.
+    std::vector<int> symbols;
+    bool setC = false;
+    const std::size_t lead = digitsFrom(text, 0);
+    if (lead >= 4 || (lead == 2 && text.size() == 2)) {
+        symbols.push_back(kStartC);
+        setC = true;
+    } else {
+        symbols.push_back(kStartB);
+    }
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (setC) {
+            if (digitsFrom(text, i) >= 2) {
+                symbols.push_back((text[i] - '0') * 10 + (text[i + 1] - '0'));
+                i += 2;
+            } else {
+                symbols.push_back(kCodeB);
+                setC = false;
+            }
+            continue;
+        }
+        const std::size_t run = digitsFrom(text, i);
+        if (run >= 6 || (run >= 4 && i + run == text.size())) {
+            if (run % 2 != 0) // the odd digit goes first in set B, the pairs after it
+                symbols.push_back(text[i++] - 32);
+            symbols.push_back(kCodeC);
+            setC = true;
+            continue;
+        }
+        symbols.push_back(text[i++] - 32);
+    }
+    int check = symbols.front();
+    for (std::size_t position = 1; position < symbols.size(); ++position)
+        check += symbols[position] * int(position);
+    symbols.push_back(check % 103);
+    symbols.push_back(kStop);
+
+    std::string out;
+    for (const int s : symbols)
+        appendWidths(out, kCode128[std::size_t(s)]);
     return out;
 }
 

@@ -17,8 +17,9 @@ bool isEan13(std::string_view code);
 /// the first digit, centre guard, six right digits in the R set, guard. nullopt otherwise.
 std::optional<std::string> ean13(std::string_view code);
 
-/// Code 128 in code set B: start B, one symbol per character, the modulo-103 check symbol and
-/// the stop. nullopt for an empty text or one with a character outside printable ASCII.
+/// Code 128: printable ASCII in code set B, runs of digits long enough to gain by it in code set
+/// C (two digits a symbol), the modulo-103 check symbol and the stop. nullopt for an empty text
+/// or one with a character outside printable ASCII.
 std::optional<std::string> code128(std::string_view text);
 
 } // namespace barcode

@@ -693,6 +693,14 @@ CREATE INDEX IF NOT EXISTS batches_expiry ON batches(tenant_id, expiry_date);
 )sql");
     migrateBooks(db);
     migrateStockLocations(db);
+
+    // A bank account entered by hand carries its bank, the last four digits of its number and
+    // the balance it opened with; accounts made by an import have none of these.
+    for (const char *column : {"bank TEXT", "last_four TEXT", "opening_balance_paise INTEGER"}) {
+        const std::string name = std::string(column).substr(0, std::string(column).find(' '));
+        if (!hasColumn(db, "bank_accounts", name.c_str()))
+            db.execute(std::string("ALTER TABLE bank_accounts ADD COLUMN ") + column);
+    }
 }
 
 } // namespace devserver

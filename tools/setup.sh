@@ -21,6 +21,8 @@ packages=(
   fonts-noto-core fonts-noto-mono fonts-noto-color-emoji
   # running the interface headless in tests, and looking at PDFs
   xvfb xauth xdotool poppler-utils curl
+  # independent readers that check our barcodes and QR codes
+  zbar-tools
 )
 
 missing=()

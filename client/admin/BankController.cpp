@@ -190,11 +190,8 @@ void BankController::importText(const QString &text) {
                                          QStringLiteral("error"));
                              return;
                          }
-                         QString message = QStringLiteral("Imported %1 transactions").arg(outcome.value->imported);
-                         if (outcome.value->duplicates > 0)
-                             message += QStringLiteral("; %1 already imported were skipped")
-                                            .arg(outcome.value->duplicates);
-                         emit notify(message, QStringLiteral("success"));
+                         const auto [message, kind] = bank::importMessage(*outcome.value);
+                         emit notify(message, kind);
                          reload();
                          loadAccounts();
                      });
@@ -255,6 +252,52 @@ void BankController::confirmExclude() {
         emit notify(QStringLiteral("Transaction excluded"), QStringLiteral("success"));
         reload();
     });
+}
+
+void BankController::openAddAccount() {
+    if (!canManage() || m_addAccountOpen)
+        return;
+    m_addAccountOpen = true;
+    emit addAccountChanged();
+}
+
+void BankController::cancelAddAccount() {
+    if (m_addingAccount || !m_addAccountOpen)
+        return;
+    m_addAccountOpen = false;
+    emit addAccountChanged();
+}
+
+void BankController::saveAccount(const QString &name, const QString &bank,
+                                 const QString &lastFour, const QString &openingBalance) {
+    BankService *service = BankService::of(m_session);
+    if (!service || m_addingAccount || !m_addAccountOpen)
+        return;
+    const BankAccountForm form{name, bank, lastFour, openingBalance};
+    if (const QString problem = form.problem(); !problem.isEmpty()) {
+        emit notify(problem, QStringLiteral("warning"));
+        return;
+    }
+    m_addingAccount = true;
+    emit addAccountChanged();
+    const QString added = name.trimmed();
+    core::runGuarded(service->addAccount(form.body()), this,
+                     [this, added](core::Outcome<void> outcome) {
+                         m_addingAccount = false;
+                         if (!outcome.ok()) {
+                             emit addAccountChanged();
+                             emit notify(core::messageOr(*outcome.failure,
+                                                         QStringLiteral("Failed to add account")),
+                                         QStringLiteral("error"));
+                             return;
+                         }
+                         m_addAccountOpen = false;
+                         emit addAccountChanged();
+                         emit notify(QStringLiteral("Account \"%1\" added").arg(added),
+                                     QStringLiteral("success"));
+                         setAccount(added);
+                         loadAccounts();
+                     });
 }
 
 } // namespace tavel::admin

@@ -15,8 +15,9 @@
 
 namespace tavel::admin {
 
-/// The bank reconciliation screen: the accounts, the entries of the chosen account and status
-/// with their summary, statement import, automatic matching and the exclusion of an entry.
+/// The bank reconciliation screen: the accounts (and adding one by hand), the entries of the
+/// chosen account and status with their summary, statement import, automatic matching and the
+/// exclusion of an entry.
 ///
 /// The view calls open() when it appears, sets `account` and `status` from its filters, hands a
 /// chosen file to importFile(), and calls reconcile() and askExclude(row) from the buttons. An
@@ -55,6 +56,8 @@ class BankController : public QObject {
     Q_PROPERTY(bool excludeOpen READ excludeOpen NOTIFY excludeChanged)
     Q_PROPERTY(QString excludeDescription READ excludeDescription NOTIFY excludeChanged)
     Q_PROPERTY(bool excluding READ excluding NOTIFY excludeChanged)
+    Q_PROPERTY(bool addAccountOpen READ addAccountOpen NOTIFY addAccountChanged)
+    Q_PROPERTY(bool addingAccount READ addingAccount NOTIFY addAccountChanged)
 
 public:
     explicit BankController(QObject *parent = nullptr);
@@ -95,6 +98,8 @@ public:
     bool excludeOpen() const { return m_excluding_.has_value(); }
     QString excludeDescription() const;
     bool excluding() const { return m_excludeBusy; }
+    bool addAccountOpen() const { return m_addAccountOpen; }
+    bool addingAccount() const { return m_addingAccount; }
 
     /// Loads the accounts (choosing the first when none is chosen), the entries and the summary.
     Q_INVOKABLE void open();
@@ -106,6 +111,13 @@ public:
     Q_INVOKABLE void askExclude(int row);
     Q_INVOKABLE void cancelExclude();
     Q_INVOKABLE void confirmExclude();
+    /// The "Add Account" dialog: a new shop's first account, or one more, entered by hand.
+    Q_INVOKABLE void openAddAccount();
+    Q_INVOKABLE void cancelAddAccount();
+    /// Sends the form when it holds what an account needs (else a warning says what is missing);
+    /// once added, the dialog closes, the account list reloads and the new account is chosen.
+    Q_INVOKABLE void saveAccount(const QString &name, const QString &bank, const QString &lastFour,
+                                 const QString &openingBalance);
 
 signals:
     void sessionChanged();
@@ -117,6 +129,7 @@ signals:
     void busyChanged();
     void reconcileChanged();
     void excludeChanged();
+    void addAccountChanged();
     /// A toast to show: kind is "success", "error", "warning" or "info".
     void notify(const QString &message, const QString &kind);
 
@@ -137,6 +150,8 @@ private:
     bool m_reconciling = false;
     std::optional<BankTransaction> m_excluding_;
     bool m_excludeBusy = false;
+    bool m_addAccountOpen = false;
+    bool m_addingAccount = false;
 };
 
 } // namespace tavel::admin

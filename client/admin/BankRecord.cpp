@@ -4,6 +4,9 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace tavel::admin {
 
@@ -47,6 +50,33 @@ BankSummary BankSummary::fromJson(const QJsonObject &json) {
     return s;
 }
 
+QString BankAccountForm::problem() const {
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("Enter the account name");
+    if (name.trimmed().size() > 100)
+        return QStringLiteral("The account name can be at most 100 characters");
+    if (bank.trimmed().size() > 100)
+        return QStringLiteral("The bank name can be at most 100 characters");
+    const QString four = lastFour.trimmed();
+    if (!four.isEmpty() &&
+        (four.size() != 4 || !std::all_of(four.begin(), four.end(), [](QChar c) { return c.isDigit(); })))
+        return QStringLiteral("Last four digits must be four digits, like 4521");
+    if (!openingBalance.trimmed().isEmpty() && !core::Money::parse(openingBalance.trimmed()))
+        return QStringLiteral("Opening balance must be an amount, like 25000 or 25000.50");
+    return {};
+}
+
+QJsonObject BankAccountForm::body() const {
+    QJsonObject out{{QStringLiteral("name"), name.trimmed()}};
+    if (!bank.trimmed().isEmpty())
+        out.insert(QStringLiteral("bank"), bank.trimmed());
+    if (!lastFour.trimmed().isEmpty())
+        out.insert(QStringLiteral("last_four"), lastFour.trimmed());
+    if (const auto opening = core::Money::parse(openingBalance.trimmed()))
+        out.insert(QStringLiteral("opening_balance"), opening->rupees());
+    return out;
+}
+
 namespace bank {
 
 QString statusTone(const QString &status) {
@@ -63,9 +93,32 @@ QString shownAmount(core::Money amount) {
     return amount.isPositive() ? amount.shown() : QStringLiteral("—");
 }
 
+std::pair<QString, QString> importMessage(const StatementImport &result) {
+    QString message = QStringLiteral("Imported %1 transactions").arg(result.imported);
+    if (result.duplicates > 0)
+        message += QStringLiteral("; %1 already imported were skipped").arg(result.duplicates);
+    if (result.unreadable.isEmpty())
+        return {message, QStringLiteral("success")};
+    constexpr int shown = 10;
+    QStringList lines;
+    for (int i = 0; i < std::min<int>(shown, int(result.unreadable.size())); ++i)
+        lines << QString::number(result.unreadable[i]);
+    if (result.unreadable.size() > shown)
+        lines << QStringLiteral("…");
+    message += QStringLiteral("; %1 %2 skipped: %3")
+                   .arg(result.unreadable.size())
+                   .arg(result.unreadable.size() == 1 ? QStringLiteral("line")
+                                                      : QStringLiteral("lines"),
+                        lines.join(QStringLiteral(", ")));
+    return {message, QStringLiteral("warning")};
+}
+
 StatementText decodeStatement(const QByteArray &bytes) {
     if (bytes.size() > maxStatementBytes)
         return {{}, QStringLiteral("The file is too large to be a statement (at most 2 MB)")};
+    if (bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") || bytes.startsWith("PK\x03\x04"))
+        return {{}, QStringLiteral("This is an Excel workbook: open it in Excel, save it as CSV "
+                                   "and import the CSV file")};
     std::optional<QStringConverter::Encoding> encoding;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         encoding = QStringConverter::Utf8;

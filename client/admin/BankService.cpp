@@ -64,8 +64,14 @@ QString withAccount(const char *path, const QString &account) {
 QCoro::Task<StatementImport> postImport(core::ApiClient *api, QString where, QString text) {
     const QJsonValue answer = co_await api->post(where, QJsonValue(text));
     const QJsonObject data = dataOf(answer).toObject();
-    co_return StatementImport{core::json::optionalWhole(data.value(u"imported")).value_or(0),
-                              core::json::optionalWhole(data.value(u"duplicates")).value_or(0)};
+    StatementImport result;
+    result.imported = core::json::optionalWhole(data.value(u"imported")).value_or(0);
+    result.duplicates = core::json::optionalWhole(data.value(u"duplicates")).value_or(0);
+    result.skipped = core::json::optionalWhole(data.value(u"skipped")).value_or(0);
+    for (const QJsonValue &line : data.value(u"unreadable_lines").toArray())
+        if (const auto n = core::json::optionalWhole(line))
+            result.unreadable << int(*n);
+    co_return result;
 }
 
 QCoro::Task<int> postReconcile(core::ApiClient *api, QString where) {
@@ -75,6 +81,10 @@ QCoro::Task<int> postReconcile(core::ApiClient *api, QString where) {
 
 QCoro::Task<> postExclude(core::ApiClient *api, QJsonObject body) {
     co_await api->post(QStringLiteral("/api/v1/bank/exclude"), QJsonValue(body));
+}
+
+QCoro::Task<> postAccount(core::ApiClient *api, QJsonObject body) {
+    co_await api->post(QStringLiteral("/api/v1/bank/accounts"), QJsonValue(body));
 }
 
 class SessionBankService final : public BankService {
@@ -98,6 +108,9 @@ public:
     }
     QCoro::Task<> exclude(QString id) override {
         return postExclude(&m_session.api(), QJsonObject{{QStringLiteral("transaction_id"), id}});
+    }
+    QCoro::Task<> addAccount(QJsonObject body) override {
+        return postAccount(&m_session.api(), std::move(body));
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "BankRecord.h"
 
 #include <QCoroTask>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -30,6 +31,8 @@ public:
     /// Matches the unmatched entries of `account` (all when empty): how many were matched.
     virtual QCoro::Task<int> reconcile(QString account) = 0;
     virtual QCoro::Task<> exclude(QString id) = 0;
+    /// Adds an account entered by hand (BankAccountForm::body()).
+    virtual QCoro::Task<> addAccount(QJsonObject body) = 0;
 
     static constexpr int listLimit = 200;
 

@@ -5,19 +5,32 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QUrl>
 
 #include <qrencode.h>
 
+#include <cmath>
 #include <memory>
 
 namespace tavel::documents {
 
 namespace {
 
-/// As encodeURIComponent: everything but letters, digits and - _ . ! ~ * ' ( ) is escaped.
-QString uriComponent(const QString &text) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!~*'()")));
+/// A value of the payment link with only what must be escaped escaped: bytes outside printable
+/// ASCII (a Hindi name's UTF-8), the space, and the characters that would end or change a query
+/// value. Payment apps compare the payee address as written, so its "@" stays as it is.
+QString queryValue(const QString &text) {
+    static const QByteArray mustEscape = QByteArrayLiteral(" \"#%&+<=>?[\\]^`{|}");
+    QByteArray out;
+    for (const char c : text.toUtf8()) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u > 0x20 && u < 0x7F && !mustEscape.contains(c)) {
+            out += c;
+        } else {
+            out += '%';
+            out += QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
+        }
+    }
+    return QString::fromLatin1(out);
 }
 
 struct QrFree {
@@ -97,8 +110,11 @@ void QrCode::paint(QPainter &painter, const QRectF &target, int quietModules) co
 }
 
 QString UpiPayment::paymentText(const QString &upiId, const QString &businessName, double total) {
-    return QStringLiteral("upi://pay?pa=%1&pn=%2&am=%3&cu=INR")
-        .arg(uriComponent(upiId), uriComponent(businessName), ui::format::fixedNumber(total, 2));
+    QString text = QStringLiteral("upi://pay?pa=%1&pn=%2").arg(queryValue(upiId), queryValue(businessName));
+    // With no amount the payer's app asks for one; an amount of 0.00 is refused by some apps.
+    if (std::round(total * 100) > 0)
+        text += QStringLiteral("&am=") + ui::format::fixedNumber(total, 2);
+    return text + QStringLiteral("&cu=INR");
 }
 
 std::optional<UpiPayment> UpiPayment::make(bool show, const QString &upiId,

@@ -37,15 +37,18 @@ struct QrCode {
 
 /// The UPI payment request printed on the A4 invoice.
 struct UpiPayment {
-    /// The size of the code image, in pixels, and its quiet zone.
+    /// The size of the code image, in pixels, and its quiet zone: the four modules the QR
+    /// standard asks for, which phone cameras need to find the code next to printed text.
     static constexpr int imageWidth = 96;
-    static constexpr int quietModules = 1;
+    static constexpr int quietModules = 4;
 
     QString text;
     QrCode code;
 
-    /// `upi://pay?pa={upiId}&pn={businessName}&am={total}&cu=INR`, with the UPI id and the name
-    /// percent-encoded as URI components and the total with two decimals.
+    /// `upi://pay?pa={upiId}&pn={businessName}&am={total}&cu=INR`, the total with two decimals;
+    /// `am` is left out when there is nothing to pay. In the UPI id and the name only what must be
+    /// is percent-encoded (spaces, "&", "%", "#", "+", "=", "?", and non-ASCII as UTF-8); the
+    /// UPI id's "@" is written as it is.
     static QString paymentText(const QString &upiId, const QString &businessName, double total);
 
     /// The payment code, made only when `show` is set and `upiId` is not empty; no value when that
@@ -53,7 +56,7 @@ struct UpiPayment {
     static std::optional<UpiPayment> make(bool show, const QString &upiId,
                                           const QString &businessName, double total);
 
-    /// The code as the PNG-ready image, 96 px wide with one module of quiet zone.
+    /// The code as the PNG-ready image, 96 px wide with its quiet zone.
     QImage image() const { return code.image(imageWidth, quietModules); }
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devserver/BankStatement.h"
 #include "devserver/BusinessDay.h"
 
 #include <cstdint>
@@ -12,36 +13,9 @@ namespace devserver {
 
 class Db;
 
-/// Bank statements: reading the files banks give out, keeping their entries per account, and
-/// matching them against the payments recorded on sales and purchases.
+/// Bank statements (read by BankStatement.h): keeping their entries per account, and matching
+/// them against the payments recorded on sales and purchases.
 namespace bank {
-
-/// The largest statement text taken in one import.
-inline constexpr std::size_t kMaxStatementBytes = 2 * 1024 * 1024;
-
-/// One entry of a statement; amounts in whole paise.
-struct StatementLine {
-    int line = 0; // where it starts in the file, from 1
-    std::string date; // YYYY-MM-DD
-    std::string description;
-    std::string reference;
-    std::int64_t credit = 0;
-    std::int64_t debit = 0;
-    std::optional<std::int64_t> balance;
-};
-
-/// Reads a statement: CSV with quoted fields, an optional byte-order mark, the delimiter (comma,
-/// semicolon, tab or bar) found from the header row, which may follow a few lines about the
-/// account. Columns are found by the names banks give them, in any case. Throws HttpError 400
-/// naming the line that cannot be read, or when no header row is found.
-std::vector<StatementLine> parseStatement(std::string_view text);
-
-/// A date as banks write it: day first (31/12/2026, 31-12-26, 31 Dec 2026, 31-Dec-26) or ISO
-/// (2026-12-31); nullopt for anything else.
-std::optional<businessday::Day> parseDate(std::string_view text);
-/// An amount column: grouping commas, a rupee sign and a Cr/Dr mark allowed; empty is 0. In
-/// paise; nullopt when it is not a number.
-std::optional<std::int64_t> parseAmount(std::string_view text);
 
 /// A statement entry waiting to be matched.
 struct Entry {
@@ -71,9 +45,12 @@ std::vector<std::pair<std::int64_t, std::int64_t>> match(const std::vector<Entry
 struct ImportResult {
     std::int64_t imported = 0;
     std::int64_t duplicates = 0;
+    int skipped = 0;             // rows that are no transaction
+    std::vector<int> unreadable; // lines of rows that could not be read
 };
 /// Keeps a statement's entries under the account `account` (made when new); entries already
-/// kept from an earlier import of the same statement are skipped and counted.
+/// kept from an earlier import of the same statement are skipped and counted. Throws HttpError
+/// 400 when the file cannot be read at all (StatementError's message).
 ImportResult importStatement(Db &db, std::int64_t tenantId, const std::string &account,
                              std::string_view text);
 

@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -28,18 +29,28 @@ struct Sheet {
     double labelHeight;
     double nameSize;
     double barHeight;
+    double digitSize; // the code written under the bars
 };
 
 constexpr double kA4Width = pdf::mm(210);
 constexpr double kA4Height = pdf::mm(297);
 constexpr double kPadding = pdf::mm(3);
-// The narrowest bar a label printer and a scanner handle well, and the quiet zones either side.
-constexpr double kEanModule = pdf::mm(0.33);
-constexpr double kCode128Module = pdf::mm(0.25);
-constexpr int kQuietModules = 10;
 
-const Sheet kSmall{3, 8, pdf::mm(63.5), pdf::mm(33.9), 7.5, pdf::mm(12)};
-const Sheet kLarge{2, 5, pdf::mm(99.1), pdf::mm(57), 10, pdf::mm(24)};
+// Bars are laid on the grid of a 300 dpi printer, a whole number of its dots each, so that no
+// bar comes out a dot wider than its neighbours. Four dots are 0.34 mm, the nominal EAN module;
+// three are the narrowest a shop's scanner reads from a label without trouble.
+constexpr double kDot = 72.0 / 300.0;
+constexpr int kWidestDots = 4;
+constexpr int kNarrowestDots = 3;
+// Clear space the standards ask for either side of the bars, in modules.
+constexpr int kEanQuietLeft = 11;
+constexpr int kEanQuietRight = 7;
+constexpr int kCode128Quiet = 10;
+// EAN guard bars reach this many modules below the others, between the digits.
+constexpr int kGuardExtension = 5;
+
+const Sheet kSmall{3, 8, pdf::mm(63.5), pdf::mm(33.9), 7.5, pdf::mm(12), 8};
+const Sheet kLarge{2, 5, pdf::mm(99.1), pdf::mm(57), 10, pdf::mm(24), 10};
 
 struct Label {
     std::string name;
@@ -90,6 +101,38 @@ std::string oneLine(const std::string &text, double size, pdf::Face face, double
     return shorter.front() + "...";
 }
 
+double onDotGrid(double x) {
+    return std::round(x / kDot) * kDot;
+}
+
+/// The module width for `modules` bars with their quiet zones across `width`: the widest whole
+/// number of printer dots that fits, down to the narrowest a scanner reads well; a code too long
+/// for that is drawn narrower still rather than cut.
+double moduleFor(std::size_t modules, int quiet, double width) {
+    const double fitting = width / double(modules + std::size_t(quiet));
+    const int dots = std::min(kWidestDots, int(std::floor(fitting / kDot)));
+    return dots >= kNarrowestDots ? dots * kDot : fitting;
+}
+
+/// Draws `modules` from `x` down to `bottom`, the modules in `longer` (EAN guards) further down
+/// to `guardBottom`.
+void drawBars(pdf::Page &page, double x, double top, double bottom, double module,
+              const std::string &modules, const std::string &longer = {},
+              double guardBottom = 0) {
+    std::size_t i = 0;
+    while (i < modules.size()) {
+        std::size_t run = 0;
+        const bool guard = !longer.empty() && longer[i] == '1';
+        while (i + run < modules.size() && modules[i + run] == modules[i] &&
+               (longer.empty() || (longer[i + run] == '1') == guard))
+            ++run;
+        if (modules[i] == '1')
+            page.box(x + module * double(i), top, module * double(run),
+                     (guard ? guardBottom : bottom) - top);
+        i += run;
+    }
+}
+
 void drawLabel(pdf::Page &page, const Sheet &sheet, double left, double top, const Label &l) {
     const double usable = sheet.labelWidth - 2 * kPadding;
     double y = top + kPadding + sheet.nameSize;
@@ -97,26 +140,36 @@ void drawLabel(pdf::Page &page, const Sheet &sheet, double left, double top, con
               sheet.nameSize, pdf::Face::Bold);
     y += pdf::mm(1.5);
     if (!l.modules.empty()) {
-        // The widest module that fits with its quiet zones, but never wider than the usual one:
-        // every bar is a whole number of modules, so the widths stay in proportion.
-        const double wanted = l.ean ? kEanModule : kCode128Module;
+        // The quiet zones may run into the label's padding, which is blank; the bars are centred
+        // with their quiet zones, which for EAN-13 are wider on the left.
+        const int quietLeft = l.ean ? kEanQuietLeft : kCode128Quiet;
+        const int quietRight = l.ean ? kEanQuietRight : kCode128Quiet;
         const double module =
-            std::min(wanted, usable / double(l.modules.size() + 2 * kQuietModules));
-        const double barsWidth = module * double(l.modules.size());
-        double x = left + (sheet.labelWidth - barsWidth) / 2;
-        std::size_t i = 0;
-        while (i < l.modules.size()) {
-            std::size_t run = 0;
-            while (i + run < l.modules.size() && l.modules[i + run] == l.modules[i])
-                ++run;
-            if (l.modules[i] == '1')
-                page.box(x, y, module * double(run), sheet.barHeight);
-            x += module * double(run);
-            i += run;
+            moduleFor(l.modules.size(), quietLeft + quietRight, sheet.labelWidth - pdf::mm(2));
+        const double symbolWidth = module * double(l.modules.size() + std::size_t(quietLeft) +
+                                                   std::size_t(quietRight));
+        const double x =
+            onDotGrid(left + (sheet.labelWidth - symbolWidth) / 2 + module * quietLeft);
+        const double barsBottom = y + sheet.barHeight;
+        if (l.ean) {
+            // The usual EAN face: guards reaching down between the digits, the first digit in
+            // the left quiet zone, six digits under each half.
+            const std::string guards = "111" + std::string(42, '0') + "11111" +
+                                       std::string(42, '0') + "111";
+            drawBars(page, x, y, barsBottom, module, l.modules, guards,
+                     barsBottom + kGuardExtension * module);
+            const double baseline = barsBottom + sheet.digitSize * 0.85;
+            page.text(x - module, baseline, l.code.substr(0, 1), sheet.digitSize,
+                      pdf::Face::Regular, pdf::Align::Right);
+            page.text(x + module * 24, baseline, l.code.substr(1, 6), sheet.digitSize,
+                      pdf::Face::Regular, pdf::Align::Centre);
+            page.text(x + module * 71, baseline, l.code.substr(7, 6), sheet.digitSize,
+                      pdf::Face::Regular, pdf::Align::Centre);
+        } else {
+            drawBars(page, x, y, barsBottom, module, l.modules);
+            page.text(left + sheet.labelWidth / 2, barsBottom + sheet.digitSize, l.code,
+                      sheet.digitSize, pdf::Face::Regular, pdf::Align::Centre);
         }
-        y += sheet.barHeight + 7;
-        page.text(left + sheet.labelWidth / 2, y, l.code, 7, pdf::Face::Regular,
-                  pdf::Align::Centre);
     }
     const double bottom = top + sheet.labelHeight - kPadding;
     const double priceWidth = l.price.empty() ? 0 : pdf::textWidth(l.price, 9, pdf::Face::Bold);

@@ -19,7 +19,7 @@ public:
     admin::StatementImport imported;
     int matched = 0;
     /// Calls made, as "transactions ACCOUNT|STATUS", "summary ACCOUNT", "import ACCOUNT",
-    /// "reconcile ACCOUNT", "exclude ID".
+    /// "reconcile ACCOUNT", "exclude ID", "add NAME".
     QStringList calls;
     QString failing;
 
@@ -46,7 +46,17 @@ public:
         return done(failing == u"exclude");
     }
 
+    QCoro::Task<> addAccount(QJsonObject body) override {
+        calls << QStringLiteral("add ") + body.value(QStringLiteral("name")).toString();
+        sentAccount = body;
+        const bool fails = failing == u"add";
+        if (!fails)
+            names << body.value(QStringLiteral("name")).toString();
+        return done(fails);
+    }
+
     QString sentText;
+    QJsonObject sentAccount;
 
 private:
     template <typename T> QCoro::Task<T> answer(QString kind, T value) {

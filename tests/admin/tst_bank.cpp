@@ -1,5 +1,6 @@
-// Bank reconciliation: statements read from the layouts banks give out, entries matched against
-// payments, a statement imported twice, and the screen over a fake service.
+// Bank reconciliation: statement files decoded and read, entries matched against payments, a
+// statement imported twice, and the screen over a fake service. The banks' layouts and the rows
+// that are no entry are read in tests/devserver/tst_bank_statements.cpp.
 
 #include "admin/BankController.h"
 #include "admin/BankRecord.h"
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QFile>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTest>
@@ -33,7 +35,7 @@ namespace {
 /// The entries of a statement as "date credit debit balance|description|reference" lines.
 QStringList entries(const std::string &text) {
     QStringList out;
-    for (const sb::StatementLine &l : sb::parseStatement(text))
+    for (const sb::StatementLine &l : sb::readStatement(text).lines)
         out << QStringLiteral("%1 %2 %3 %4|%5|%6")
                    .arg(QString::fromStdString(l.date))
                    .arg(l.credit)
@@ -41,16 +43,6 @@ QStringList entries(const std::string &text) {
                    .arg(l.balance ? QString::number(*l.balance) : QStringLiteral("-"),
                         QString::fromStdString(l.description), QString::fromStdString(l.reference));
     return out;
-}
-
-/// The reader's message for a statement, or empty when it reads.
-QString refusal(const std::string &text) {
-    try {
-        sb::parseStatement(text);
-    } catch (const devserver::HttpError &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return {};
 }
 
 bd::Day day(const char *iso) {
@@ -139,22 +131,6 @@ private slots:
         QCOMPARE(entries(text.toStdString()), expected);
     }
 
-    void badStatementNamesTheLine_data() {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QString>("message");
-        const QByteArray header("Date,Narration,Ref No,Withdrawal,Deposit,Balance\n");
-        QTest::newRow("bad date") << header + "01/11/2026,A,1,,10,\n31/02/2026,B,2,,10,\n"
-                                  << "Line 3: the date \"31/02/2026\" cannot be read";
-        QTest::newRow("bad amount") << header + "01/11/2026,A,1,,ten,\n" << "Line 2: an amount cannot be read";
-        QTest::newRow("open quote") << header + "01/11/2026,\"A,1,,10,\n" << "Line 2: a quoted field is not closed";
-        QTest::newRow("no header") << QByteArray("a,b\n1,2\n") << "No header row found";
-    }
-    void badStatementNamesTheLine() {
-        QFETCH(QByteArray, text);
-        QFETCH(QString, message);
-        QVERIFY2(refusal(text.toStdString()).startsWith(message), qPrintable(refusal(text.toStdString())));
-    }
-
     void fileTextIsDecoded_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
@@ -175,6 +151,49 @@ private slots:
         const ab::StatementText read = ab::decodeStatement(bytes);
         QCOMPARE(read.error, QString());
         QCOMPARE(read.text, text);
+    }
+
+    void workbookIsRefusedWithWhatToDo_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("Excel 97-2003 .xls") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0", 12);
+        QTest::newRow(".xlsx") << QByteArray("PK\x03\x04\x14\0\x06\0", 8);
+    }
+    void workbookIsRefusedWithWhatToDo() {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(ab::decodeStatement(bytes).error.contains(QStringLiteral("save it as CSV")));
+    }
+
+    void importMessage_data() {
+        QTest::addColumn<int>("imported");
+        QTest::addColumn<int>("duplicates");
+        QTest::addColumn<QList<int>>("unreadable");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("all taken") << 5 << 0 << QList<int>{} << "Imported 5 transactions" << "success";
+        QTest::newRow("some there already")
+            << 2 << 3 << QList<int>{} << "Imported 2 transactions; 3 already imported were skipped"
+            << "success";
+        QTest::newRow("lines not read") << 40 << 0 << QList<int>{41, 42, 57}
+                                        << "Imported 40 transactions; 3 lines skipped: 41, 42, 57"
+                                        << "warning";
+        QTest::newRow("one line") << 4 << 0 << QList<int>{9} << "Imported 4 transactions; 1 line skipped: 9"
+                                  << "warning";
+        QTest::newRow("the first ten of many")
+            << 0 << 0 << QList<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}
+            << "Imported 0 transactions; 12 lines skipped: 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, …"
+            << "warning";
+    }
+    void importMessage() {
+        QFETCH(int, imported);
+        QFETCH(int, duplicates);
+        QFETCH(QList<int>, unreadable);
+        QFETCH(QString, message);
+        QFETCH(QString, kind);
+        StatementImport result;
+        result.imported = imported;
+        result.duplicates = duplicates;
+        result.unreadable = unreadable;
+        QCOMPARE(ab::importMessage(result), std::pair(message, kind));
     }
 
     void oversizedFileIsRefused() {
@@ -202,7 +221,7 @@ private slots:
         const QString path = QFINDTESTDATA(file);
         const ab::StatementText read = ab::readStatement(path);
         QCOMPARE(read.error, QString());
-        const auto lines = sb::parseStatement(read.text.toStdString());
+        const auto lines = sb::readStatement(read.text.toStdString()).lines;
         QCOMPARE(int(lines.size()), count);
         qint64 in = 0, out = 0;
         for (const auto &l : lines) {
@@ -320,6 +339,20 @@ private slots:
         const auto mine = post("/api/v1/bank/reconcile?account=Current%20%26%20Co", owner, "");
         QVERIFY(mine.second["data"]["matched"] == json(0)); // already taken: never matched twice
         QCOMPARE(post("/api/v1/bank/exclude", owner, json{{"transaction_id", "6"}}.dump()).first, 409);
+
+        // Rows that are no entry are counted; a row that cannot be read is named by its line and
+        // the rest of the file is still taken.
+        const auto partly = post("/api/v1/bank/import?account=Other", owner,
+                                 json("Date,Narration,Ref No,Withdrawal,Deposit,Balance\n"
+                                      ",OPENING BALANCE,,,,100\n"
+                                      "02/11/2026,Y,2,,ten,\n"
+                                      "03/11/2026,Z,3,40,,\n"
+                                      "CLOSING BALANCE,,,,,60\n")
+                                     .dump());
+        QCOMPARE(partly.first, 200);
+        QCOMPARE(partly.second["data"]["imported"].get<int>(), 1);
+        QCOMPARE(partly.second["data"]["skipped"].get<int>(), 2);
+        QVERIFY(partly.second["data"]["unreadable_lines"] == json::array({3}));
         QCOMPARE(post("/api/v1/bank/exclude", owner, json{{"transaction_id", "1"}}.dump()).first, 200);
         server.stop();
     }
@@ -375,11 +408,109 @@ private slots:
                                             QStringLiteral("error")));
         s.service->names = {QStringLiteral("SBI Cash Credit & OD")};
         s.controller.open();
-        s.service->imported = {0, 3};
+        s.service->imported = {0, 3, 0, {}};
         s.controller.importFile(QUrl::fromLocalFile(QFINDTESTDATA("statements/cash-credit-semicolon.csv")));
         QVERIFY(s.service->calls.contains(QStringLiteral("import SBI Cash Credit & OD")));
         QVERIFY(s.service->sentText.startsWith(QStringLiteral("Sl. No.;Tran Date")));
         QCOMPARE(s.toasts.last().first, QStringLiteral("Imported 0 transactions; 3 already imported were skipped"));
+    }
+
+    void accountIsAddedByHand_data() {
+        QTest::addColumn<QStringList>("form"); // name, bank, last four, opening balance
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<QJsonObject>("body");
+        QTest::newRow("name only") << QStringList{" Current A/c ", "", "", ""} << ""
+                                   << QJsonObject{{"name", "Current A/c"}};
+        QTest::newRow("everything")
+            << QStringList{"Current A/c 4521", "State Bank", "4521", "25000.5"} << ""
+            << QJsonObject{{"name", "Current A/c 4521"}, {"bank", "State Bank"},
+                           {"last_four", "4521"}, {"opening_balance", 25000.5}};
+        QTest::newRow("overdrawn to begin with")
+            << QStringList{"OD A/c", "", "", "-1200"} << ""
+            << QJsonObject{{"name", "OD A/c"}, {"opening_balance", -1200}};
+        QTest::newRow("no name") << QStringList{"  ", "State Bank", "4521", ""}
+                                 << "Enter the account name" << QJsonObject{};
+        QTest::newRow("three digits") << QStringList{"A", "", "452", ""}
+                                      << "Last four digits must be four digits, like 4521"
+                                      << QJsonObject{};
+        QTest::newRow("letters in the digits") << QStringList{"A", "", "45a1", ""}
+                                               << "Last four digits must be four digits, like 4521"
+                                               << QJsonObject{};
+        QTest::newRow("balance in words") << QStringList{"A", "", "", "25k"}
+                                          << "Opening balance must be an amount, like 25000 or 25000.50"
+                                          << QJsonObject{};
+    }
+    void accountIsAddedByHand() {
+        QFETCH(QStringList, form);
+        QFETCH(QString, problem);
+        QFETCH(QJsonObject, body);
+        Screen s;
+        s.controller.open();
+        QCOMPARE(s.controller.account(), QString()); // a new shop: no account yet
+        s.controller.openAddAccount();
+        QVERIFY(s.controller.addAccountOpen());
+        s.controller.saveAccount(form[0], form[1], form[2], form[3]);
+        if (!problem.isEmpty()) {
+            QCOMPARE(s.toasts.last(), std::pair(problem, QStringLiteral("warning")));
+            QVERIFY(s.controller.addAccountOpen());
+            QVERIFY(!s.service->calls.join(u'\n').contains(QStringLiteral("add ")));
+            return;
+        }
+        QCOMPARE(s.service->sentAccount, body);
+        QVERIFY(!s.controller.addAccountOpen());
+        const QString name = body.value(QStringLiteral("name")).toString();
+        QCOMPARE(s.toasts.last(),
+                 std::pair(QStringLiteral("Account \"%1\" added").arg(name), QStringLiteral("success")));
+        // The new account is chosen, so a statement can be imported under it straight away.
+        QCOMPARE(s.controller.account(), name);
+        QCOMPARE(s.controller.accounts(), QStringList{name});
+        QVERIFY(s.service->calls.contains(QStringLiteral("transactions %1|").arg(name)));
+    }
+
+    void addingAnAccountThatFailsKeepsTheDialog() {
+        Screen s;
+        s.controller.open();
+        s.service->failing = QStringLiteral("add");
+        s.controller.openAddAccount();
+        s.controller.saveAccount(QStringLiteral("A"), {}, {}, {});
+        QCOMPARE(s.toasts.last(), std::pair(QStringLiteral("Failed to add account"), QStringLiteral("error")));
+        QVERIFY(s.controller.addAccountOpen());
+        QVERIFY(!s.controller.addingAccount());
+    }
+
+    void accountsAreAddedOverHttp() {
+        devserver::Options options;
+        options.fastPasswordHashing = true;
+        devserver::Server server(options);
+        const int port = server.start();
+        const auto tenant = server.createTenant("New Shop");
+        const std::string owner =
+            server.issueToken(server.createUser(tenant, "owner@new.test", "pw", "owner"));
+        const std::string staff =
+            server.issueToken(server.createUser(tenant, "staff@new.test", "pw", "staff"));
+        httplib::Client client("127.0.0.1", port);
+        const auto post = [&](const std::string &token, const json &body) {
+            const auto r = client.Post("/api/v1/bank/accounts", {{"Authorization", "Bearer " + token}},
+                                       body.dump(), "application/json");
+            return std::pair(r ? r->status : 0, r ? json::parse(r->body, nullptr, false) : json());
+        };
+        const json account{{"name", "Current A/c 4521"}, {"bank", "State Bank"},
+                           {"last_four", "4521"}, {"opening_balance", 25000.5}};
+        QCOMPARE(post(staff, account).first, 403);
+        const auto made = post(owner, account);
+        QCOMPARE(made.first, 201);
+        QVERIFY(made.second["data"] == account);
+        QCOMPARE(post(owner, account).first, 409);
+        QCOMPARE(post(owner, {{"name", "B"}, {"last_four", "45a1"}}).first, 400);
+        QCOMPARE(post(owner, {{"name", " "}}).first, 400);
+        QCOMPARE(post(owner, {{"name", "C"}, {"opening_balance", "lots"}}).first, 400);
+        const auto names = client.Get("/api/v1/bank/accounts", {{"Authorization", "Bearer " + owner}});
+        QVERIFY(json::parse(names->body)["data"] == json::array({"Current A/c 4521"}));
+        const auto row = server.db().queryOne(
+            "SELECT bank, last_four, opening_balance_paise FROM bank_accounts WHERE tenant_id = ?",
+            {tenant});
+        QCOMPARE(row->integer("opening_balance_paise"), std::int64_t(2500050));
+        server.stop();
     }
 
     void amountsShowAsTheBankWrote() {

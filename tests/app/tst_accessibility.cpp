@@ -644,6 +644,10 @@ private:
         QVERIFY(bank->excludeOpen());
         STEP(check(QStringLiteral("bank: exclude"), QStringLiteral("Exclude")));
         bank->cancelExclude();
+        bank->openAddAccount();
+        QVERIFY(bank->addAccountOpen());
+        STEP(check(QStringLiteral("bank: add account"), QStringLiteral("Last Four Digits")));
+        bank->cancelAddAccount();
     }
 
     void checkSettings(core::Session &session) {

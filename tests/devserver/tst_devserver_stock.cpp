@@ -1,6 +1,6 @@
 // The local back end's stock side: the product list's latest movement and the sheets of barcode
-// labels, called over HTTP on a free loopback port in this process. The label tests read the bars
-// back out of the PDF and decode them, so a wrong table or a drawing slip shows as a wrong code.
+// labels, called over HTTP on a free loopback port in this process. The label sheets are drawn
+// by poppler at 300 dpi and read by zbar, as a shop's scanner would read the printed labels.
 
 #include "devserver/Accounts.h"
 #include "devserver/Db.h"
@@ -11,10 +11,13 @@
 #include "devserver/routes/Stock.h"
 
 #include "HttpCall.h"
+#include "support/OutsideReaders.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -29,82 +32,24 @@ using nlohmann::json;
 
 namespace {
 
-struct Bar {
-    double x;
-    double y;
-    double width;
-};
-
-/// The filled rectangles of a PDF's content streams, in the order drawn.
-std::vector<Bar> barsOf(const std::string &pdf) {
-    static const std::regex box(R"(([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) re f)");
-    std::vector<Bar> bars;
+/// The filled rectangles' widths in a PDF's content streams: the bars of its barcodes.
+std::vector<double> barWidths(const std::string &pdf) {
+    static const std::regex box(R"([-0-9.]+ [-0-9.]+ ([-0-9.]+) [-0-9.]+ re f)");
+    std::vector<double> widths;
     for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), box); it != std::sregex_iterator();
          ++it)
-        bars.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
-    return bars;
+        widths.push_back(std::stod((*it)[1]));
+    return widths;
 }
 
-/// The modules of the bars at the height of the first bar: '1' under a bar, '0' between bars,
-/// each bar's edges read in units of the narrowest bar.
-std::string modulesOf(std::vector<Bar> bars) {
-    if (bars.empty())
-        return {};
-    const double row = bars.front().y;
-    std::erase_if(bars, [&](const Bar &b) { return std::abs(b.y - row) > 0.01; });
-    std::sort(bars.begin(), bars.end(), [](const Bar &a, const Bar &b) { return a.x < b.x; });
-    const double module =
-        std::min_element(bars.begin(), bars.end(), [](const Bar &a, const Bar &b) {
-            return a.width < b.width;
-        })->width;
-    std::string modules;
-    for (const Bar &b : bars) {
-        const auto start = std::size_t(std::lround((b.x - bars.front().x) / module));
-        const auto length = std::size_t(std::lround(b.width / module));
-        modules.resize(start, '0');
-        modules.append(length, '1');
-    }
-    return modules;
-}
+// The label stock the two sizes are drawn for, in millimetres: 3 by 8 and 2 by 5 on A4.
+const tavel::testing::LabelGrid kSmallStock{3, 8, (210 - 3 * 63.5) / 2, (297 - 8 * 33.9) / 2,
+                                            63.5, 33.9};
+const tavel::testing::LabelGrid kLargeStock{2, 5, (210 - 2 * 99.1) / 2, (297 - 5 * 57.0) / 2,
+                                            99.1, 57.0};
 
-/// Reads EAN-13 modules back into the thirteen digits, or "" when they are not a valid symbol.
-std::string decodeEan13(const std::string &m) {
-    static const char *const odd[10] = {"0001101", "0011001", "0010011", "0111101", "0100011",
-                                        "0110001", "0101111", "0111011", "0110111", "0001011"};
-    static const char *const parities[10] = {"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "GLLGGL",
-                                             "GGLLGL", "GGGLLL", "GLGLGL", "GLGGLG", "GGLGLL"};
-    if (m.size() != 95 || m.compare(0, 3, "101") || m.compare(45, 5, "01010") ||
-        m.compare(92, 3, "101"))
-        return {};
-    const auto invert = [](std::string s) {
-        for (char &c : s)
-            c = c == '1' ? '0' : '1';
-        return s;
-    };
-    std::string digits;
-    std::string parity;
-    for (int i = 0; i < 12; ++i) {
-        const std::string chunk = m.substr(i < 6 ? 3 + 7 * i : 50 + 7 * (i - 6), 7);
-        int found = -1;
-        for (int d = 0; d < 10 && found < 0; ++d) {
-            const std::string r = invert(odd[d]);
-            if (i >= 6) {
-                if (chunk == r)
-                    found = d;
-            } else if (chunk == odd[d]) {
-                found = d, parity += 'L';
-            } else if (chunk == std::string(r.rbegin(), r.rend())) {
-                found = d, parity += 'G';
-            }
-        }
-        if (found < 0)
-            return {};
-        digits += char('0' + found);
-    }
-    for (int first = 0; first < 10; ++first)
-        if (parity == parities[first])
-            return char('0' + first) + digits;
-    return {};
+const tavel::testing::LabelGrid &stockFor(const QString &size) {
+    return size == u"large" ? kLargeStock : kSmallStock;
 }
 
 } // namespace
@@ -115,10 +60,11 @@ class TestDevServerStock : public QObject {
 private slots:
     void initTestCase();
     void productListCarriesTheLatestMovement();
-    void eanLabelBarsDecodeToTheBarcode();
+    void labelsScanAsTheirCodes_data();
+    void labelsScanAsTheirCodes();
+    void demoShopSheetsScanLabelByLabel_data();
+    void demoShopSheetsScanLabelByLabel();
     void labelCountFollowsTheQuantity();
-    void code128LabelsOfBarcodeOrSku_data();
-    void code128LabelsOfBarcodeOrSku();
     void labelRefusals_data();
     void labelRefusals();
     void largeDemoCatalogueIsBelievableAndGrownOnce();
@@ -128,7 +74,8 @@ private:
                 const std::optional<json> &body = std::nullopt);
     std::int64_t product(std::int64_t tenant, std::optional<std::string> barcode, double stock = 0,
                          std::string sku = {});
-    Answer labels(const json &items, const std::string &token = {});
+    Answer labels(const json &items, const std::string &token = {},
+                  const std::string &size = "small");
 
     std::unique_ptr<devserver::Server> m_server;
     std::int64_t m_shop = 0;
@@ -153,9 +100,10 @@ std::int64_t TestDevServerStock::product(std::int64_t tenant, std::optional<std:
     return devserver::stock::createProduct(m_server->db(), tenant, p);
 }
 
-Answer TestDevServerStock::labels(const json &items, const std::string &token) {
+Answer TestDevServerStock::labels(const json &items, const std::string &token,
+                                  const std::string &size) {
     return call("POST", "/api/v1/barcodes/from-products", token.empty() ? m_token : token,
-                json{{"items", items}, {"size", "small"}});
+                json{{"items", items}, {"size", size}});
 }
 
 void TestDevServerStock::initTestCase() {
@@ -194,21 +142,6 @@ void TestDevServerStock::productListCarriesTheLatestMovement() {
     QCOMPARE(byId.at(std::to_string(moved))["current_stock"].get<double>(), 3.5);
 }
 
-void TestDevServerStock::eanLabelBarsDecodeToTheBarcode() {
-    for (const std::string code : {"8901234567890", "4006381333931", "0012345678905"}) {
-        const auto id = product(m_shop, code);
-        const Answer pdf =
-            labels(json::array({{{"product_id", std::to_string(id)}, {"quantity", 1}}}));
-        QCOMPARE(pdf.status, 200);
-        QCOMPARE(QString::fromStdString(pdf.contentType), QStringLiteral("application/pdf"));
-        QVERIFY(pdf.body.starts_with("%PDF-1."));
-        const std::string modules = modulesOf(barsOf(pdf.body));
-        QCOMPARE(QString::fromStdString(decodeEan13(modules)), QString::fromStdString(code));
-        QVERIFY(pdf.body.find("(" + code + ") Tj") != std::string::npos);
-        QVERIFY(pdf.body.find("(Rs. 58.00) Tj") != std::string::npos);
-    }
-}
-
 void TestDevServerStock::labelCountFollowsTheQuantity() {
     const auto a = product(m_shop, "8901234567890", 0, "COUNT-A");
     const auto b = product(m_shop, std::nullopt, 0, "COUNT-B");
@@ -229,40 +162,132 @@ void TestDevServerStock::labelCountFollowsTheQuantity() {
     QCOMPARE(count("/Type /Page /Parent"), std::size_t(2));
 }
 
-void TestDevServerStock::code128LabelsOfBarcodeOrSku_data() {
+void TestDevServerStock::labelsScanAsTheirCodes_data() {
     QTest::addColumn<QString>("barcode");
     QTest::addColumn<QString>("sku");
-    QTest::addColumn<QString>("encoded");
-    QTest::newRow("short code") << "ABC-123"
-                                << "C128-A"
-                                << "ABC-123";
-    QTest::newRow("13 digits, wrong check digit") << "8901234567891"
-                                                  << "C128-B"
-                                                  << "8901234567891";
-    QTest::newRow("no barcode: the SKU") << ""
-                                         << "RICE-5KG"
-                                         << "RICE-5KG";
-    QTest::newRow("unprintable barcode: the SKU") << "caf\u00e9"
-                                                  << "CAFE-1"
-                                                  << "CAFE-1";
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("scanned");
+    // EAN-13: the first digit is carried only by the pattern of the left half, so every first
+    // digit is here. Codes published as examples, and made-up ones with their check digits.
+    const char *const eans[] = {"0012345678905", "1234567890128", "2900012345671",
+                                "3500001234567", "4006381333931", "4901234567894",
+                                "5901234123457", "6198765432106", "7612345678900",
+                                "8901030865275", "8901234567890", "9780306406157"};
+    for (const char *code : eans)
+        for (const char *size : {"small", "large"})
+            QTest::addRow("EAN-13 %s %s", code, size)
+                << code << QStringLiteral("EAN-%1").arg(QString::fromLatin1(code)) << size
+                << QStringLiteral("EAN-13:") + QString::fromLatin1(code);
+    // Code 128: codes that are no EAN-13, and the SKU when there is no barcode to draw.
+    const struct {
+        const char *name;
+        const char *barcode;
+        const char *sku;
+        const char *scanned;
+    } code128[] = {
+        {"short code", "ABC-123", "C128-A", "ABC-123"},
+        {"13 digits, wrong check digit", "8901234567891", "C128-B", "8901234567891"},
+        {"digits only, odd count", "12345", "C128-C", "12345"},
+        {"two digits", "42", "C128-D", "42"},
+        {"no barcode: the SKU", "", "RICE 5KG/BAG", "RICE 5KG/BAG"},
+        {"unprintable barcode: the SKU", "caf\u00e9", "CAFE-1", "CAFE-1"},
+        {"spaces and brackets", "", "A&B (500 g)", "A&B (500 g)"},
+        {"punctuation", "", "SKU#12,34-56.7", "SKU#12,34-56.7"},
+        {"quote, backslash, colon", "", "CHAI:\"250\\g\"", "CHAI:\"250\\g\""},
+        {"letters then a long number", "", "SGS-DAL-100042", "SGS-DAL-100042"},
+        {"longest the small label holds", "", "SGS-BASMT-1000421", "SGS-BASMT-1000421"},
+    };
+    for (const auto &c : code128)
+        for (const char *size : {"small", "large"})
+            QTest::addRow("Code 128 %s %s", c.name, size)
+                << QString::fromUtf8(c.barcode) << QString::fromUtf8(c.sku) << size
+                << QStringLiteral("CODE-128:") + QString::fromUtf8(c.scanned);
 }
 
-void TestDevServerStock::code128LabelsOfBarcodeOrSku() {
+void TestDevServerStock::labelsScanAsTheirCodes() {
+    if (!tavel::testing::haveProgram(QStringLiteral("zbarimg")) ||
+        !tavel::testing::haveProgram(QStringLiteral("pdftoppm")))
+        QSKIP("zbarimg or pdftoppm is missing; tools/setup.sh installs them");
     QFETCH(QString, barcode);
     QFETCH(QString, sku);
-    QFETCH(QString, encoded);
-    const auto id =
-        product(m_shop, barcode.isEmpty() ? std::nullopt : std::optional(barcode.toStdString()), 0,
-                sku.toStdString());
-    const Answer pdf = labels(json::array({{{"product_id", std::to_string(id)}, {"quantity", 1}}}));
+    QFETCH(QString, size);
+    QFETCH(QString, scanned);
+    // Both sizes print the same product.
+    const auto made = m_server->db().queryOne(
+        "SELECT id FROM products WHERE tenant_id = ? AND sku = ?", {m_shop, sku.toStdString()});
+    const auto id = made ? made->integer("id")
+                         : product(m_shop,
+                                   barcode.isEmpty() ? std::nullopt
+                                                     : std::optional(barcode.toStdString()),
+                                   0, sku.toStdString());
+    const Answer pdf = labels(json::array({{{"product_id", std::to_string(id)}, {"quantity", 1}}}),
+                              {}, size.toStdString());
     QCOMPARE(pdf.status, 200);
-    const std::string modules = modulesOf(barsOf(pdf.body));
-    // Start B, one 11-module symbol per character and the check symbol, the 13-module stop.
-    QCOMPARE(modules.size(), std::size_t(11 * (encoded.size() + 2) + 13));
-    QCOMPARE(QString::fromStdString(modules.substr(0, 11)), QStringLiteral("11010010000"));
-    QCOMPARE(QString::fromStdString(modules.substr(modules.size() - 13)),
-             QStringLiteral("1100011101011"));
-    QVERIFY(pdf.body.find("(" + encoded.toStdString() + ") Tj") != std::string::npos);
+    QCOMPARE(QString::fromStdString(pdf.contentType), QStringLiteral("application/pdf"));
+
+    QCOMPARE(tavel::testing::scanLabels(QByteArray::fromStdString(pdf.body), stockFor(size), 1),
+             QStringList{scanned});
+
+    // At least three dots of a 300 dpi printer to a module.
+    const auto widths = barWidths(pdf.body);
+    QVERIFY(!widths.empty());
+    QVERIFY2(*std::min_element(widths.begin(), widths.end()) >= 3 * 72.0 / 300 - 0.005,
+             qPrintable(QString::number(*std::min_element(widths.begin(), widths.end()))));
+
+    // The code is written under the bars for the eye (an EAN-13 in its usual groups), and the
+    // price with it.
+    const QString text = tavel::testing::pdfText(QByteArray::fromStdString(pdf.body));
+    const QString code = scanned.section(u':', 1);
+    const QString written = scanned.startsWith(u'E')
+                                ? QStringLiteral("%1\\s+%2\\s+%3")
+                                      .arg(code.left(1), code.mid(1, 6), code.mid(7))
+                                : QRegularExpression::escape(code);
+    QVERIFY2(text.contains(QRegularExpression(written)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Rs. 58.00")), qPrintable(text));
+}
+
+// The demo shop's whole catalogue on sheets of both sizes: every label on every page reads as
+// its product's barcode, or its SKU when it has none, with its neighbours on the same sheet.
+void TestDevServerStock::demoShopSheetsScanLabelByLabel_data() {
+    QTest::addColumn<QString>("size");
+    QTest::newRow("small, 24 a sheet") << "small";
+    QTest::newRow("large, 10 a sheet") << "large";
+}
+
+void TestDevServerStock::demoShopSheetsScanLabelByLabel() {
+    if (!tavel::testing::haveProgram(QStringLiteral("zbarimg")) ||
+        !tavel::testing::haveProgram(QStringLiteral("pdftoppm")))
+        QSKIP("zbarimg or pdftoppm is missing; tools/setup.sh installs them");
+    QFETCH(QString, size);
+    devserver::Options options;
+    options.fastPasswordHashing = true;
+    options.demo = true;
+    devserver::Server demo(options);
+    QVERIFY(demo.start() > 0);
+    const auto tenant = *demo.accounts().findTenant(devserver::demo::kShopTenant);
+    const auto owner = demo.db().queryOne(
+        "SELECT id FROM users WHERE tenant_id = ? AND role = 'owner' LIMIT 1", {tenant});
+    QVERIFY(owner);
+    const std::string token = demo.issueToken(owner->integer("id"));
+
+    json items = json::array();
+    QStringList expected;
+    for (const devserver::Row &row :
+         demo.db().query("SELECT id, sku, barcode FROM products WHERE tenant_id = ? ORDER BY id",
+                         {tenant})) {
+        items.push_back({{"product_id", std::to_string(row.integer("id"))}, {"quantity", 1}});
+        const std::string code = row.optText("barcode").value_or("");
+        expected << (code.empty() ? QStringLiteral("CODE-128:") + QString::fromStdString(row.text("sku"))
+                                  : QStringLiteral("EAN-13:") + QString::fromStdString(code));
+    }
+    QVERIFY(expected.size() > 10);
+    const Answer pdf = devtest::call(demo.port(), "POST", "/api/v1/barcodes/from-products", token,
+                                     json{{"items", items}, {"size", size.toStdString()}}, 60);
+    QCOMPARE(pdf.status, 200);
+    // Label by label, in the order asked for: each reads as its own product's code.
+    QCOMPARE(tavel::testing::scanLabels(QByteArray::fromStdString(pdf.body), stockFor(size),
+                                        int(expected.size())),
+             expected);
 }
 
 void TestDevServerStock::labelRefusals_data() {

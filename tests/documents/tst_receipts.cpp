@@ -15,6 +15,7 @@
 #include "host/ScopedNetworkAccessManager.h"
 
 #include "../support/LocalBackEnd.h"
+#include "../support/OutsideReaders.h"
 
 #include <QAccessible>
 #include <QBuffer>
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -31,8 +33,10 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Tavel_DocumentsPlugin)
@@ -263,18 +267,25 @@ private slots:
         QTest::newRow("288.5 with two decimals")
             << "shop@okaxis"
             << "Sharma Store" << 288.5
-            << "upi://pay?pa=shop%40okaxis&pn=Sharma%20Store&am=288.50&cu=INR";
+            << "upi://pay?pa=shop@okaxis&pn=Sharma%20Store&am=288.50&cu=INR";
         QTest::newRow("ampersand and spaces")
             << "sharma.sons@upi"
             << "Sharma & Sons (Pune)" << 1180.0
-            << "upi://pay?pa=sharma.sons%40upi&pn=Sharma%20%26%20Sons%20(Pune)&am=1180.00&cu=INR";
-        QTest::newRow("no business name") << "a@b"
-                                          << "" << 0.0 << "upi://pay?pa=a%40b&pn=&am=0.00&cu=INR";
+            << "upi://pay?pa=sharma.sons@upi&pn=Sharma%20%26%20Sons%20(Pune)&am=1180.00&cu=INR";
+        QTest::newRow("characters that would change the query")
+            << "a-b_c.d@ok"
+            << "A+B 100% #1 = ok?" << 5.0
+            << "upi://pay?pa=a-b_c.d@ok&pn=A%2BB%20100%25%20%231%20%3D%20ok%3F&am=5.00&cu=INR";
+        QTest::newRow("nothing to pay: no amount") << "a@b"
+                                                 << "" << 0.0 << "upi://pay?pa=a@b&pn=&cu=INR";
+        QTest::newRow("less than half a paisa: no amount")
+            << "a@b"
+            << "X" << 0.004 << "upi://pay?pa=a@b&pn=X&cu=INR";
         QTest::newRow("a name in Hindi")
             << "a@b"
             << "शर्मा" << 10.0
             << "upi://"
-               "pay?pa=a%40b&pn=%E0%A4%B6%E0%A4%B0%E0%A5%8D%E0%A4%AE%E0%A4%BE&am=10.00&cu=INR";
+               "pay?pa=a@b&pn=%E0%A4%B6%E0%A4%B0%E0%A5%8D%E0%A4%AE%E0%A4%BE&am=10.00&cu=INR";
     }
 
     void upiPaymentText() {
@@ -315,18 +326,20 @@ private slots:
         const auto payment = UpiPayment::make(true, QStringLiteral("shop@okaxis"),
                                               QStringLiteral("Sharma & Sons"), 288.5);
         QVERIFY(payment);
-        QCOMPARE(payment->text, QStringLiteral("upi://pay?pa=shop%40okaxis&pn=Sharma%20%26%20Sons"
-                                               "&am=288.50&cu=INR"));
         QVERIFY(payment->code.size >= 21);
         const QImage image = payment->image();
         QCOMPARE(image.size(), QSize(96, 96));
-        const int module = 96 / (payment->code.size + 2);
-        for (int i = 0; i < 96; ++i) {
-            QCOMPARE(qGray(image.pixel(i, 0)), 255); // quiet zone, top
-            QCOMPARE(qGray(image.pixel(0, i)), 255); // quiet zone, left
-        }
+        // Four modules of quiet zone on every side.
+        const int quiet = 4 * 96 / (payment->code.size + 8);
+        for (int i = 0; i < 96; ++i)
+            for (int q = 0; q < quiet; ++q) {
+                QCOMPARE(qGray(image.pixel(i, q)), 255);
+                QCOMPARE(qGray(image.pixel(q, i)), 255);
+                QCOMPARE(qGray(image.pixel(i, 95 - q)), 255);
+                QCOMPARE(qGray(image.pixel(95 - q, i)), 255);
+            }
         // The finder pattern's corner module is dark, and every pixel is black or white.
-        QCOMPARE(qGray(image.pixel(module + 1, module + 1)), 0);
+        QCOMPARE(qGray(image.pixel(quiet + 1, quiet + 1)), 0);
         for (int y = 0; y < 96; ++y)
             for (int x = 0; x < 96; ++x)
                 QVERIFY(qGray(image.pixel(x, y)) == 0 || qGray(image.pixel(x, y)) == 255);
@@ -334,6 +347,63 @@ private slots:
         const auto other = UpiPayment::make(true, QStringLiteral("shop@okaxis"),
                                             QStringLiteral("Sharma & Sons"), 300);
         QVERIFY(other && other->code != payment->code);
+    }
+
+    // The invoice's PDF drawn by poppler and its code read by zbar, as a payer's phone reads it:
+    // the link it holds, field by field.
+    void invoiceUpiCodeReadsBackAsThePayment_data() {
+        QTest::addColumn<QString>("upiId");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QString>("am"); // empty: no amount field
+        QTest::newRow("ASCII name") << "sharmastore@okaxis" << "Sharma General Store" << 236.0
+                                    << "236.00";
+        QTest::newRow("ampersand") << "sharma.sons@upi" << "Sharma & Sons (Pune)" << 1180.5
+                                   << "1180.50";
+        QTest::newRow("Hindi name") << "kirana-01@ybl" << "शर्मा किराना भंडार" << 99.0 << "99.00";
+        QTest::newRow("long name")
+            << "bhandar.wholesale.traders@okhdfcbank"
+            << "Shri Ganesh Kirana and General Provision Wholesale Bhandar, Station Road" << 123456.78
+            << "123456.78";
+        QTest::newRow("nothing to pay") << "shop@upi" << "Shop" << 0.0 << "";
+    }
+    void invoiceUpiCodeReadsBackAsThePayment() {
+        if (!tavel::testing::haveProgram(QStringLiteral("zbarimg")) ||
+            !tavel::testing::haveProgram(QStringLiteral("pdftoppm")))
+            QSKIP("zbarimg or pdftoppm is missing; tools/setup.sh installs them");
+        QFETCH(QString, upiId);
+        QFETCH(QString, name);
+        QFETCH(double, total);
+        QFETCH(QString, am);
+        const SaleDocument a4(DocumentKind::A4,
+                              input(with(counterSale(), {{"total", total}}),
+                                    {{"business_name", name}, {"show_upi_qr", true}, {"upi_id", upiId}}));
+        QVERIFY(a4.upi());
+        QTemporaryDir dir;
+        const QStringList pages = tavel::testing::pdfPages(DocumentPdf::write(a4), dir, 300);
+        QVERIFY(!pages.isEmpty());
+        const auto symbols = tavel::testing::zbarRead(pages.front());
+        QVERIFY(symbols);
+        QCOMPARE(symbols->size(), 1);
+        const QString link = symbols->front().section(u':', 1);
+        QVERIFY2(link.startsWith(QStringLiteral("upi://pay?")), qPrintable(link));
+
+        // Field by field, each as the payer's app reads it: in this order, "@" as it is.
+        QStringList keys;
+        QMap<QString, QString> fields;
+        for (const QString &pair : link.mid(10).split(u'&')) {
+            const QString key = pair.section(u'=', 0, 0);
+            keys << key;
+            fields[key] = QUrl::fromPercentEncoding(pair.section(u'=', 1).toLatin1());
+        }
+        const QStringList order = am.isEmpty() ? QStringList{"pa", "pn", "cu"}
+                                               : QStringList{"pa", "pn", "am", "cu"};
+        QCOMPARE(keys, order);
+        QVERIFY(link.contains(QStringLiteral("pa=") + upiId + u'&'));
+        QCOMPARE(fields.value(QStringLiteral("pa")), upiId);
+        QCOMPARE(fields.value(QStringLiteral("pn")), name);
+        QCOMPARE(fields.value(QStringLiteral("am")), am);
+        QCOMPARE(fields.value(QStringLiteral("cu")), QStringLiteral("INR"));
     }
 
     // --- what the documents print ----------------------------------------------------------------

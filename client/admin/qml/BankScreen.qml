@@ -36,7 +36,7 @@ Item {
 
         objectName: "statementChooser"
         title: qsTr("Import bank statement")
-        nameFilters: [qsTr("Bank statements (*.csv *.txt)")]
+        nameFilters: [qsTr("Bank statements (*.csv *.txt *.xls)")]
         fileMode: FileDialog.OpenFile
         currentFolder: controller.statementFolder
         onAccepted: controller.importFile(selectedFile)
@@ -71,6 +71,15 @@ Item {
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.fontBase
                 }
+            }
+
+            Button {
+                objectName: "addBankAccount"
+                visible: controller.canManage
+                text: qsTr("Add Account")
+                icon: "plus"
+                variant: "secondary"
+                onClicked: controller.openAddAccount()
             }
 
             Button {
@@ -415,6 +424,74 @@ Item {
                 loading: controller.excluding
                 disabled: controller.excluding
                 onClicked: controller.confirmExclude()
+            }
+        ]
+    }
+
+    Modal {
+        objectName: "addAccountDialog"
+        open: controller.addAccountOpen
+        title: qsTr("Add Bank Account")
+        onCloseRequested: controller.cancelAddAccount()
+        onOpenChanged: {
+            if (open) {
+                accountName.text = "";
+                accountBank.text = "";
+                accountLastFour.text = "";
+                accountOpening.text = "";
+            }
+        }
+
+        ColumnLayout {
+            width: parent ? parent.width : implicitWidth
+            spacing: 12
+
+            Input {
+                id: accountName
+                objectName: "accountName"
+                Layout.fillWidth: true
+                label: qsTr("Account Name")
+                placeholderText: qsTr("e.g. Current A/c 4521")
+            }
+            Input {
+                id: accountBank
+                objectName: "accountBank"
+                Layout.fillWidth: true
+                label: qsTr("Bank")
+                placeholderText: qsTr("e.g. State Bank of India")
+            }
+            Input {
+                id: accountLastFour
+                objectName: "accountLastFour"
+                Layout.fillWidth: true
+                label: qsTr("Last Four Digits")
+                placeholderText: qsTr("e.g. 4521")
+                inputMethodHints: Qt.ImhDigitsOnly
+            }
+            Input {
+                id: accountOpening
+                objectName: "accountOpening"
+                Layout.fillWidth: true
+                label: qsTr("Opening Balance (₹)")
+                placeholderText: qsTr("e.g. 25000")
+                inputMethodHints: Qt.ImhFormattedNumbersOnly
+            }
+        }
+
+        footer: [
+            Button {
+                text: qsTr("Cancel")
+                variant: "secondary"
+                disabled: controller.addingAccount
+                onClicked: controller.cancelAddAccount()
+            },
+            Button {
+                objectName: "saveBankAccount"
+                text: qsTr("Add Account")
+                loading: controller.addingAccount
+                disabled: controller.addingAccount
+                onClicked: controller.saveAccount(accountName.text, accountBank.text,
+                                                  accountLastFour.text, accountOpening.text)
             }
         ]
     }
