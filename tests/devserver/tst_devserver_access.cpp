@@ -305,6 +305,25 @@ private slots:
         QVERIFY2(answer.find(message.toStdString()) != std::string::npos, answer.c_str());
     }
 
+    void guessingPasswordsIsSlowedDown() {
+        m_server->createUser(m_shop, "guessed@access.test", "Right@Pass1", "staff");
+        const auto login = [&](const std::string &email, const std::string &password) {
+            httplib::Client client("127.0.0.1", m_port);
+            return client.Post("/api/auth/login",
+                               json{{"email", email}, {"password", password}}.dump(),
+                               "application/json");
+        };
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(login("guessed@access.test", "wrong")->status, 401);
+        // Refused before the password is even looked at: the right one too.
+        const auto refused = login("Guessed@Access.test ", "Right@Pass1");
+        QCOMPARE(refused->status, 429);
+        QVERIFY(std::stoi(refused->get_header_value("Retry-After")) > 0);
+        QVERIFY(refused->body.find("Too many failed sign-in attempts") != std::string::npos);
+        // Another account from the same address may still sign in.
+        QCOMPARE(login("owner@access.test", "Secret@1")->status, 200);
+    }
+
     void tooLargeABodyIsRefusedWithItsReason() {
         const std::string big(100 * 1024, 'x');
         httplib::Client client("127.0.0.1", m_port);
