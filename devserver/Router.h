@@ -7,7 +7,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace httplib {
 class Server;
@@ -17,7 +16,6 @@ struct Response;
 
 namespace devserver {
 
-struct RouteRule;
 class Accounts;
 class Db;
 class FaultTable;
@@ -33,7 +31,7 @@ struct Services {
 class Call {
 public:
     Call(const httplib::Request &req, httplib::Response &res, Services &services,
-         std::optional<Session> session, bool bodyNamesQueuedBy = false);
+         std::optional<Session> session);
 
     const httplib::Request &req;
     httplib::Response &res;
@@ -45,8 +43,7 @@ public:
     const Session &session() const;
     std::int64_t tenantId() const { return session().tenantId; }
 
-    /// The request body as a JSON object; HttpError 400 when it is not one. Without `queued_by`
-    /// when the router took it (see Router).
+    /// The request body as a JSON object; HttpError 400 when it is not one.
     nlohmann::json body() const;
     /// A path parameter of the route's pattern, by position (1 for the first group).
     std::string pathParam(size_t index) const;
@@ -59,11 +56,9 @@ public:
 
 private:
     std::optional<Session> m_session;
-    bool m_dropQueuedBy = false;
 };
 
-/// Who may make a call, as the route states it where it is registered. The route table
-/// (routeTable(), Permissions.h) has the last word; the two must agree.
+/// Who may make a call.
 struct Access {
     bool needsToken = true;
     std::string permission; // empty: any signed-in user
@@ -73,17 +68,9 @@ struct Access {
     static Access needs(std::string permission) { return {true, std::move(permission)}; }
 };
 
-/// Registers the handlers of one area. Each handler runs behind the auth middleware that the
-/// route table asks for (401 without a valid token, 403 without the permission), and every
-/// exception it throws becomes a JSON error answer (HttpError with its own status, anything else
-/// 500 without details). Registering a route the table does not list, or whose stated access
-/// the table contradicts, throws std::logic_error: no route escapes the table.
-///
-/// On the stock-changing posts that replay queued operations, a body naming `queued_by` (the id
-/// of the user who queued the operation, sent by another user of the same business) makes that
-/// user the call's user, so the handler records them as the maker. The value must be the id of
-/// a user of the caller's tenant (400 otherwise), and that user must hold the route's
-/// permission as well as the caller (403 otherwise). The handler's body() no longer has it.
+/// Registers the handlers of one area. Each handler runs behind the auth middleware its access
+/// asks for, and every exception it throws becomes a JSON error answer (HttpError with its own
+/// status, anything else 500 without details).
 class Router {
 public:
     using Handler = std::function<void(Call &)>;
@@ -97,20 +84,16 @@ public:
     void del(const std::string &pattern, Access access, Handler handler);
 
     Services &services() { return m_services; }
-    /// The rules of the routes registered so far, in order.
-    const std::vector<const RouteRule *> &registered() const { return m_registered; }
 
     /// The bearer token of a request, or an empty text.
     static std::string bearerToken(const httplib::Request &req);
 
 private:
-    std::function<void(const httplib::Request &, httplib::Response &)>
-    wrap(const std::string &method, const std::string &pattern, const Access &access,
-         Handler handler);
+    std::function<void(const httplib::Request &, httplib::Response &)> wrap(Access access,
+                                                                            Handler handler);
 
     httplib::Server &m_http;
     Services m_services;
-    std::vector<const RouteRule *> m_registered;
 };
 
 } // namespace devserver

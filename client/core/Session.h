@@ -96,8 +96,7 @@ public:
     /// state read again, the sync engine, the pending count.
     Q_INVOKABLE void interfaceReady();
 
-    /// Ends the session on the back end, clears the stored token, signs out and shows the login
-    /// screen. Queued operations stay in the queue, still belonging to the user who made them.
+    /// Clears the stored token, signs out and shows the login screen.
     Q_INVOKABLE void signOut();
 
     /// Rebuilds the interface afresh: the in-memory session is gone (so the login screen shows);
