@@ -8,10 +8,6 @@
 
 namespace devserver::bank {
 
-namespace {
-
-using Record = std::vector<std::string>;
-
 std::string trim(std::string_view s) {
     const auto b = s.find_first_not_of(" \t\r\n");
     if (b == std::string_view::npos)
@@ -26,6 +22,11 @@ std::string lower(std::string_view s) {
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
+
+namespace {
+
+using Record = std::vector<std::string>;
+
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';

@@ -11,6 +11,10 @@
 
 namespace devserver::bank {
 
+/// A text without its leading and trailing blanks; in lower case (ASCII letters).
+std::string trim(std::string_view s);
+std::string lower(std::string_view s);
+
 /// The largest statement text taken in one import.
 inline constexpr std::size_t kMaxStatementBytes = 2 * 1024 * 1024;
 
