@@ -3,6 +3,7 @@
 #include "InsightService.h"
 #include "ReportContent.h"
 #include "core/FieldRules.h"
+#include "core/JsonRead.h"
 #include "core/MutationBus.h"
 #include "core/Numbers.h"
 #include "core/Permissions.h"
@@ -33,11 +34,9 @@ QList<core::RowModel<AccountLine>::Column> accountColumns() {
     };
 }
 
-double num(const QJsonObject &o, const char *key) {
-    return core::toNumber(o.value(QLatin1StringView(key)), 0);
-}
-
 } // namespace
+
+namespace json = core::json;
 
 ReportsController::ReportsController(QObject *parent)
     : QObject(parent)
@@ -49,10 +48,14 @@ ReportsController::ReportsController(QObject *parent)
           {"productId", [](const QJsonObject &p) { return core::jsonText(p.value(u"product_id")); }},
           {"sku", [](const QJsonObject &p) { return core::jsonText(p.value(u"sku")); }},
           {"name", [](const QJsonObject &p) { return core::jsonText(p.value(u"name")); }},
-          {"stock", [](const QJsonObject &p) { return ui::format::quantity(num(p, "current_stock")); }},
-          {"cost", [](const QJsonObject &p) { return fixedNumber(num(p, "cost_price")); }},
-          {"price", [](const QJsonObject &p) { return fixedNumber(num(p, "selling_price")); }},
-          {"value", [](const QJsonObject &p) { return fixedNumber(num(p, "stock_value")); }},
+          {"stock",
+           [](const QJsonObject &p) {
+               return ui::format::quantity(json::number(p.value(u"current_stock")));
+           }},
+          {"cost", [](const QJsonObject &p) { return fixedNumber(json::number(p.value(u"cost_price"))); }},
+          {"price",
+           [](const QJsonObject &p) { return fixedNumber(json::number(p.value(u"selling_price"))); }},
+          {"value", [](const QJsonObject &p) { return fixedNumber(json::number(p.value(u"stock_value"))); }},
           {"status",
            [](const QJsonObject &p) {
                return p.value(u"is_low_stock").toBool() ? QStringLiteral("Low Stock")
@@ -294,7 +297,8 @@ QVariantList ReportsController::breakdown() const {
     for (const auto &[label, key] : {std::pair{"CGST", "total_cgst"}, std::pair{"SGST", "total_sgst"},
                                      std::pair{"IGST", "total_igst"}})
         boxes.append(QVariantMap{{QStringLiteral("label"), QString::fromLatin1(label)},
-                                 {QStringLiteral("value"), fixedNumber(num(r, key))}});
+                                 {QStringLiteral("value"),
+                                  fixedNumber(json::number(r.value(QLatin1StringView(key))))}});
     return boxes;
 }
 

@@ -23,9 +23,7 @@ namespace productform {
 
 namespace {
 
-QVariantMap option(const QString &value, const QString &label) {
-    return {{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
-}
+using ui::format::option;
 
 } // namespace
 

@@ -129,7 +129,8 @@ QJsonObject saleCustomer(const std::optional<CustomerRecord> &chosen, const Walk
 // know them still gets the bill exactly as before.
 QJsonObject salePayload(const QString &idempotencyKey, const QJsonObject &customer,
                         const QList<CartLine> &lines, const QString &paymentMethod,
-                        const CheckoutFigures &figures, Money discount) {
+                        const CheckoutFigures &figures, Money discount,
+                        const CounterSale &counter) {
     QJsonArray items;
     for (const CartLine &line : lines)
         items.append(QJsonObject{{QStringLiteral("product_id"), line.product.id},
@@ -143,6 +144,10 @@ QJsonObject salePayload(const QString &idempotencyKey, const QJsonObject &custom
                         {QStringLiteral("payment_status"), figures.status}};
     if (discount.isPositive())
         payload.insert(QStringLiteral("discount_amount"), discount.rupees());
+    if (!counter.warehouseId.isEmpty())
+        payload.insert(QStringLiteral("warehouse_id"), counter.warehouseId);
+    if (counter.allowExpired)
+        payload.insert(QStringLiteral("allow_expired"), true);
     if (figures.received.isPositive()) {
         payload.insert(QStringLiteral("amount_received"), figures.received.rupees());
         // A bill on credit that is part paid was part paid in cash.

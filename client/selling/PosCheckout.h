@@ -64,10 +64,18 @@ std::optional<WalkInProblem> walkInProblem(const WalkIn &walkIn);
 /// The sale's `customer` object: the chosen customer, or the walk-in.
 QJsonObject saleCustomer(const std::optional<CustomerRecord> &chosen, const WalkIn &walkIn);
 
+/// Where and how this counter sells: the warehouse the goods leave (empty: the main one) and
+/// whether the cashier confirmed selling from a batch past its expiry.
+struct CounterSale {
+    QString warehouseId;
+    bool allowExpired = false;
+};
+
 /// The body of POST /api/v1/sales (and of a queued sale), with the money taken at the counter.
 QJsonObject salePayload(const QString &idempotencyKey, const QJsonObject &customer,
                         const QList<CartLine> &lines, const QString &paymentMethod,
-                        const CheckoutFigures &figures, core::Money discount);
+                        const CheckoutFigures &figures, core::Money discount,
+                        const CounterSale &counter = {});
 
 /// The record the receipt shows for a sale the back end took: built from the cart, the totals
 /// and the back end's answer (`data`).

@@ -6,6 +6,7 @@
 #include "core/Guarded.h"
 #include "core/RowModel.h"
 #include "offline/QueueOrSend.h"
+#include "stock/CounterWarehouse.h"
 
 namespace tavel::selling {
 
@@ -91,7 +92,26 @@ void PosCheckoutController::close() {
     // after a failure): it stays until the sale is settled.
     if (m_saving)
         return;
+    setExpiredQuestion({});
     setDialogOpen(false);
+}
+
+void PosCheckoutController::sellExpired() {
+    if (m_saving || m_expiredQuestion.isEmpty())
+        return;
+    setExpiredQuestion({});
+    complete(m_expiredFigures, true);
+}
+
+void PosCheckoutController::keepExpiredBack() {
+    setExpiredQuestion({});
+}
+
+void PosCheckoutController::setExpiredQuestion(const QString &question) {
+    if (m_expiredQuestion == question)
+        return;
+    m_expiredQuestion = question;
+    emit expiredQuestionChanged();
 }
 
 void PosCheckoutController::confirm() {
@@ -129,7 +149,7 @@ void PosCheckoutController::setSaving(bool saving) {
     emit savingChanged();
 }
 
-void PosCheckoutController::complete(const pos::CheckoutFigures &figures) {
+void PosCheckoutController::complete(const pos::CheckoutFigures &figures, bool allowExpired) {
     if (!m_service) {
         emit notify(QStringLiteral("Failed to complete sale"), QStringLiteral("error"));
         return;
@@ -139,8 +159,12 @@ void PosCheckoutController::complete(const pos::CheckoutFigures &figures) {
     const QString method = m_cart.paymentMethod();
     const QJsonObject customer = m_customer.saleCustomer();
     const QList<CartLine> lines = m_cart.cart().lines();
+    pos::CounterSale counter{{}, allowExpired};
+    if (m_session && m_session->store()->currentUser())
+        if (const stock::CounterWarehouse *place = stock::CounterWarehouse::of(m_session))
+            counter.warehouseId = place->idFor(m_session->store()->currentUser()->tenantId);
     const QJsonObject payload = pos::salePayload(offline::newIdempotencyKey(), customer, lines,
-                                                 method, figures, sums.discount);
+                                                 method, figures, sums.discount, counter);
     // The service's queue-or-send holds the sale until its fate is known, whether or not this
     // controller is still there to hear it.
     core::runGuarded(m_service->submitSale(payload), this,
@@ -153,6 +177,12 @@ void PosCheckoutController::complete(const pos::CheckoutFigures &figures) {
                                              QStringLiteral("info"));
                                  emit saleQueued();
                                  emit saleFinished(true);
+                             } else if (outcome.failure->code == u"BATCH_EXPIRED") {
+                                 // Asked in the dialog: sell it anyway, or take it out of the cart.
+                                 m_expiredFigures = figures;
+                                 setReceivedText(figures.received.text());
+                                 setDialogOpen(true);
+                                 setExpiredQuestion(outcome.failure->message);
                              } else {
                                  emit notify(
                                      core::messageOr(*outcome.failure,

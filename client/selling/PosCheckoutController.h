@@ -49,6 +49,9 @@ class PosCheckoutController : public QObject {
     /// The dialog's payment buttons, in their own order: [{value, label, icon}].
     Q_PROPERTY(QVariantList methods READ methods CONSTANT)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+    /// The back end's question when the sale would take goods from a batch past its expiry
+    /// ("Batch B7 of Rice expired on 2026-12-01. Confirm to sell it anyway."); empty otherwise.
+    Q_PROPERTY(QString expiredQuestion READ expiredQuestion NOTIFY expiredQuestionChanged)
     /// The receipt of the last sale the back end took.
     Q_PROPERTY(tavel::documents::ReceiptDialogController *receipt READ receipt CONSTANT)
 public:
@@ -81,6 +84,7 @@ public:
     QString statusBadgeTone() const { return statusPanel().badgeTone; }
     static QVariantList methods();
     bool saving() const { return m_saving; }
+    QString expiredQuestion() const { return m_expiredQuestion; }
     /// The cart on screen was sold (it stays behind the receipt until the reset).
     bool sold() const { return m_sold; }
     /// While a sale is in flight, or after it went through until the reset, the cart is that
@@ -96,6 +100,11 @@ public:
     Q_INVOKABLE void close();
     /// Sends the sale with the amount received.
     Q_INVOKABLE void confirm();
+    /// Sends the sale again, with the cashier's consent to sell from the expired batch.
+    Q_INVOKABLE void sellExpired();
+    /// The cashier does not sell the expired goods: the question goes, the cart stays to be
+    /// changed.
+    Q_INVOKABLE void keepExpiredBack();
     /// Sends the sale at once as paid in full (the automatic checkout).
     void completePaidInFull();
     /// Takes a scanner burst's characters out of the amount received.
@@ -107,6 +116,7 @@ signals:
     void dialogOpenChanged();
     void figuresChanged();
     void savingChanged();
+    void expiredQuestionChanged();
     /// locksCart() changed.
     void lockChanged();
     /// A toast to show: kind is "success", "error", "warning" or "info".
@@ -124,8 +134,9 @@ signals:
     void saleSettled();
 
 private:
-    void complete(const pos::CheckoutFigures &figures);
+    void complete(const pos::CheckoutFigures &figures, bool allowExpired = false);
     void setSaving(bool saving);
+    void setExpiredQuestion(const QString &question);
     void setDialogOpen(bool open);
 
     PosCartController &m_cart;
@@ -136,6 +147,9 @@ private:
     QString m_receivedText;
     bool m_saving = false;
     bool m_sold = false;
+    QString m_expiredQuestion;
+    /// The figures of the sale the expiry question is about.
+    pos::CheckoutFigures m_expiredFigures;
     documents::ReceiptDialogController m_receipt;
     std::function<QDateTime()> m_clock;
 };

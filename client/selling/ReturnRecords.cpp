@@ -1,6 +1,7 @@
 #include "ReturnRecords.h"
 
 #include "core/JsonRead.h"
+#include "ui/Format.h"
 
 #include <QRegularExpression>
 
@@ -33,9 +34,7 @@ std::optional<double> optionalNumber(const QJsonValue &value) {
     return read;
 }
 
-QVariantMap option(const QString &value, const QString &label) {
-    return {{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
-}
+using ui::format::option;
 
 } // namespace
 

@@ -16,9 +16,7 @@ QVariantMap entry(const QString &key, const QString &label) {
     return {{QStringLiteral("key"), key}, {QStringLiteral("label"), label}};
 }
 
-QVariantMap option(const QString &value, const QString &label) {
-    return {{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
-}
+using ui::format::option;
 
 QVariantMap fact(const QString &label, const QString &value) {
     return {{QStringLiteral("label"), label}, {QStringLiteral("value"), value}};

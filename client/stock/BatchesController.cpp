@@ -9,9 +9,7 @@ namespace tavel::stock {
 
 namespace {
 
-QVariantMap option(const QString &value, const QString &label) {
-    return {{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
-}
+using ui::format::option;
 
 QString orDash(const std::optional<QString> &text) {
     return text && !text->isEmpty() ? *text : QStringLiteral("—");

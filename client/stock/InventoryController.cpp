@@ -12,9 +12,7 @@ namespace tavel::stock {
 
 namespace {
 
-QVariantMap option(const QString &value, const QString &label) {
-    return {{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
-}
+using ui::format::option;
 
 QCoro::Task<std::optional<products::ProductRecord>> noProduct() {
     co_return std::nullopt;

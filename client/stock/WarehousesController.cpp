@@ -8,9 +8,7 @@ namespace tavel::stock {
 
 namespace {
 
-QVariantMap option(const QString &value, const QString &label) {
-    return {{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
-}
+using ui::format::option;
 
 const QString kModify = QStringLiteral("settings:modify");
 
@@ -86,6 +84,7 @@ void WarehousesController::setSession(core::Session *session) {
         return;
     disconnect(m_permissionsWatch);
     m_session = session;
+    m_counter.setSession(session);
     if (session)
         m_permissionsWatch =
             connect(session->permissions(), &core::CurrentPermissions::changed, this, [this] {
@@ -95,6 +94,13 @@ void WarehousesController::setSession(core::Session *session) {
             });
     emit sessionChanged();
     emit canChangeChanged();
+}
+
+void WarehousesController::offerToCounter() {
+    QList<CounterWarehouseChoice::Option> options;
+    for (const WarehouseRecord &w : m_warehouses.records())
+        options.append({w.id, w.name, w.isDefault});
+    m_counter.setWarehouses(std::move(options));
 }
 
 LocationsService *WarehousesController::service() const {
@@ -143,6 +149,7 @@ void WarehousesController::load() {
                                        return emit notify(QStringLiteral("Failed to load warehouses"),
                                                           QStringLiteral("error"));
                                    m_warehouses.reset(std::move(*outcome.value));
+                                   offerToCounter();
                                    emit transferFormChanged();
                                });
     // The pickers' catalogue: a failure leaves them empty.

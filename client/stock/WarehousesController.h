@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CounterWarehouse.h"
 #include "LocationRecords.h"
 #include "ProductPicker.h"
 #include "core/RowModel.h"
@@ -29,6 +30,8 @@ class WarehousesController : public QObject {
     Q_PROPERTY(bool canChange READ canChange NOTIFY canChangeChanged)
     /// Columns: id, name, code, city, defaultMark.
     Q_PROPERTY(QObject *warehouses READ warehousesObject CONSTANT)
+    /// The warehouse this counter sells from.
+    Q_PROPERTY(tavel::stock::CounterWarehouseChoice *counter READ counter CONSTANT)
     /// Columns: id, number, from, to, date, status, statusTone, actionable.
     Q_PROPERTY(QObject *transfers READ transfersObject CONSTANT)
     Q_PROPERTY(QString statusFilter READ statusFilter WRITE setStatusFilter NOTIFY
@@ -94,6 +97,7 @@ public:
     bool canChange() const;
     core::RowModel<WarehouseRecord> *warehouses() { return &m_warehouses; }
     QObject *warehousesObject() { return &m_warehouses; }
+    CounterWarehouseChoice *counter() { return &m_counter; }
     core::RowModel<TransferRecord> *transfers() { return &m_transfers; }
     QObject *transfersObject() { return &m_transfers; }
     QString statusFilter() const { return m_statusFilter; }
@@ -199,6 +203,8 @@ signals:
 
 private:
     LocationsService *service() const;
+    /// Gives the counter's warehouse picker the warehouses just loaded.
+    void offerToCounter();
     void setField(QString &field, const QString &value);
     void runCommand(const QString &transferId, const QString &command, const QJsonObject &body);
     QString warehouseName(const QString &id) const;
@@ -207,6 +213,7 @@ private:
     QPointer<core::Session> m_session;
     QString m_tab = QStringLiteral("warehouses");
     core::RowModel<WarehouseRecord> m_warehouses;
+    CounterWarehouseChoice m_counter;
     core::RowModel<TransferRecord> m_transfers;
     core::RowModel<WarehouseStockRow> m_stock;
     core::RowModel<TransferItem> m_detailItems;

@@ -135,6 +135,10 @@ double safeRatio(const QVariant &a, const QVariant &b, double fallback) {
     return toNumber(a, 0) / divisor;
 }
 
+QVariantMap option(const QString &value, const QString &label) {
+    return {{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
+}
+
 QString money(const QVariant &value) {
     return withRupee(fixed(value, 2));
 }

@@ -42,6 +42,9 @@ QString percent(const QVariant &value, int decimals = 1);
 /// empty or not a number).
 double safeRatio(const QVariant &a, const QVariant &b, double fallback = 0);
 
+/// One choice of a picker, as the views' combo boxes read it: {value, label}.
+QVariantMap option(const QString &value, const QString &label);
+
 /// "₹" directly followed by the amount with two decimals, no grouping: "₹1234.50"; negatives
 /// "₹-12.00".
 QString money(const QVariant &value);

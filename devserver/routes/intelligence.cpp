@@ -64,7 +64,7 @@ std::vector<Movement> movements(Db &db, std::int64_t tenantId, const businessday
     std::vector<Movement> list;
     for (const Row &p : db.query(
              "SELECT p.id, p.sku, p.name, p.current_stock, COALESCE(p.cost_price, 0) AS cost, "
-             "substr(p.created_at, 1, 10) AS created, (SELECT MAX(s.sale_date) FROM sale_items i "
+             "p.created_at AS created, (SELECT MAX(s.sale_date) FROM sale_items i "
              "JOIN sales s ON s.tenant_id = i.tenant_id AND s.id = i.sale_id WHERE i.tenant_id = "
              "p.tenant_id AND i.product_id = p.id AND s.sale_date <= ?) AS last_sale "
              "FROM products p WHERE p.tenant_id = ? AND p.is_active = 1 "
@@ -81,8 +81,12 @@ std::vector<Movement> movements(Db &db, std::int64_t tenantId, const businessday
         m.velocity = m.sold / days;
         if (m.velocity > 0)
             m.daysOfStock = std::max(0.0, m.stock) / m.velocity;
-        const auto since = businessday::parse(p.isNull("last_sale") ? p.text("created")
-                                                                      : p.text("last_sale"));
+        // A product never sold last moved when it was entered, on that instant's business day.
+        std::optional<businessday::Day> since;
+        if (!p.isNull("last_sale"))
+            since = businessday::parse(p.text("last_sale"));
+        else if (const auto entered = unixFromIso(p.text("created")))
+            since = businessday::dayOf(*entered);
         m.daysSinceMovement =
             since ? std::max<std::int64_t>(0, businessday::daysBetween(*since, *period.to)) : 0;
         list.push_back(std::move(m));

@@ -21,8 +21,10 @@ struct Answer {
     Kind kind = Taken;
     /// Taken: what the call returns (the back end's `data`).
     QJsonObject data;
-    /// Refused: the back end's message, which may be empty.
+    /// Refused: the back end's message, which may be empty, its status and its code.
     QString message;
+    int status = 500;
+    std::optional<QString> code = std::nullopt;
 };
 
 /// Ends the calls waiting on it, each with the answer given.
@@ -46,7 +48,7 @@ inline QCoro::Task<QJsonValue> heldCall(Gate *gate) {
     case Answer::Queued:
         throw offline::OfflineQueued(QStringLiteral("record-1"));
     case Answer::Refused:
-        throw core::ApiError(answer.message, 500, std::nullopt);
+        throw core::ApiError(answer.message, answer.status, answer.code);
     case Answer::Taken:
         break;
     }

@@ -17,6 +17,7 @@
 #include "selling/PosCartController.h"
 #include "selling/PosCheckout.h"
 #include "selling/PosController.h"
+#include "stock/CounterWarehouse.h"
 #include "support/LocalBackEnd.h"
 #include "ui/Format.h"
 #include "ui/ToastCenter.h"
@@ -1140,6 +1141,101 @@ private slots:
         // Queued, the counter starts afresh for the next walk-in.
         if (answer == testing::Answer::Queued)
             QCOMPARE(pos.customer()->walkInName(), QString());
+    }
+
+    // A batch past its expiry is sold only when the cashier says so: the back end's question is
+    // shown in the checkout, "Sell Anyway" sends the same sale with the consent, "Back to Cart"
+    // leaves the cart to be changed.
+    void anExpiredBatchIsSoldOnlyWhenTheCashierSaysSo_data() {
+        QTest::addColumn<bool>("sellAnyway");
+        QTest::newRow("sold anyway") << true;
+        QTest::newRow("back to the cart") << false;
+    }
+
+    void anExpiredBatchIsSoldOnlyWhenTheCashierSaysSo() {
+        QFETCH(bool, sellAnyway);
+        FakeCounter c(shelf());
+        selling::PosController &pos = *c.pos;
+        selling::PosCheckoutController &checkout = *pos.checkout();
+        c.inCheckout(QStringLiteral("tea"));
+        checkout.confirm();
+        const QString question = QStringLiteral(
+            "Batch B7 of Chaimala Tea expired on 2026-12-01. Confirm to sell it anyway.");
+        c.backEnd->saleAnswers.answer(
+            {testing::Answer::Refused, {}, question, 409, QStringLiteral("BATCH_EXPIRED")});
+
+        QCOMPARE(checkout.expiredQuestion(), question);
+        QVERIFY(checkout.dialogOpen());
+        QVERIFY(c.toasts.isEmpty());
+        QVERIFY(!c.backEnd->sales.first().contains("allow_expired"));
+        if (!sellAnyway) {
+            checkout.keepExpiredBack();
+            checkout.close();
+            QCOMPARE(checkout.expiredQuestion(), QString());
+            QVERIFY(!checkout.dialogOpen());
+            QCOMPARE(pos.cart()->count(), 1);
+            QCOMPARE(c.backEnd->sales.size(), 1);
+            return;
+        }
+        checkout.sellExpired();
+        QCOMPARE(c.backEnd->sales.size(), 2);
+        const QJsonObject again = c.backEnd->sales.at(1);
+        QCOMPARE(again.value("allow_expired"), QJsonValue(true));
+        QCOMPARE(again.value("amount_received"), c.backEnd->sales.at(0).value("amount_received"));
+        QCOMPARE(checkout.expiredQuestion(), QString());
+        c.backEnd->saleAnswers.answer({testing::Answer::Taken, QJsonObject{{"sale_id", "s-1"}}, {}});
+        QCOMPARE(c.lastToast(), QStringLiteral("Sale completed"));
+        QVERIFY(checkout.receipt()->isOpen());
+    }
+
+    // The counter's warehouse is a choice of this device for each shop: the warehouses screen
+    // offers the shop's warehouses (main first), and this counter's sales name the chosen one;
+    // the main warehouse, or a choice the shop no longer lists, sends none.
+    void aCounterSellsFromItsOwnWarehouse() {
+        FakeCounter c(shelf());
+        core::SignedInUser cashier;
+        cashier.id = QStringLiteral("7");
+        cashier.tenantId = QStringLiteral("3");
+        c.session.store()->setCurrentUser(cashier);
+        auto preferences = std::make_unique<documents::MemoryPreferences>();
+        documents::MemoryPreferences *kept = preferences.get();
+        c.session.addService(std::make_unique<stock::CounterWarehouse>(std::move(preferences)));
+
+        stock::CounterWarehouseChoice choice;
+        choice.setSession(&c.session);
+        choice.setWarehouses({{QStringLiteral("12"), QStringLiteral("Branch"), false},
+                              {QStringLiteral("1"), QStringLiteral("Shop"), true}});
+        QVERIFY(choice.shown());
+        QCOMPARE(choice.options().first().toMap().value("label"), QVariant("Shop (main)"));
+        QCOMPARE(choice.current(), QStringLiteral("1"));
+        const auto sellTea = [&] {
+            c.inCheckout(QStringLiteral("tea"));
+            c.pos->checkout()->confirm();
+            const QJsonObject sent = c.backEnd->sales.last();
+            c.backEnd->saleAnswers.answer({testing::Answer::Queued, {}, {}});
+            return sent.value("warehouse_id").toString();
+        };
+        QCOMPARE(sellTea(), QString());
+
+        choice.choose(QStringLiteral("12"));
+        QCOMPARE(choice.current(), QStringLiteral("12"));
+        QCOMPARE(kept->value(QStringLiteral("counter/3/warehouse_name")), QStringLiteral("Branch"));
+        QCOMPARE(sellTea(), QStringLiteral("12"));
+
+        // Another shop signed in on this device sells from its own main warehouse.
+        cashier.tenantId = QStringLiteral("4");
+        c.session.store()->setCurrentUser(cashier);
+        QCOMPARE(sellTea(), QString());
+
+        cashier.tenantId = QStringLiteral("3");
+        c.session.store()->setCurrentUser(cashier);
+        choice.choose(QStringLiteral("1"));
+        QCOMPARE(sellTea(), QString());
+        // A choice the shop no longer lists shows as the main warehouse.
+        kept->setValue(QStringLiteral("counter/3/warehouse_id"), QStringLiteral("99"));
+        QCOMPARE(choice.current(), QStringLiteral("1"));
+        choice.setWarehouses({{QStringLiteral("1"), QStringLiteral("Shop"), true}});
+        QVERIFY(!choice.shown());
     }
 
     // A counter that prints at once: the paid sale's receipt goes to the remembered printer and

@@ -26,9 +26,33 @@ Modal {
         }
     }
 
+    // While the back end asks about an expired batch, the cashier either sells it anyway or goes
+    // back to the cart to take it out.
+    readonly property bool askingExpired: checkout.expiredQuestion !== ""
+
     footer: [
         Button {
+            objectName: "keepExpiredBack"
+            visible: root.askingExpired
+            variant: "secondary"
+            text: qsTr("Back to Cart")
+            onClicked: {
+                root.checkout.keepExpiredBack();
+                root.checkout.close();
+            }
+        },
+        Button {
+            objectName: "sellExpired"
+            visible: root.askingExpired
+            variant: "danger-confirm"
+            text: qsTr("Sell Anyway")
+            loading: root.checkout.saving
+            disabled: root.checkout.saving
+            onClicked: root.checkout.sellExpired()
+        },
+        Button {
             objectName: "confirmSale"
+            visible: !root.askingExpired
             text: root.checkout.confirmText
             loading: root.checkout.saving
             disabled: root.checkout.saving
@@ -47,6 +71,32 @@ Modal {
             font.family: Theme.fontFamily
             font.pixelSize: 32
             font.weight: Font.Bold
+        }
+
+        Rectangle {
+            objectName: "expiredQuestion"
+            Layout.fillWidth: true
+            visible: root.askingExpired
+            implicitHeight: expiredText.implicitHeight + 20
+            radius: Theme.radius
+            color: Theme.toneBackground("warning")
+            border.width: 1
+            border.color: Theme.toneColor("warning")
+
+            Text {
+                id: expiredText
+
+                x: 12
+                y: 10
+                width: parent.width - 24
+                text: root.checkout.expiredQuestion
+                wrapMode: Text.Wrap
+                color: Theme.text
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontBase
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
         }
 
         Input {

@@ -16,7 +16,7 @@ namespace json = core::json;
 
 namespace {
 
-double amount(const QJsonObject &json, const char *key) {
+double rupees(const QJsonObject &json, const char *key) {
     return core::toNumber(json.value(QLatin1String(key)));
 }
 
@@ -177,9 +177,9 @@ ReceivableRow ReceivableRow::fromJson(const QJsonObject &json) {
     row.customerName = json::optionalText(json.value(QLatin1String("customer_name")));
     row.customerId = json::optionalText(json.value(QLatin1String("customer_id")));
     row.saleDate = json::text(json.value(QLatin1String("sale_date")));
-    row.totalAmount = amount(json, "total_amount");
-    row.amountPaid = amount(json, "amount_paid");
-    row.balanceDue = amount(json, "balance_due");
+    row.totalAmount = rupees(json, "total_amount");
+    row.amountPaid = rupees(json, "amount_paid");
+    row.balanceDue = rupees(json, "balance_due");
     row.ageDays = days(json.value(QLatin1String("age_days")));
     row.paymentStatus = json::text(json.value(QLatin1String("payment_status")));
     readReference(json, row.referenceType, row.referenceId, row.saleId);
@@ -193,9 +193,9 @@ PayableRow PayableRow::fromJson(const QJsonObject &json) {
     row.supplierName = json::optionalText(json.value(QLatin1String("supplier_name")));
     row.supplierId = json::optionalText(json.value(QLatin1String("supplier_id")));
     row.purchaseDate = json::text(json.value(QLatin1String("purchase_date")));
-    row.totalAmount = amount(json, "total_amount");
-    row.paidAmount = amount(json, "paid_amount");
-    row.balanceDue = amount(json, "balance_due");
+    row.totalAmount = rupees(json, "total_amount");
+    row.paidAmount = rupees(json, "paid_amount");
+    row.balanceDue = rupees(json, "balance_due");
     row.ageDays = days(json.value(QLatin1String("age_days")));
     row.paymentStatus = json::text(json.value(QLatin1String("payment_status")));
     readReference(json, row.referenceType, row.referenceId, row.purchaseId);

@@ -95,6 +95,29 @@ Item {
             }
         }
 
+        // Which warehouse the goods of this counter's sales leave: a choice of this device.
+        RowLayout {
+            visible: controller.tab === "warehouses" && controller.counter.shown
+            spacing: 12
+
+            Text {
+                text: qsTr("This counter sells from")
+                color: Theme.text
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontBase
+                Accessible.ignored: true
+            }
+
+            Select {
+                objectName: "counterWarehouse"
+                Layout.preferredWidth: 260
+                accessibleName: qsTr("This counter sells from")
+                options: controller.counter.options
+                value: controller.counter.current
+                onActivated: value => controller.counter.choose(value)
+            }
+        }
+
         Card {
             Layout.fillWidth: true
             visible: controller.tab === "warehouses"
