@@ -27,8 +27,9 @@ CREATE TABLE IF NOT EXISTS journal_entries (
     id           INTEGER PRIMARY KEY,
     tenant_id    INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
     entry_date   TEXT NOT NULL,   -- business day in India, YYYY-MM-DD
-    source_type  TEXT NOT NULL,   -- sale, payment, return, refund, purchase, opening_balance,
-                                  -- adjustment, stock_movement
+    source_type  TEXT NOT NULL,   -- sale, sale_advance, payment, return, refund, purchase,
+                                  -- purchase_advance, opening_balance, adjustment,
+                                  -- stock_movement, salary
     source_id    INTEGER NOT NULL,
     description  TEXT NOT NULL,
     created_at   TEXT NOT NULL,
@@ -55,6 +56,12 @@ CREATE INDEX IF NOT EXISTS journal_lines_party
     // refunds only the rest. Returns made before this were paid out in cash whole.
     if (!hasColumn(db, "sales", "credited_paise"))
         db.execute("ALTER TABLE sales ADD COLUMN credited_paise INTEGER NOT NULL DEFAULT 0");
+    // What a party's advance (money it paid ahead, or a refund it kept as credit) settled of
+    // a bill or a purchase.
+    for (const char *table : {"sales", "purchases"})
+        if (!hasColumn(db, table, "advance_paise"))
+            db.execute(std::string("ALTER TABLE ") + table +
+                       " ADD COLUMN advance_paise INTEGER NOT NULL DEFAULT 0");
     if (!hasColumn(db, "returns", "credited_paise")) {
         db.transaction([&] {
             db.execute("ALTER TABLE returns ADD COLUMN credited_paise INTEGER NOT NULL DEFAULT 0");

@@ -58,9 +58,10 @@ std::string withReference(std::string text, const Row &row) {
 } // namespace
 
 void postSale(Db &db, std::int64_t tenantId, std::int64_t saleId) {
-    const auto s = db.queryOne("SELECT invoice_number, sale_date, customer_id, subtotal, "
-                               "gst_total, total FROM sales WHERE tenant_id = ? AND id = ?",
-                               {tenantId, saleId});
+    const auto s =
+        db.queryOne("SELECT invoice_number, sale_date, customer_id, subtotal, "
+                    "gst_total, total, advance_paise FROM sales WHERE tenant_id = ? AND id = ?",
+                    {tenantId, saleId});
     if (!s)
         throw std::logic_error("No sale " + std::to_string(saleId) + " to post");
     const auto customer = partyOf(*s, "customer", "customer_id");
@@ -83,6 +84,14 @@ void postSale(Db &db, std::int64_t tenantId, std::int64_t saleId) {
         cost += paiseOf(i.real("quantity") * i.real("cost"));
     e.debit(kCostOfGoods, cost).credit(kInventory, cost);
     post(db, tenantId, e);
+
+    // What the customer had paid ahead settles the bill first, as a credit note would.
+    if (const std::int64_t advance = s->integer("advance_paise"); advance > 0) {
+        Entry used("sale_advance", saleId, s->text("sale_date"),
+                   "Advance applied to invoice " + s->text("invoice_number"));
+        used.debit(kCustomerAdvances, advance, customer).credit(kReceivable, advance, customer);
+        post(db, tenantId, used);
+    }
 }
 
 void postPayment(Db &db, std::int64_t tenantId, std::int64_t paymentId) {
@@ -160,17 +169,19 @@ void postReturn(Db &db, std::int64_t tenantId, std::int64_t returnId) {
     Entry note("return", returnId, r->text("return_date"),
                "Return " + number + ": " + r->text("product_name") + " from " +
                    r->text("invoice_number"));
+    // A refund kept as credit is the customer's advance, for the next bills to use.
+    const bool keptAsCredit = r->text("refund_mode") == "credit";
     note.debit(kSalesReturns, paise(*r, "taxable_amount"))
         .debit(kGstOutput, paise(*r, "gst_amount"))
         .credit(kReceivable, credited, customer)
-        .credit(kRefundsDue, refunded, customer);
+        .credit(keptAsCredit ? kCustomerAdvances : kRefundsDue, refunded, customer);
     if (r->text("condition") == "restockable") {
         const std::int64_t cost = paiseOf(r->real("quantity_returned") * r->real("cost"));
         note.debit(kInventory, cost).credit(kCostOfGoods, cost);
     }
     post(db, tenantId, note);
 
-    if (refunded > 0 && r->text("status") != "pending") {
+    if (refunded > 0 && r->text("status") != "pending" && !keptAsCredit) {
         const std::string mode = r->text("refund_mode");
         Entry refund("refund", returnId, r->text("return_date"),
                      std::string("Refund paid by ") + modeLabel(mode) + " for " + number);
@@ -182,7 +193,8 @@ void postReturn(Db &db, std::int64_t tenantId, std::int64_t returnId) {
 void postPurchase(Db &db, std::int64_t tenantId, std::int64_t purchaseId) {
     const auto p = db.queryOne("SELECT purchase_number, supplier_invoice_number, purchase_date, "
                                "supplier_id, subtotal, tax_amount, total_amount, "
-                               "is_opening_balance FROM purchases WHERE tenant_id = ? AND id = ?",
+                               "is_opening_balance, advance_paise FROM purchases "
+                               "WHERE tenant_id = ? AND id = ?",
                                {tenantId, purchaseId});
     if (!p)
         throw std::logic_error("No purchase " + std::to_string(purchaseId) + " to post");
@@ -204,6 +216,14 @@ void postPurchase(Db &db, std::int64_t tenantId, std::int64_t purchaseId) {
             .credit(kDiscountReceived, taxable + tax - total);
     }
     post(db, tenantId, e);
+
+    if (const std::int64_t advance = p->integer("advance_paise"); advance > 0) {
+        const auto supplier = partyOf(*p, "supplier", "supplier_id");
+        Entry used("purchase_advance", purchaseId, p->text("purchase_date"),
+                   "Advance applied to purchase " + p->text("purchase_number"));
+        used.debit(kPayable, advance, supplier).credit(kSupplierAdvances, advance, supplier);
+        post(db, tenantId, used);
+    }
 }
 
 void postOpeningBalance(Db &db, std::int64_t tenantId, std::int64_t openingBalanceId) {
@@ -260,6 +280,29 @@ void postStockMovement(Db &db, std::int64_t tenantId, std::int64_t movementId) {
     post(db, tenantId, e);
 }
 
+void postSalaryPayment(Db &db, std::int64_t tenantId, std::int64_t salaryPaymentId) {
+    const auto p = db.queryOne(
+        "SELECT p.payment_date, p.period_start, p.period_end, p.net_paise, p.payment_method, "
+        "p.reference_number, e.full_name, e.termination_date FROM salary_payments p "
+        "JOIN employees e ON e.tenant_id = p.tenant_id AND e.id = p.employee_id "
+        "WHERE p.tenant_id = ? AND p.id = ?",
+        {tenantId, salaryPaymentId});
+    if (!p)
+        throw std::logic_error("No salary payment " + std::to_string(salaryPaymentId));
+    // The pay of one who left, up to the last working day, is the final one.
+    const auto lastDay = p->optText("termination_date");
+    const bool finalPay = lastDay && p->text("period_end") == *lastDay;
+    const std::string mode = p->text("payment_method");
+    const std::int64_t net = p->integer("net_paise");
+    Entry e("salary", salaryPaymentId, p->text("payment_date"),
+            withReference(std::string(finalPay ? "Final salary" : "Salary") + " of " +
+                              p->text("full_name") + " for " + p->text("period_start") + " to " +
+                              p->text("period_end") + ", paid by " + modeLabel(mode),
+                          *p));
+    e.debit(kSalaries, net).credit(tillOrBank(mode), net);
+    post(db, tenantId, e);
+}
+
 void postMissing(Db &db) {
     struct Source {
         const char *type;
@@ -281,6 +324,8 @@ void postMissing(Db &db) {
          "SELECT tenant_id, id FROM stock_movements x WHERE (x.event_type = 'opening' OR "
          "(x.event_type = 'transfer' AND x.delta_qty < 0)) AND",
          postStockMovement},
+        {"salary", "SELECT tenant_id, id FROM salary_payments x WHERE x.status = 'paid' AND",
+         postSalaryPayment},
     };
     db.transaction([&] {
         for (const Source &s : sources) {

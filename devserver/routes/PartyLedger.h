@@ -42,7 +42,8 @@ std::vector<Entry> entries(Db &db, std::int64_t tenantId, const std::string &par
 bool partyExists(Db &db, std::int64_t tenantId, const std::string &partyType,
                  std::int64_t partyId);
 
-/// Sets the party's one opening balance, replacing the one it had.
+/// Sets the party's one opening balance, replacing the one it had. HttpError 400
+/// (ADVANCE_ALREADY_USED) when it would leave less advance than bills already used of it.
 void setOpeningBalance(Db &db, std::int64_t tenantId, const std::string &partyType,
                        std::int64_t partyId, double balance, const std::string &asOfDate);
 

@@ -70,10 +70,14 @@ std::vector<Entry> entries(Db &db, std::int64_t tenantId, const std::string &par
     for (books::PartyLine &line :
          books::partyStatement(db, tenantId, books::Party{partyType, partyId})) {
         Entry e;
-        // Money a customer paid is a receipt; money paid to a supplier a payment.
+        // Money a customer paid is a receipt; money paid to a supplier a payment. An advance
+        // used by a bill or a purchase names that document.
+        const bool advance =
+            line.sourceType == "sale_advance" || line.sourceType == "purchase_advance";
         e.referenceType = line.sourceType == "payment" && partyType == "customer"
                               ? std::string("receipt")
-                              : line.sourceType;
+                          : advance ? std::string("advance")
+                                    : line.sourceType;
         const std::string id = idText(line.sourceId);
         const bool opening = line.sourceType == "opening_balance";
         e.id = (opening ? std::string("opening") : e.referenceType) + "-" + id;
@@ -102,6 +106,19 @@ void setOpeningBalance(Db &db, std::int64_t tenantId, const std::string &partyTy
                                     "party_type = ? AND party_id = ?",
                                     {tenantId, partyType, partyId});
         books::postOpeningBalance(db, tenantId, id->integer("id"));
+        // Bills and purchases that already used an advance keep what they used: the balance
+        // cannot leave less advance than that.
+        const bool customer = partyType == "customer";
+        const std::int64_t held = books::balance(
+            db, tenantId,
+            customer ? books::account::kCustomerAdvances : books::account::kSupplierAdvances,
+            books::Party{partyType, partyId});
+        if (customer ? held > 0 : held < 0)
+            throw HttpError::badRequest(
+                "The new balance leaves " + moneyText(rupeesOf(std::llabs(held))) +
+                    " less advance than bills already used; it cannot be set below what was "
+                    "used",
+                "ADVANCE_ALREADY_USED");
     });
 }
 
@@ -166,6 +183,9 @@ void registerPartyLedgerRoutes(Router &router) {
                             {"total_debit", rupeesOf(debit)},
                             {"total_credit", rupeesOf(credit)},
                             {"closing_balance", rupeesOf(debit - credit)},
+                            // What the party paid ahead and the next bills will use.
+                            {"advance_held", rupeesOf(books::advanceHeld(
+                                                 call.db, call.tenantId(), {type, id}))},
                             {"entry_count", static_cast<std::int64_t>(list.size())}});
                });
 

@@ -35,7 +35,8 @@ std::optional<std::string> optionalText(const nlohmann::json &body, const char *
 }
 
 /// The columns of a document that payments change, named alike for sales, purchases and opening
-/// balances: id, number, total, paid (and credited, what credit notes took off a bill).
+/// balances: id, number, total, paid (and credited, what credit notes and the party's advance
+/// took off it).
 struct Document {
     const char *kind;   // "Sale", "Purchase", "Opening balance"
     const char *select; // by tenant and id
@@ -58,13 +59,13 @@ constexpr const char *kOpeningSelect =
 const Document &documentOf(const std::string &referenceType) {
     static const Document sale{
         "Sale",
-        "SELECT id, invoice_number AS number, total, amount_paid AS paid, credited_paise / 100.0 "
-        "AS credited FROM sales WHERE tenant_id = ? AND id = ?",
+        "SELECT id, invoice_number AS number, total, amount_paid AS paid, (credited_paise + "
+        "advance_paise) / 100.0 AS credited FROM sales WHERE tenant_id = ? AND id = ?",
         "UPDATE sales SET amount_paid = ?, payment_status = ? WHERE tenant_id = ? AND id = ?"};
     static const Document purchase{
         "Purchase",
         "SELECT id, purchase_number AS number, total_amount AS total, amount_paid AS paid, "
-        "0 AS credited FROM purchases WHERE tenant_id = ? AND id = ?",
+        "advance_paise / 100.0 AS credited FROM purchases WHERE tenant_id = ? AND id = ?",
         "UPDATE purchases SET amount_paid = ?, payment_status = ? WHERE tenant_id = ? AND id = ?"};
     static const std::string openingSelect = std::string(kOpeningSelect) + " AND o.id = ?";
     static const Document opening{"Opening balance", openingSelect.c_str(), nullptr};
@@ -146,7 +147,8 @@ nlohmann::json outstanding(Db &db, std::int64_t tenantId, businessday::Day today
     for (const auto &r : db.query(o.select, {tenantId})) {
         const long long total = paiseOf(r.real("total"));
         const long long paid = paiseOf(r.real("paid"));
-        const long long due = total - paid - r.integer("credited_paise");
+        const long long due =
+            total - paid - r.integer("credited_paise") - r.integer("advance_paise");
         if (due <= 0)
             continue;
         nlohmann::json row{
@@ -160,6 +162,8 @@ nlohmann::json outstanding(Db &db, std::int64_t tenantId, businessday::Day today
         };
         if (receivable)
             row["credit_notes"] = rupeesOf(r.integer("credited_paise"));
+        if (r.integer("advance_paise") > 0)
+            row["advance_applied"] = rupeesOf(r.integer("advance_paise"));
         if (const auto party = r.optText("party_name"); party && !party->empty())
             row[o.partyKey] = *party;
         if (!r.isNull("party_id"))
@@ -299,7 +303,8 @@ nlohmann::json receivables(Db &db, std::int64_t tenantId, businessday::Day today
     static const Outstanding o{
         "SELECT id, sale_number AS number, invoice_number AS extra, customer_id AS party_id, "
         "customer_name AS party_name, sale_date AS doc_date, total, amount_paid AS paid, "
-        "credited_paise, payment_status FROM sales WHERE tenant_id = ? AND payment_status != "
+        "credited_paise, advance_paise, payment_status FROM sales WHERE tenant_id = ? AND "
+        "payment_status != "
         "'paid' "
         "ORDER BY sale_date, id",
         "sale_id",
@@ -314,7 +319,8 @@ nlohmann::json payables(Db &db, std::int64_t tenantId, businessday::Day today) {
     static const Outstanding o{
         "SELECT id, purchase_number AS number, supplier_invoice_number AS extra, "
         "supplier_id AS party_id, supplier_name AS party_name, purchase_date AS doc_date, "
-        "total_amount AS total, amount_paid AS paid, 0 AS credited_paise, payment_status "
+        "total_amount AS total, amount_paid AS paid, 0 AS credited_paise, advance_paise, "
+        "payment_status "
         "FROM purchases "
         "WHERE tenant_id = ? AND payment_status != 'paid' ORDER BY purchase_date, id",
         "purchase_id",

@@ -3,6 +3,7 @@
 #include "devserver/BusinessDay.h"
 #include "devserver/Db.h"
 #include "devserver/JsonReply.h"
+#include "devserver/books/Journal.h"
 #include "devserver/books/Postings.h"
 #include "devserver/gst/Gstin.h"
 #include "devserver/gst/Supply.h"
@@ -127,24 +128,32 @@ std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::in
         char seq[24];
         std::snprintf(seq, sizeof seq, "%04lld", static_cast<long long>(sequence));
         const std::string number = "PO/" + year + "/" + seq;
-        const bool paid = purchase.paid || total == 0;
+        // An unpaid purchase is settled first from what the shop paid the supplier ahead.
+        const std::int64_t advance =
+            !purchase.paid && !purchase.openingBalance && purchase.supplierId
+                ? std::min<std::int64_t>(
+                      books::advanceHeld(db, tenantId, {"supplier", *purchase.supplierId}),
+                      static_cast<std::int64_t>(paiseOf(total)))
+                : 0;
+        const bool paid = purchase.paid || paiseOf(total) <= advance;
+        const std::string status = paid ? "paid" : advance > 0 ? "partial" : "pending";
         const Value user = userId ? Value(*userId) : Value(nullptr);
-        const std::int64_t warehouseId =
-            stock::warehouseOrMain(db, tenantId, purchase.warehouseId);
+        const std::int64_t warehouseId = stock::warehouseOrMain(db, tenantId, purchase.warehouseId);
 
         const std::int64_t purchaseId = db.insert(
             "INSERT INTO purchases (tenant_id, purchase_number, financial_year, purchase_seq, "
             "purchase_date, supplier_id, supplier_name, supplier_invoice_number, subtotal, "
             "tax_amount, discount_amount, total_amount, payment_status, amount_paid, "
             "is_opening_balance, notes, idempotency_key, created_by, created_at, warehouse_id, "
-            "gst_type) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "gst_type, advance_paise) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {tenantId, number, year, sequence, businessday::text(*day),
              purchase.supplierId ? Value(*purchase.supplierId) : Value(nullptr),
              textOrNull(supplierName), textOrNull(purchase.supplierInvoiceNumber), subtotal, gst,
-             discount, total, std::string(paid ? "paid" : "pending"), paid ? total : 0.0,
+             discount, total, status, purchase.paid ? total : 0.0,
              std::int64_t{purchase.openingBalance}, textOrNull(purchase.notes),
              textOrNull(purchase.idempotencyKey), user, createdAt, warehouseId,
-             std::string(interState ? "inter" : "intra")});
+             std::string(interState ? "inter" : "intra"), advance});
 
         const std::string reference = idText(purchaseId);
         for (const PricedLine &l : lines) {
@@ -197,7 +206,7 @@ std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::in
         books::postPurchase(db, tenantId, purchaseId);
         // A purchase paid when it was recorded has its payment, like a bill paid at the counter;
         // stock on hand before the books began was paid for before them.
-        if (paid && total > 0 && !purchase.openingBalance) {
+        if (purchase.paid && total > 0 && !purchase.openingBalance) {
             const std::int64_t paymentId =
                 db.insert("INSERT INTO payments (tenant_id, reference_type, reference_id, amount, "
                           "payment_mode, notes, payment_date, created_by, created_at) "

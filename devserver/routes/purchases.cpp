@@ -170,6 +170,7 @@ nlohmann::json purchaseRecord(Db &db, std::int64_t tenantId, const Row &p) {
         {"status", p.text("status")},
         {"payment_status", p.text("payment_status")},
         {"amount_paid", money("amount_paid")},
+        {"advance_applied", rupeesOf(p.integer("advance_paise"))},
         {"is_opening_balance", p.integer("is_opening_balance") != 0},
         {"warehouse_id", p.isNull("warehouse_id") ? nlohmann::json(nullptr)
                                                   : nlohmann::json(idText(p.integer("warehouse_id")))},
@@ -182,7 +183,7 @@ nlohmann::json purchaseRecord(Db &db, std::int64_t tenantId, const Row &p) {
 constexpr std::string_view kPurchaseColumns =
     "id, purchase_number, purchase_date, supplier_id, supplier_name, supplier_invoice_number, "
     "subtotal, tax_amount, discount_amount, total_amount, status, payment_status, amount_paid, "
-    "is_opening_balance, notes, created_at, warehouse_id";
+    "is_opening_balance, notes, created_at, warehouse_id, advance_paise";
 
 std::optional<nlohmann::json> findPurchase(Db &db, std::int64_t tenantId, std::int64_t id) {
     static const std::string sql = "SELECT " + std::string(kPurchaseColumns) +

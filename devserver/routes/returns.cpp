@@ -29,6 +29,8 @@ constexpr std::array<std::string_view, 3> kConditions{"restockable", "damaged", 
 constexpr std::array<std::string_view, 5> kStatuses{"pending", "approved", "rejected", "restocked",
                                                     "refunded"};
 constexpr double kMaxQuantity = 1e9;
+/// The refund mode that keeps the money on the customer's account for the next bills.
+constexpr std::string_view kKeptAsCredit = "credit";
 constexpr std::size_t kMaxNotes = 1000;
 constexpr std::int64_t kDefaultLimit = 50;
 constexpr std::int64_t kMaxLimit = 500;
@@ -135,9 +137,11 @@ NewReturn readReturn(const nlohmann::json &body) {
     r.condition = oneOf(body, "condition", kConditions);
 
     if (const auto mode = body.find("refund_mode"); mode != body.end() && !mode->is_null()) {
-        if (!mode->is_string() || !payments::isPaymentMode(mode->get_ref<const std::string &>()))
+        if (!mode->is_string() ||
+            (!payments::isPaymentMode(mode->get_ref<const std::string &>()) &&
+             mode->get_ref<const std::string &>() != kKeptAsCredit))
             throw HttpError::badRequest(
-                "refund_mode must be one of cash, upi, card, bank_transfer, cheque, other");
+                "refund_mode must be one of cash, upi, card, bank_transfer, cheque, other, credit");
         r.refundMode = mode->get<std::string>();
     }
 
@@ -183,7 +187,8 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
         const businessday::Day day = businessday::dayOf(at);
 
         const auto sale = db.queryOne(
-            "SELECT invoice_number, total, amount_paid, credited_paise, payment_method, "
+            "SELECT invoice_number, customer_id, total, amount_paid, credited_paise, advance_paise, "
+            "payment_method, "
             "warehouse_id, gst_type, "
             "(SELECT payment_mode FROM payments p WHERE p.tenant_id = s.tenant_id AND "
             "p.reference_type = 'sale' AND p.reference_id = s.id ORDER BY p.id LIMIT 1) AS "
@@ -251,7 +256,7 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
         // that goes back, by the way the bill was paid unless the return says otherwise.
         const long long refundPaise = paiseOf(refund.total);
         const long long owed = paiseOf(sale->real("total")) - paiseOf(sale->real("amount_paid")) -
-                               sale->integer("credited_paise");
+                               sale->integer("credited_paise") - sale->integer("advance_paise");
         const long long credited = std::clamp(owed, 0LL, refundPaise);
         const long long refunded = refundPaise - credited;
         const std::string billMode = sale->optText("paid_by").value_or(
@@ -259,6 +264,11 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
         const std::string refundMode = r.refundMode                        ? *r.refundMode
                                        : payments::isPaymentMode(billMode) ? billMode
                                                                            : std::string("cash");
+        // Credit is kept on a customer's account; a walk-in's refund goes back in money.
+        if (refundMode == kKeptAsCredit && sale->isNull("customer_id"))
+            throw HttpError::badRequest("Invoice " + invoice + " names no customer, so its refund "
+                                        "cannot be kept as credit: refund it in money",
+                                        "NO_CUSTOMER_FOR_CREDIT");
         if (credited > 0) {
             const long long creditedNow = sale->integer("credited_paise") + credited;
             const bool settled = owed - credited <= 0;
@@ -267,7 +277,8 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
                        {static_cast<std::int64_t>(creditedNow), std::int64_t{settled}, tenantId,
                         r.saleId});
         }
-        const std::string status = r.refundPending && refunded > 0 ? "pending"
+        const bool owedInMoney = refunded > 0 && refundMode != kKeptAsCredit;
+        const std::string status = r.refundPending && owedInMoney ? "pending"
                                    : restock                       ? "restocked"
                                                                    : "approved";
 

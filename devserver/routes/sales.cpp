@@ -5,6 +5,7 @@
 #include "devserver/JsonReply.h"
 #include "devserver/Router.h"
 #include "devserver/Settings.h"
+#include "devserver/books/Journal.h"
 #include "devserver/books/Postings.h"
 #include "devserver/gst/DocumentNumber.h"
 #include "devserver/gst/Gstin.h"
@@ -340,8 +341,17 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
         const double received = sale.amountReceived ? std::min(*sale.amountReceived, total)
                                 : sale.paidInFull   ? total
                                                     : 0.0;
-        const bool paid = total == 0 || received >= total;
-        const std::string status = paid ? "paid" : received > 0 ? "partial" : "unpaid";
+        // What the counter did not take comes first out of what the customer paid ahead (an
+        // advance, a refund kept as credit), as a credit note would settle it.
+        const std::int64_t advance =
+            buyer.id && paiseOf(total) > paiseOf(received)
+                ? std::min<std::int64_t>(books::advanceHeld(db, tenantId, {"customer", *buyer.id}),
+                                         paiseOf(total) - paiseOf(received))
+                : 0;
+        const bool paid = total == 0 || paiseOf(received) + advance >= paiseOf(total);
+        const std::string status = paid                          ? "paid"
+                                   : received > 0 || advance > 0 ? "partial"
+                                                                 : "unpaid";
 
         const std::string year = businessday::financialYear(day);
         const std::int64_t sequence =
@@ -359,8 +369,8 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
             "invoice_seq, sale_date, customer_id, customer_name, customer_phone, customer_gstin, "
             "customer_age, gst_type, subtotal, gst_total, cgst, sgst, igst, discount, total, "
             "payment_method, payment_status, amount_paid, idempotency_key, created_by, "
-            "created_at, warehouse_id, place_of_supply) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "created_at, warehouse_id, place_of_supply, advance_paise) VALUES (?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {tenantId,
              number,
              number,
@@ -387,7 +397,8 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
              user,
              createdAt,
              warehouseId,
-             supply.place ? Value(std::string(supply.place->code)) : Value(nullptr)});
+             supply.place ? Value(std::string(supply.place->code)) : Value(nullptr),
+             advance});
 
         const std::string reference = idText(saleId);
         for (const PricedLine &l : lines) {
@@ -491,6 +502,7 @@ std::optional<nlohmann::json> saleRecord(Db &db, std::int64_t tenantId, std::int
     const double total = s->real("total");
     const double paid = s->real("amount_paid");
     const double credited = rupeesOf(s->integer("credited_paise"));
+    const double advance = rupeesOf(s->integer("advance_paise"));
     nlohmann::json record{
         {"id", idText(saleId)},
         {"sale_number", s->text("sale_number")},
@@ -510,7 +522,8 @@ std::optional<nlohmann::json> saleRecord(Db &db, std::int64_t tenantId, std::int
         {"payment_status", s->text("payment_status")},
         {"amount_paid", paid},
         {"credit_notes", credited},
-        {"balance_due", roundMoney(std::max(total - paid - credited, 0.0))},
+        {"advance_applied", advance},
+        {"balance_due", roundMoney(std::max(total - paid - credited - advance, 0.0))},
     };
     if (!s->isNull("warehouse_id"))
         record["warehouse_id"] = idText(s->integer("warehouse_id"));
