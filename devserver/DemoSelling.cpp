@@ -255,7 +255,7 @@ void pay(Context &ctx, const std::string &type, std::int64_t id, int percent,
     payments::NewPayment p;
     p.referenceType = type;
     p.referenceId = id;
-    p.amount = amount;
+    p.amountPaise = paiseOf(amount);
     p.mode = mode;
     p.notes = notes;
     p.paymentDate = businessday::text(ctx.today - std::chrono::days(daysAgo));

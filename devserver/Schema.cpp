@@ -225,6 +225,44 @@ void migrateGst(Db &db) {
     });
 }
 
+/// Money columns as they were kept before: rupees in REAL columns. Each becomes `<name>_paise`,
+/// an INTEGER of whole paise.
+struct RupeeColumn {
+    const char *table;
+    const char *column;
+    bool notNull;
+};
+constexpr RupeeColumn kRupeeColumns[] = {
+    {"payments", "amount", true},
+    {"party_opening_balances", "balance", true},
+};
+
+/// The schema this code keeps, in `PRAGMA user_version`: 1 once money is stored in paise.
+constexpr std::int64_t kSchemaVersion = 1;
+
+/// Moves every money column still in rupees to whole paise, rounded to the paisa, in one
+/// transaction that keeps every row and id. Runs once (the schema version says it ran); run
+/// again, it finds no rupee column left and changes nothing.
+void migrateMoneyToPaise(Db &db) {
+    if (db.queryOne("PRAGMA user_version")->integer("user_version") >= kSchemaVersion)
+        return;
+    db.transaction([&] {
+        for (const RupeeColumn &c : kRupeeColumns) {
+            if (!hasColumn(db, c.table, c.column))
+                continue;
+            const std::string table = c.table;
+            const std::string rupees = c.column;
+            const std::string paise = rupees + "_paise";
+            db.execute("ALTER TABLE " + table + " ADD COLUMN " + paise + " INTEGER" +
+                       (c.notNull ? " NOT NULL DEFAULT 0" : ""));
+            db.execute("UPDATE " + table + " SET " + paise + " = CAST(ROUND(" + rupees +
+                       " * 100) AS INTEGER) WHERE " + rupees + " IS NOT NULL");
+            db.execute("ALTER TABLE " + table + " DROP COLUMN " + rupees);
+        }
+        db.execute("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+    });
+}
+
 } // namespace
 
 void migrate(Db &db) {
@@ -511,7 +549,7 @@ CREATE TABLE IF NOT EXISTS payments (
     reference_type    TEXT NOT NULL CHECK (reference_type IN ('sale', 'purchase',
                                                           'opening_balance')),
     reference_id      INTEGER NOT NULL,
-    amount            REAL NOT NULL CHECK (amount > 0),
+    amount_paise      INTEGER NOT NULL CHECK (amount_paise > 0),
     payment_mode      TEXT NOT NULL,
     reference_number  TEXT,
     notes             TEXT,
@@ -561,8 +599,8 @@ CREATE TABLE IF NOT EXISTS party_opening_balances (
     id          INTEGER PRIMARY KEY,
     tenant_id   INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
     party_type  TEXT NOT NULL CHECK (party_type IN ('customer', 'supplier')),
-    party_id    INTEGER NOT NULL,
-    balance     REAL NOT NULL,
+    party_id       INTEGER NOT NULL,
+    balance_paise  INTEGER NOT NULL,
     as_of_date  TEXT NOT NULL,   -- YYYY-MM-DD
     created_at  TEXT NOT NULL,
     updated_at  TEXT NOT NULL,
@@ -803,6 +841,9 @@ CREATE INDEX IF NOT EXISTS batches_expiry ON batches(tenant_id, expiry_date);
         if (!hasColumn(db, "bank_accounts", name.c_str()))
             db.execute(std::string("ALTER TABLE bank_accounts ADD COLUMN ") + column);
     }
+    // Last: the steps above bring an older database to the shape of the release before money
+    // was kept in paise.
+    migrateMoneyToPaise(db);
 }
 
 } // namespace devserver

@@ -95,7 +95,7 @@ void postSale(Db &db, std::int64_t tenantId, std::int64_t saleId) {
 }
 
 void postPayment(Db &db, std::int64_t tenantId, std::int64_t paymentId) {
-    const auto p = db.queryOne("SELECT reference_type, reference_id, amount, payment_mode, "
+    const auto p = db.queryOne("SELECT reference_type, reference_id, amount_paise, payment_mode, "
                                "reference_number, payment_date FROM payments "
                                "WHERE tenant_id = ? AND id = ?",
                                {tenantId, paymentId});
@@ -103,7 +103,7 @@ void postPayment(Db &db, std::int64_t tenantId, std::int64_t paymentId) {
         throw std::logic_error("No payment " + std::to_string(paymentId) + " to post");
     const std::string type = p->text("reference_type");
     const std::string mode = p->text("payment_mode");
-    const std::int64_t amount = paise(*p, "amount");
+    const std::int64_t amount = p->integer("amount_paise");
     const std::int64_t ref = p->integer("reference_id");
 
     // Whose account the money settles, and which way it went.
@@ -227,14 +227,14 @@ void postPurchase(Db &db, std::int64_t tenantId, std::int64_t purchaseId) {
 }
 
 void postOpeningBalance(Db &db, std::int64_t tenantId, std::int64_t openingBalanceId) {
-    const auto o = db.queryOne("SELECT party_type, party_id, balance, as_of_date FROM "
+    const auto o = db.queryOne("SELECT party_type, party_id, balance_paise, as_of_date FROM "
                                "party_opening_balances WHERE tenant_id = ? AND id = ?",
                                {tenantId, openingBalanceId});
     if (!o)
         throw std::logic_error("No opening balance " + std::to_string(openingBalanceId));
     unpost(db, tenantId, "opening_balance", openingBalanceId);
     const Party party{o->text("party_type"), o->integer("party_id")};
-    const std::int64_t owedToShop = paise(*o, "balance");
+    const std::int64_t owedToShop = o->integer("balance_paise");
     Entry e("opening_balance", openingBalanceId, o->text("as_of_date"), "Opening balance");
     // What a party owes the shop is its asset, what the shop owes a party a liability; a
     // customer's advance and a supplier's are kept apart from the dues of bills.

@@ -368,7 +368,7 @@ void salesVouchers(Db &db, std::int64_t tenant, const std::vector<Value> &params
 
     // Money received: against bills and customers' opening balances.
     for (const Row &p : db.query(
-             "SELECT p.id, p.amount, p.payment_mode, p.payment_date, p.reference_type, "
+             "SELECT p.id, p.amount_paise, p.payment_mode, p.payment_date, p.reference_type, "
              "p.reference_number, s.invoice_number, s.customer_id, s.customer_name, "
              "s.customer_gstin, s.place_of_supply, o.party_id FROM payments p "
              "LEFT JOIN sales s ON p.reference_type = 'sale' AND s.tenant_id = p.tenant_id AND "
@@ -382,7 +382,7 @@ void salesVouchers(Db &db, std::int64_t tenant, const std::vector<Value> &params
         const bool opening = p.text("reference_type") == "opening_balance";
         const std::string customer =
             opening ? ledgers.customer(p.integer("party_id"), {}, {}, {}) : ledgers.customer(p);
-        const std::int64_t amount = paiseOf(p.real("amount"));
+        const std::int64_t amount = p.integer("amount_paise");
         Voucher v("Receipt", p.text("payment_date"), "RCP-" + std::to_string(p.integer("id")),
                   customer);
         v.narration(opening ? std::string("Against the opening balance")
@@ -468,7 +468,7 @@ void purchaseVouchers(Db &db, std::int64_t tenant, const std::vector<Value> &par
 
     // Money paid: against purchases and suppliers' opening balances.
     for (const Row &p :
-         db.query("SELECT p.id, p.amount, p.payment_mode, p.payment_date, p.reference_type, "
+         db.query("SELECT p.id, p.amount_paise, p.payment_mode, p.payment_date, p.reference_type, "
                   "u.purchase_number, u.supplier_id, u.supplier_name, o.party_id FROM payments p "
                   "LEFT JOIN purchases u ON p.reference_type = 'purchase' AND u.tenant_id = "
                   "p.tenant_id AND u.id = p.reference_id "
@@ -485,7 +485,7 @@ void purchaseVouchers(Db &db, std::int64_t tenant, const std::vector<Value> &par
         else if (!p.isNull("supplier_id"))
             id = p.integer("supplier_id");
         const std::string supplier = ledgers.supplier(id, p.optText("supplier_name").value_or(""));
-        const std::int64_t amount = paiseOf(p.real("amount"));
+        const std::int64_t amount = p.integer("amount_paise");
         Voucher v("Payment", p.text("payment_date"), "PMT-" + std::to_string(p.integer("id")),
                   supplier);
         v.narration(opening ? std::string("Against the opening balance")

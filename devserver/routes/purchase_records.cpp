@@ -208,10 +208,11 @@ std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::in
         // stock on hand before the books began was paid for before them.
         if (purchase.paid && total > 0 && !purchase.openingBalance) {
             const std::int64_t paymentId =
-                db.insert("INSERT INTO payments (tenant_id, reference_type, reference_id, amount, "
-                          "payment_mode, notes, payment_date, created_by, created_at) "
+                db.insert("INSERT INTO payments (tenant_id, reference_type, reference_id, "
+                          "amount_paise, payment_mode, notes, payment_date, created_by, "
+                          "created_at) "
                           "VALUES (?, 'purchase', ?, ?, ?, 'Paid at purchase', ?, ?, ?)",
-                          {tenantId, purchaseId, total, purchase.paymentMode,
+                          {tenantId, purchaseId, std::int64_t{paiseOf(total)}, purchase.paymentMode,
                            businessday::text(*day), user, createdAt});
             books::postPayment(db, tenantId, paymentId);
         }

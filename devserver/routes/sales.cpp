@@ -433,10 +433,10 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
                                       : paid            ? std::string("Paid at sale")
                                                         : std::string("Received at sale");
             const std::int64_t paymentId = db.insert(
-                "INSERT INTO payments (tenant_id, reference_type, reference_id, amount, "
+                "INSERT INTO payments (tenant_id, reference_type, reference_id, amount_paise, "
                 "payment_mode, notes, payment_date, created_by, created_at) "
                 "VALUES (?, 'sale', ?, ?, ?, ?, ?, ?, ?)",
-                {tenantId, saleId, received, mode, notes, businessday::text(day), user,
+                {tenantId, saleId, std::int64_t{paiseOf(received)}, mode, notes, businessday::text(day), user,
                  createdAt});
             books::postPayment(db, tenantId, paymentId);
         }

@@ -44,8 +44,9 @@ private slots:
             "(?, 'S-1', 'INV-0101', '2026-27', 1, '2026-11-01', 'intra', 1250, 0, 0, 0, "
             "0, 1250, 'upi', 'paid', 1250, '2026-11-01T10:00:00.000Z')",
             {tenant});
-        server.db().insert("INSERT INTO payments (tenant_id, reference_type, reference_id, amount, "
-                           "payment_mode, payment_date, created_at) VALUES (?, 'sale', 1, 1250, "
+        server.db().insert("INSERT INTO payments (tenant_id, reference_type, reference_id, "
+                           "amount_paise, payment_mode, payment_date, created_at) VALUES (?, "
+                           "'sale', 1, 125000, "
                            "'upi', '2026-11-01', '2026-11-01T10:00:00.000Z')",
                            {tenant});
         server.db().insert("INSERT INTO bank_accounts (tenant_id, name, created_at) VALUES "

@@ -12,6 +12,7 @@
 
 #include "devserver/BusinessDay.h"
 #include "devserver/Db.h"
+#include "devserver/Schema.h"
 #include "devserver/Server.h"
 #include "devserver/routes/Customers.h"
 #include "devserver/routes/Purchases.h"
@@ -68,6 +69,7 @@ private slots:
     void randomDaysOfTradeKeepTheBooksTogether();
     void cashierSeesNoCostFigures();
     void databaseMadeBeforeTheJournalIsBroughtOver();
+    void databaseKeptInRupeesMovesToPaiseOnce();
 
 private:
     struct Shop {
@@ -1042,12 +1044,12 @@ void TestDevServerBooks::databaseMadeBeforeTheJournalIsBroughtOver() {
     };
 
     // Every payment kept under its own id; the purchase marked paid got the payment it lacked.
-    const auto payments = server->db().query("SELECT id, reference_type, amount FROM payments "
-                                             "ORDER BY id");
+    const auto payments = server->db().query("SELECT id, reference_type, amount_paise FROM "
+                                             "payments ORDER BY id");
     QCOMPARE(payments.size(), size_t(2));
     QCOMPARE(payments[0].integer("id"), std::int64_t{1});
     QCOMPARE(QString::fromStdString(payments[1].text("reference_type")), QString("purchase"));
-    QCOMPARE(payments[1].real("amount"), 630.0);
+    QCOMPARE(payments[1].integer("amount_paise"), std::int64_t{63000});
 
     // The customer owes the opening balance and what the bill still owes (the old return went
     // back in cash); the shop owes the supplier its opening balance and the unpaid purchase.
@@ -1076,6 +1078,107 @@ void TestDevServerBooks::databaseMadeBeforeTheJournalIsBroughtOver() {
     server.reset();
     server = open();
     QCOMPARE(entries(*server), before);
+}
+
+void TestDevServerBooks::databaseKeptInRupeesMovesToPaiseOnce() {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("shop.sqlite").toStdString();
+    QFile fixture(QFINDTESTDATA("fixtures/before-paise.sql"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    {
+        devserver::Db db(path);
+        db.executeScript(fixture.readAll().constData());
+    }
+    const auto open = [&] {
+        devserver::Options options;
+        options.dbPath = path;
+        options.fastPasswordHashing = true;
+        auto server = std::make_unique<devserver::Server>(options);
+        server->start();
+        return server;
+    };
+    auto server = open();
+    devserver::Db &db = server->db();
+
+    // Amounts read back to the paisa, under the ids they had.
+    struct Case {
+        const char *table;
+        const char *column;
+        std::int64_t id;
+        std::int64_t paise;
+    };
+    static const Case cases[] = {
+        {"payments", "amount_paise", 238, 753000},
+        {"payments", "amount_paise", 242, 20532},
+        {"party_opening_balances", "balance_paise", 8, -180000},
+        {"party_opening_balances", "balance_paise", 9, 425075},
+        {"party_opening_balances", "balance_paise", 11, -1275050},
+    };
+    for (const Case &c : cases) {
+        const auto row = db.queryOne(std::string("SELECT ") + c.column + " AS paise, typeof(" +
+                                         c.column + ") AS kind FROM " + c.table +
+                                         " WHERE id = ?",
+                                     {c.id});
+        QVERIFY2(row, c.table);
+        QCOMPARE(QString::fromStdString(row->text("kind")), QString("integer"));
+        QCOMPARE(row->integer("paise"), c.paise);
+    }
+    // Every amount agrees with the journal the old release posted from the rupees.
+    const auto disagreeing = [&](const char *sql) {
+        return db.queryOne(sql)->integer("n");
+    };
+    QCOMPARE(disagreeing("SELECT COUNT(*) AS n FROM payments p WHERE p.amount_paise <> (SELECT "
+                         "SUM(l.debit_paise) FROM journal_lines l JOIN journal_entries e ON "
+                         "e.id = l.entry_id WHERE e.source_type = 'payment' AND "
+                         "e.source_id = p.id)"),
+             std::int64_t{0});
+    QCOMPARE(disagreeing("SELECT COUNT(*) AS n FROM party_opening_balances o WHERE "
+                         "ABS(o.balance_paise) <> (SELECT SUM(l.debit_paise) FROM journal_lines "
+                         "l JOIN journal_entries e ON e.id = l.entry_id WHERE e.source_type = "
+                         "'opening_balance' AND e.source_id = o.id)"),
+             std::int64_t{0});
+    QCOMPARE(db.queryOne("SELECT COUNT(*) AS n FROM payments")->integer("n"), std::int64_t{17});
+    // No money column is left in rupees.
+    for (const char *table : {"payments", "party_opening_balances"})
+        QCOMPARE(db.queryOne(std::string("SELECT COUNT(*) AS n FROM pragma_table_info('") + table +
+                             "') WHERE type = 'REAL'")
+                     ->integer("n"),
+                 std::int64_t{0});
+
+    // What the calls answer is what they answered in rupees.
+    const std::string owner =
+        server->issueToken(server->createUser(2, "owner@kaveri.test", "pw", "owner"));
+    const Answer opening = devtest::call(server->port(), "GET",
+                                         "/api/v1/payments/receivables", owner);
+    bool found = false;
+    for (const json &row : opening.parsed["data"])
+        if (row["reference_type"] == "opening_balance" && row["customer_id"] == "28") {
+            QCOMPARE(row["balance_due"].get<double>(), 4250.75);
+            found = true;
+        }
+    QVERIFY(found);
+
+    // Opened again, or told to run again, it changes nothing.
+    const auto snapshot = [&](devserver::Db &d) {
+        std::string text;
+        for (const Row &r : d.query("SELECT id, amount_paise FROM payments ORDER BY id"))
+            text += std::to_string(r.integer("id")) + ":" +
+                    std::to_string(r.integer("amount_paise")) + ",";
+        for (const Row &r : d.query("SELECT id, balance_paise FROM party_opening_balances "
+                                    "ORDER BY id"))
+            text += std::to_string(r.integer("id")) + ":" +
+                    std::to_string(r.integer("balance_paise")) + ",";
+        return text + std::to_string(d.queryOne("SELECT COUNT(*) AS n FROM journal_entries")
+                                         ->integer("n"));
+    };
+    const std::string migrated = snapshot(db);
+    server.reset();
+    server = open();
+    QCOMPARE(snapshot(server->db()), migrated);
+    server->db().execute("PRAGMA user_version = 0");
+    devserver::migrate(server->db());
+    QCOMPARE(snapshot(server->db()), migrated);
+    QVERIFY(server->db().queryOne("PRAGMA user_version")->integer("user_version") > 0);
 }
 
 QTEST_GUILESS_MAIN(TestDevServerBooks)

@@ -124,9 +124,10 @@ void TestDevServerLedger::pay(const Shop &shop, const char *type, std::int64_t i
     devserver::books::postPayment(
         m_server->db(), shop.tenant,
         m_server->db().insert(
-            "INSERT INTO payments (tenant_id, reference_type, reference_id, amount, payment_mode, "
-            "payment_date, created_at) VALUES (?, ?, ?, ?, 'upi', ?, ?)",
-            {shop.tenant, std::string(type), id, amount, day, day + "T12:00:00.000Z"}));
+            "INSERT INTO payments (tenant_id, reference_type, reference_id, amount_paise, "
+            "payment_mode, payment_date, created_at) VALUES (?, ?, ?, ?, 'upi', ?, ?)",
+            {shop.tenant, std::string(type), id, std::int64_t(std::llround(amount * 100)), day,
+             day + "T12:00:00.000Z"}));
 }
 
 void TestDevServerLedger::giveBack(const Shop &shop, std::int64_t saleId, const std::string &day,

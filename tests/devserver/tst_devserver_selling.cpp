@@ -490,12 +490,12 @@ void TestDevServerSelling::moneyReceivedIsRecordedWithTheSale() {
     // A replay of the same sale records no second payment.
     QVERIFY(sell(payload).replayed);
     const auto rows = m_server->db().query(
-        "SELECT amount, payment_mode, notes FROM payments WHERE tenant_id = ? AND "
+        "SELECT amount_paise, payment_mode, notes FROM payments WHERE tenant_id = ? AND "
         "reference_type = 'sale' AND reference_id = ?",
         {m_shop, std::stoll(sale["id"].get<std::string>())});
     QCOMPARE(rows.size(), size_t(mode.isEmpty() ? 0 : 1));
     if (!mode.isEmpty()) {
-        QCOMPARE(rows.front().real("amount"), paid);
+        QCOMPARE(rows.front().integer("amount_paise"), std::int64_t(std::llround(paid * 100)));
         QCOMPARE(qs(rows.front().text("payment_mode")), mode);
         QCOMPARE(qs(rows.front().text("notes")), notes);
     }

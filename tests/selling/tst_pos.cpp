@@ -851,11 +851,11 @@ private slots:
         QCOMPARE(QString::fromStdString(sale["payment_status"].get<std::string>()), status);
         QCOMPARE(paiseOf(sale["amount_paid"].get<double>()), paid);
         const auto payments =
-            db.query("SELECT amount, payment_mode, notes FROM payments WHERE tenant_id = ? AND "
+            db.query("SELECT amount_paise, payment_mode, notes FROM payments WHERE tenant_id = ? AND "
                      "reference_type = 'sale' AND reference_id = ?",
                      {m_tenant, saleId});
         QCOMPARE(payments.size(), std::size_t(1));
-        QCOMPARE(paiseOf(payments.front().real("amount")), paid);
+        QCOMPARE(qint64(payments.front().integer("amount_paise")), paid);
         QCOMPARE(payments.front().text("payment_mode"), std::string("cash"));
         QCOMPARE(QString::fromStdString(payments.front().text("notes")), note);
 
