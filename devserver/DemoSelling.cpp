@@ -243,10 +243,11 @@ void pay(Context &ctx, const std::string &type, std::int64_t id, int percent,
          const std::string &mode, int daysAgo, const std::string &notes) {
     const char *sql =
         type == "sale"
-            ? "SELECT total - amount_paid AS due FROM sales WHERE tenant_id = ? AND id = ?"
-            : "SELECT total_amount - amount_paid AS due FROM purchases "
+            ? "SELECT total_paise - amount_paid_paise AS due_paise FROM sales "
+              "WHERE tenant_id = ? AND id = ?"
+            : "SELECT total_amount_paise - amount_paid_paise AS due_paise FROM purchases "
               "WHERE tenant_id = ? AND id = ?";
-    const double due = ctx.db.queryOne(sql, {ctx.tenantId, id})->real("due");
+    const double due = rupeesOf(ctx.db.queryOne(sql, {ctx.tenantId, id})->integer("due_paise"));
     // Part payments are round amounts, as people pay them.
     const double amount =
         percent >= 100 ? roundMoney(due) : std::max(10.0, std::floor(due * percent / 1000) * 10);

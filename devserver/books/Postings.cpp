@@ -14,8 +14,12 @@ namespace {
 
 using namespace account;
 
-std::int64_t paise(const Row &row, std::string_view column) {
-    return paiseOf(row.real(column));
+/// A product's cost price in paise, in a statement that names the product `p`.
+constexpr const char *kProductCost = "CAST(ROUND(p.cost_price * 100) AS INTEGER)";
+
+/// A unit amount in paise times a quantity (to three decimals), to the paisa.
+std::int64_t timesQuantity(std::int64_t unitPaise, double quantity) {
+    return std::llround(static_cast<double>(unitPaise) * quantity);
 }
 
 /// Money paid in cash lands in the till; every other mode in the bank.
@@ -59,15 +63,16 @@ std::string withReference(std::string text, const Row &row) {
 
 void postSale(Db &db, std::int64_t tenantId, std::int64_t saleId) {
     const auto s =
-        db.queryOne("SELECT invoice_number, sale_date, customer_id, subtotal, "
-                    "gst_total, total, advance_paise FROM sales WHERE tenant_id = ? AND id = ?",
+        db.queryOne("SELECT invoice_number, sale_date, customer_id, subtotal_paise, "
+                    "gst_total_paise, total_paise, advance_paise FROM sales "
+                    "WHERE tenant_id = ? AND id = ?",
                     {tenantId, saleId});
     if (!s)
         throw std::logic_error("No sale " + std::to_string(saleId) + " to post");
     const auto customer = partyOf(*s, "customer", "customer_id");
-    const std::int64_t taxable = paise(*s, "subtotal");
-    const std::int64_t gst = paise(*s, "gst_total");
-    const std::int64_t total = paise(*s, "total");
+    const std::int64_t taxable = s->integer("subtotal_paise");
+    const std::int64_t gst = s->integer("gst_total_paise");
+    const std::int64_t total = s->integer("total_paise");
     // The receivable is the bill's stored total; the discount is what it took off.
     Entry e("sale", saleId, s->text("sale_date"), "Invoice " + s->text("invoice_number"));
     e.debit(kReceivable, total, customer)
@@ -76,12 +81,13 @@ void postSale(Db &db, std::int64_t tenantId, std::int64_t saleId) {
         .credit(kGstOutput, gst);
     // The goods leave the shelf at what they cost when sold.
     std::int64_t cost = 0;
-    for (const Row &i : db.query("SELECT i.quantity, COALESCE(i.unit_cost, p.cost_price, 0) AS "
-                                 "cost FROM sale_items i LEFT JOIN products p ON p.tenant_id = "
-                                 "i.tenant_id AND p.id = i.product_id "
-                                 "WHERE i.tenant_id = ? AND i.sale_id = ?",
-                                 {tenantId, saleId}))
-        cost += paiseOf(i.real("quantity") * i.real("cost"));
+    for (const Row &i :
+         db.query("SELECT i.quantity, COALESCE(i.unit_cost_paise, " + std::string(kProductCost) +
+                      ", 0) AS cost_paise FROM sale_items i LEFT JOIN products p ON "
+                      "p.tenant_id = i.tenant_id AND p.id = i.product_id "
+                      "WHERE i.tenant_id = ? AND i.sale_id = ?",
+                  {tenantId, saleId}))
+        cost += timesQuantity(i.integer("cost_paise"), i.real("quantity"));
     e.debit(kCostOfGoods, cost).credit(kInventory, cost);
     post(db, tenantId, e);
 
@@ -146,9 +152,10 @@ void postPayment(Db &db, std::int64_t tenantId, std::int64_t paymentId) {
 void postReturn(Db &db, std::int64_t tenantId, std::int64_t returnId) {
     const auto r = db.queryOne(
         "SELECT r.return_number, r.return_date, r.product_name, r.quantity_returned, "
-        "r.condition, r.status, r.taxable_amount, r.gst_amount, r.refund_amount, "
+        "r.condition, r.status, r.taxable_amount_paise, r.gst_amount_paise, "
         "r.credited_paise, r.refunded_paise, r.refund_mode, s.invoice_number, s.customer_id, "
-        "COALESCE(i.unit_cost, p.cost_price, 0) AS cost FROM returns r "
+        "COALESCE(i.unit_cost_paise, " + std::string(kProductCost) + ", 0) AS cost_paise "
+        "FROM returns r "
         "JOIN sales s ON s.tenant_id = r.tenant_id AND s.id = r.sale_id "
         "JOIN sale_items i ON i.tenant_id = r.tenant_id AND i.id = r.sale_item_id "
         "LEFT JOIN products p ON p.tenant_id = r.tenant_id AND p.id = r.product_id "
@@ -171,12 +178,13 @@ void postReturn(Db &db, std::int64_t tenantId, std::int64_t returnId) {
                    r->text("invoice_number"));
     // A refund kept as credit is the customer's advance, for the next bills to use.
     const bool keptAsCredit = r->text("refund_mode") == "credit";
-    note.debit(kSalesReturns, paise(*r, "taxable_amount"))
-        .debit(kGstOutput, paise(*r, "gst_amount"))
+    note.debit(kSalesReturns, r->integer("taxable_amount_paise"))
+        .debit(kGstOutput, r->integer("gst_amount_paise"))
         .credit(kReceivable, credited, customer)
         .credit(keptAsCredit ? kCustomerAdvances : kRefundsDue, refunded, customer);
     if (r->text("condition") == "restockable") {
-        const std::int64_t cost = paiseOf(r->real("quantity_returned") * r->real("cost"));
+        const std::int64_t cost =
+            timesQuantity(r->integer("cost_paise"), r->real("quantity_returned"));
         note.debit(kInventory, cost).credit(kCostOfGoods, cost);
     }
     post(db, tenantId, note);
@@ -192,7 +200,8 @@ void postReturn(Db &db, std::int64_t tenantId, std::int64_t returnId) {
 
 void postPurchase(Db &db, std::int64_t tenantId, std::int64_t purchaseId) {
     const auto p = db.queryOne("SELECT purchase_number, supplier_invoice_number, purchase_date, "
-                               "supplier_id, subtotal, tax_amount, total_amount, "
+                               "supplier_id, subtotal_paise, tax_amount_paise, "
+                               "total_amount_paise, "
                                "is_opening_balance, advance_paise FROM purchases "
                                "WHERE tenant_id = ? AND id = ?",
                                {tenantId, purchaseId});
@@ -202,14 +211,14 @@ void postPurchase(Db &db, std::int64_t tenantId, std::int64_t purchaseId) {
     if (const auto bill = p->optText("supplier_invoice_number"); bill && !bill->empty())
         description += " (bill " + *bill + ")";
     Entry e("purchase", purchaseId, p->text("purchase_date"), description);
-    const std::int64_t tax = paise(*p, "tax_amount");
+    const std::int64_t tax = p->integer("tax_amount_paise");
     if (p->integer("is_opening_balance")) {
         // The goods came into the books with the opening stock and were paid for before the
         // books began here; what this adds is the input tax they carry.
         e.debit(kGstInput, tax).credit(kCapital, tax);
     } else {
-        const std::int64_t taxable = paise(*p, "subtotal");
-        const std::int64_t total = paise(*p, "total_amount");
+        const std::int64_t taxable = p->integer("subtotal_paise");
+        const std::int64_t total = p->integer("total_amount_paise");
         e.debit(kInventory, taxable)
             .debit(kGstInput, tax)
             .credit(kPayable, total, partyOf(*p, "supplier", "supplier_id"))

@@ -59,16 +59,18 @@ constexpr const char *kOpeningSelect =
 const Document &documentOf(const std::string &referenceType) {
     static const Document sale{
         "Sale",
-        "SELECT id, invoice_number AS number, CAST(ROUND(total * 100) AS INTEGER) AS "
-        "total_paise, CAST(ROUND(amount_paid * 100) AS INTEGER) AS paid_paise, credited_paise "
-        "+ advance_paise AS credited_paise FROM sales WHERE tenant_id = ? AND id = ?",
-        "UPDATE sales SET amount_paid = ?, payment_status = ? WHERE tenant_id = ? AND id = ?"};
+        "SELECT id, invoice_number AS number, total_paise, amount_paid_paise AS paid_paise, "
+        "credited_paise + advance_paise AS credited_paise FROM sales "
+        "WHERE tenant_id = ? AND id = ?",
+        "UPDATE sales SET amount_paid_paise = ?, payment_status = ? "
+        "WHERE tenant_id = ? AND id = ?"};
     static const Document purchase{
         "Purchase",
-        "SELECT id, purchase_number AS number, CAST(ROUND(total_amount * 100) AS INTEGER) AS "
-        "total_paise, CAST(ROUND(amount_paid * 100) AS INTEGER) AS paid_paise, advance_paise "
-        "AS credited_paise FROM purchases WHERE tenant_id = ? AND id = ?",
-        "UPDATE purchases SET amount_paid = ?, payment_status = ? WHERE tenant_id = ? AND id = ?"};
+        "SELECT id, purchase_number AS number, total_amount_paise AS total_paise, "
+        "amount_paid_paise AS paid_paise, advance_paise AS credited_paise FROM purchases "
+        "WHERE tenant_id = ? AND id = ?",
+        "UPDATE purchases SET amount_paid_paise = ?, payment_status = ? "
+        "WHERE tenant_id = ? AND id = ?"};
     static const std::string openingSelect = std::string(kOpeningSelect) + " AND o.id = ?";
     static const Document opening{"Opening balance", openingSelect.c_str(), nullptr};
     return referenceType == "sale" ? sale : referenceType == "purchase" ? purchase : opening;
@@ -147,8 +149,8 @@ nlohmann::json outstanding(Db &db, std::int64_t tenantId, businessday::Day today
         add(std::move(row), r.text("as_of_date"), total - paid);
     }
     for (const auto &r : db.query(o.select, {tenantId})) {
-        const long long total = paiseOf(r.real("total"));
-        const long long paid = paiseOf(r.real("paid"));
+        const long long total = r.integer("total_paise");
+        const long long paid = r.integer("paid_paise");
         const long long due =
             total - paid - r.integer("credited_paise") - r.integer("advance_paise");
         if (due <= 0)
@@ -276,7 +278,7 @@ nlohmann::json recordPayment(Db &db, std::int64_t tenantId, std::optional<std::i
         const long long balance = std::max(total - paidNow - credited, 0LL);
         const std::string status = balance <= 0 ? "paid" : "partial";
         if (doc.update)
-            db.execute(doc.update, {rupeesOf(paidNow), status, tenantId, payment.referenceId});
+            db.execute(doc.update, {std::int64_t{paidNow}, status, tenantId, payment.referenceId});
         books::postPayment(db, tenantId, id);
 
         nlohmann::json record{
@@ -303,7 +305,8 @@ nlohmann::json recordPayment(Db &db, std::int64_t tenantId, std::optional<std::i
 nlohmann::json receivables(Db &db, std::int64_t tenantId, businessday::Day today) {
     static const Outstanding o{
         "SELECT id, sale_number AS number, invoice_number AS extra, customer_id AS party_id, "
-        "customer_name AS party_name, sale_date AS doc_date, total, amount_paid AS paid, "
+        "customer_name AS party_name, sale_date AS doc_date, total_paise, "
+        "amount_paid_paise AS paid_paise, "
         "credited_paise, advance_paise, payment_status FROM sales WHERE tenant_id = ? AND "
         "payment_status != "
         "'paid' "
@@ -320,7 +323,8 @@ nlohmann::json payables(Db &db, std::int64_t tenantId, businessday::Day today) {
     static const Outstanding o{
         "SELECT id, purchase_number AS number, supplier_invoice_number AS extra, "
         "supplier_id AS party_id, supplier_name AS party_name, purchase_date AS doc_date, "
-        "total_amount AS total, amount_paid AS paid, 0 AS credited_paise, advance_paise, "
+        "total_amount_paise AS total_paise, amount_paid_paise AS paid_paise, 0 AS credited_paise, "
+        "advance_paise, "
         "payment_status "
         "FROM purchases "
         "WHERE tenant_id = ? AND payment_status != 'paid' ORDER BY purchase_date, id",

@@ -101,6 +101,8 @@ std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::in
             const std::string name = p->text("name");
             Line l = line;
             l.quantity = roundQty(line.quantity);
+            // Costs are kept to the paisa, as they are stored.
+            l.unitPrice = rupeesOf(paiseOf(line.unitPrice));
             if (l.quantity <= 0)
                 throw HttpError::badRequest("Quantity of " + name + " must be greater than 0");
             if (l.unitPrice < 0)
@@ -139,18 +141,20 @@ std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::in
         const std::string status = paid ? "paid" : advance > 0 ? "partial" : "pending";
         const Value user = userId ? Value(*userId) : Value(nullptr);
         const std::int64_t warehouseId = stock::warehouseOrMain(db, tenantId, purchase.warehouseId);
+        const auto paise = [](double rupees) { return std::int64_t{paiseOf(rupees)}; };
 
         const std::int64_t purchaseId = db.insert(
             "INSERT INTO purchases (tenant_id, purchase_number, financial_year, purchase_seq, "
-            "purchase_date, supplier_id, supplier_name, supplier_invoice_number, subtotal, "
-            "tax_amount, discount_amount, total_amount, payment_status, amount_paid, "
+            "purchase_date, supplier_id, supplier_name, supplier_invoice_number, subtotal_paise, "
+            "tax_amount_paise, discount_amount_paise, total_amount_paise, payment_status, "
+            "amount_paid_paise, "
             "is_opening_balance, notes, idempotency_key, created_by, created_at, warehouse_id, "
             "gst_type, advance_paise) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {tenantId, number, year, sequence, businessday::text(*day),
              purchase.supplierId ? Value(*purchase.supplierId) : Value(nullptr),
-             textOrNull(supplierName), textOrNull(purchase.supplierInvoiceNumber), subtotal, gst,
-             discount, total, status, purchase.paid ? total : 0.0,
+             textOrNull(supplierName), textOrNull(purchase.supplierInvoiceNumber), paise(subtotal),
+             paise(gst), paise(discount), paise(total), status, paise(purchase.paid ? total : 0.0),
              std::int64_t{purchase.openingBalance}, textOrNull(purchase.notes),
              textOrNull(purchase.idempotencyKey), user, createdAt, warehouseId,
              std::string(interState ? "inter" : "intra"), advance});
@@ -193,13 +197,15 @@ std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::in
             }
             const gst::TaxSplit split = gst::splitTax(paiseOf(l.gst), interState);
             db.insert("INSERT INTO purchase_items (tenant_id, purchase_id, product_id, "
-                      "product_name, product_sku, quantity, unit_price, gst_rate, subtotal, "
-                      "gst_amount, total, stock_before, stock_after, ledger_id, batch_number, "
+                      "product_name, product_sku, quantity, unit_price_paise, gst_rate, "
+                      "subtotal_paise, gst_amount_paise, total_paise, stock_before, stock_after, "
+                      "ledger_id, batch_number, "
                       "cgst_paise, sgst_paise, igst_paise) "
                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                       {tenantId, purchaseId, l.line.productId, l.name, textOrNull(l.sku),
-                       l.line.quantity, l.line.unitPrice, l.line.gstRate, l.subtotal, l.gst,
-                       roundMoney(l.subtotal + l.gst), before, after, ledger,
+                       l.line.quantity, paise(l.line.unitPrice), l.line.gstRate,
+                       paise(l.subtotal), paise(l.gst), paise(l.subtotal + l.gst), before, after,
+                       ledger,
                        purchase.openingBalance ? Value(nullptr) : textOrNull(l.line.batchNumber),
                        split.cgst, split.sgst, split.igst});
         }

@@ -117,17 +117,16 @@ std::optional<std::int64_t> parseId(const std::string &text) {
 }
 
 nlohmann::json purchaseRecord(Db &db, std::int64_t tenantId, const Row &p) {
-    const auto money = [&](std::string_view column) {
-        return roundMoney(p.real(column));
-    };
+    const auto money = [&](std::string_view column) { return rupeesJson(p, column); };
     const auto textOrNull = [&](std::string_view column) {
         const auto text = p.optText(column);
         return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
     };
     nlohmann::json items = nlohmann::json::array();
     for (const Row &i : db.query(
-             "SELECT id, product_id, product_name, product_sku, quantity, unit_price, gst_rate, "
-             "subtotal, gst_amount, total, stock_before, stock_after, ledger_id, batch_number "
+             "SELECT id, product_id, product_name, product_sku, quantity, unit_price_paise, "
+             "gst_rate, subtotal_paise, gst_amount_paise, total_paise, stock_before, stock_after, "
+             "ledger_id, batch_number "
              "FROM purchase_items WHERE tenant_id = ? AND purchase_id = ? ORDER BY id",
              {tenantId, p.integer("id")})) {
         const auto maybe = [&](std::string_view column) {
@@ -142,11 +141,11 @@ nlohmann::json purchaseRecord(Db &db, std::int64_t tenantId, const Row &p) {
             {"product_sku", i.optText("product_sku") ? nlohmann::json(i.text("product_sku"))
                                                      : nlohmann::json(nullptr)},
             {"quantity", i.real("quantity")},
-            {"unit_price", i.real("unit_price")},
+            {"unit_price", rupeesJson(i, "unit_price_paise")},
             {"gst_rate", i.real("gst_rate")},
-            {"subtotal", roundMoney(i.real("subtotal"))},
-            {"gst_amount", roundMoney(i.real("gst_amount"))},
-            {"total", roundMoney(i.real("total"))},
+            {"subtotal", rupeesJson(i, "subtotal_paise")},
+            {"gst_amount", rupeesJson(i, "gst_amount_paise")},
+            {"total", rupeesJson(i, "total_paise")},
             {"stock_before", maybe("stock_before")},
             {"stock_after", maybe("stock_after")},
             {"ledger_id", i.optText("ledger_id") ? nlohmann::json(i.text("ledger_id"))
@@ -163,13 +162,13 @@ nlohmann::json purchaseRecord(Db &db, std::int64_t tenantId, const Row &p) {
                                                 : nlohmann::json(idText(p.integer("supplier_id")))},
         {"supplier_name", textOrNull("supplier_name")},
         {"supplier_invoice_number", textOrNull("supplier_invoice_number")},
-        {"subtotal", money("subtotal")},
-        {"tax_amount", money("tax_amount")},
-        {"discount_amount", money("discount_amount")},
-        {"total_amount", money("total_amount")},
+        {"subtotal", money("subtotal_paise")},
+        {"tax_amount", money("tax_amount_paise")},
+        {"discount_amount", money("discount_amount_paise")},
+        {"total_amount", money("total_amount_paise")},
         {"status", p.text("status")},
         {"payment_status", p.text("payment_status")},
-        {"amount_paid", money("amount_paid")},
+        {"amount_paid", money("amount_paid_paise")},
         {"advance_applied", rupeesOf(p.integer("advance_paise"))},
         {"is_opening_balance", p.integer("is_opening_balance") != 0},
         {"warehouse_id", p.isNull("warehouse_id") ? nlohmann::json(nullptr)
@@ -182,7 +181,8 @@ nlohmann::json purchaseRecord(Db &db, std::int64_t tenantId, const Row &p) {
 
 constexpr std::string_view kPurchaseColumns =
     "id, purchase_number, purchase_date, supplier_id, supplier_name, supplier_invoice_number, "
-    "subtotal, tax_amount, discount_amount, total_amount, status, payment_status, amount_paid, "
+    "subtotal_paise, tax_amount_paise, discount_amount_paise, total_amount_paise, status, "
+    "payment_status, amount_paid_paise, "
     "is_opening_balance, notes, created_at, warehouse_id, advance_paise";
 
 std::optional<nlohmann::json> findPurchase(Db &db, std::int64_t tenantId, std::int64_t id) {

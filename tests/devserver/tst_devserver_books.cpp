@@ -1113,6 +1113,23 @@ void TestDevServerBooks::databaseKeptInRupeesMovesToPaiseOnce() {
         {"party_opening_balances", "balance_paise", 8, -180000},
         {"party_opening_balances", "balance_paise", 9, 425075},
         {"party_opening_balances", "balance_paise", 11, -1275050},
+        {"sales", "subtotal_paise", 245, 98800},
+        {"sales", "gst_total_paise", 245, 9464},
+        {"sales", "cgst_paise", 245, 4732},
+        {"sales", "total_paise", 245, 108264},
+        {"sales", "amount_paid_paise", 245, 54000},
+        {"sale_items", "gst_amount_paise", 628, 6264},
+        {"sale_items", "cgst_amount_paise", 628, 3132},
+        {"sale_items", "total_paise", 628, 41064},
+        {"sale_items", "unit_cost_paise", 627, 56000},
+        {"sale_items", "list_price_paise", 627, 64000},
+        {"returns", "taxable_amount_paise", 8, 64000},
+        {"returns", "refund_amount_paise", 8, 67200},
+        {"purchases", "total_amount_paise", 12, 1507488},
+        {"purchases", "amount_paid_paise", 12, 753000},
+        {"purchase_items", "unit_price_paise", 32, 4800},
+        {"purchase_items", "gst_amount_paise", 32, 14688},
+        {"purchase_items", "total_paise", 32, 96288},
     };
     for (const Case &c : cases) {
         const auto row = db.queryOne(std::string("SELECT ") + c.column + " AS paise, typeof(" +
@@ -1137,13 +1154,33 @@ void TestDevServerBooks::databaseKeptInRupeesMovesToPaiseOnce() {
                          "l JOIN journal_entries e ON e.id = l.entry_id WHERE e.source_type = "
                          "'opening_balance' AND e.source_id = o.id)"),
              std::int64_t{0});
+    // The journal line of an account in a document's entry, for the documents of a kind.
+    const auto offTheJournal = [&](const std::string &table, const std::string &column,
+                                   const std::string &source, const std::string &account,
+                                   const std::string &side) {
+        return disagreeing(("SELECT COUNT(*) AS n FROM " + table + " d WHERE d." + column +
+                            " <> (SELECT COALESCE(SUM(l." + side + "_paise), 0) FROM "
+                            "journal_lines l JOIN journal_entries e ON e.id = l.entry_id WHERE "
+                            "e.source_type = '" + source + "' AND e.source_id = d.id AND "
+                            "l.account_code = '" + account + "')")
+                               .c_str());
+    };
+    QCOMPARE(offTheJournal("sales", "subtotal_paise", "sale", "4000", "credit"), std::int64_t{0});
+    QCOMPARE(offTheJournal("sales", "gst_total_paise", "sale", "2100", "credit"), std::int64_t{0});
+    QCOMPARE(offTheJournal("returns", "taxable_amount_paise", "return", "4100", "debit"),
+             std::int64_t{0});
+    QCOMPARE(offTheJournal("purchases", "tax_amount_paise", "purchase", "1300", "debit"),
+             std::int64_t{0});
     QCOMPARE(db.queryOne("SELECT COUNT(*) AS n FROM payments")->integer("n"), std::int64_t{17});
-    // No money column is left in rupees.
-    for (const char *table : {"payments", "party_opening_balances"})
-        QCOMPARE(db.queryOne(std::string("SELECT COUNT(*) AS n FROM pragma_table_info('") + table +
-                             "') WHERE type = 'REAL'")
-                     ->integer("n"),
-                 std::int64_t{0});
+    QCOMPARE(db.queryOne("SELECT COUNT(*) AS n FROM sale_items")->integer("n"), std::int64_t{27});
+    // No money column is left in rupees: what stays REAL are quantities and rates.
+    for (const char *table : {"payments", "party_opening_balances", "sales", "sale_items",
+                              "returns", "purchases", "purchase_items"})
+        for (const Row &c : db.query(std::string("SELECT name FROM pragma_table_info('") + table +
+                                     "') WHERE type = 'REAL'"))
+            QVERIFY2(c.text("name").starts_with("quantity") || c.text("name") == "gst_rate" ||
+                         c.text("name").starts_with("stock_"),
+                     (std::string(table) + "." + c.text("name")).c_str());
 
     // What the calls answer is what they answered in rupees.
     const std::string owner =
@@ -1161,13 +1198,11 @@ void TestDevServerBooks::databaseKeptInRupeesMovesToPaiseOnce() {
     // Opened again, or told to run again, it changes nothing.
     const auto snapshot = [&](devserver::Db &d) {
         std::string text;
-        for (const Row &r : d.query("SELECT id, amount_paise FROM payments ORDER BY id"))
-            text += std::to_string(r.integer("id")) + ":" +
-                    std::to_string(r.integer("amount_paise")) + ",";
-        for (const Row &r : d.query("SELECT id, balance_paise FROM party_opening_balances "
-                                    "ORDER BY id"))
-            text += std::to_string(r.integer("id")) + ":" +
-                    std::to_string(r.integer("balance_paise")) + ",";
+        for (const Case &c : cases)
+            text += std::to_string(d.queryOne(std::string("SELECT COUNT(*) AS n, SUM(") +
+                                              c.column + ") AS sum FROM " + c.table)
+                                       ->integer("sum")) +
+                    ",";
         return text + std::to_string(d.queryOne("SELECT COUNT(*) AS n FROM journal_entries")
                                          ->integer("n"));
     };
