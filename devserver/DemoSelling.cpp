@@ -416,12 +416,13 @@ void seedTenantSelling(Db &db, Accounts &accounts, std::string_view tenant,
             ctx.customerIds.push_back(customers::createCustomer(db, *tenantId, c));
         for (const auto &s : supplierList)
             ctx.supplierIds.push_back(purchases::createSupplier(db, *tenantId, s));
-        for (const auto &row : db.query("SELECT id, current_stock, cost_price, gst_rate "
+        for (const auto &row : db.query("SELECT id, current_stock, cost_price_paise, gst_rate "
                                         "FROM products WHERE tenant_id = ? AND is_active = 1 "
-                                        "AND selling_price > 0 ORDER BY id",
+                                        "AND selling_price_paise > 0 ORDER BY id",
                                         {*tenantId}))
             ctx.products.push_back({row.integer("id"), row.real("current_stock"),
-                                    row.real("current_stock"), row.real("cost_price"),
+                                    row.real("current_stock"),
+                                    rupeesOf(row.integer("cost_price_paise")),
                                     row.real("gst_rate")});
         if (ctx.products.empty())
             return;

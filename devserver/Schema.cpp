@@ -273,11 +273,17 @@ constexpr RupeeColumn kRupeeColumns[] = {
     {"purchase_items", "subtotal", true},
     {"purchase_items", "gst_amount", true},
     {"purchase_items", "total", true},
+    {"products", "cost_price", false},
+    {"products", "selling_price", false},
+    {"products", "mrp", false},
+    {"batches", "cost_price", false},
+    {"batches", "mrp", false},
 };
 
 /// The schema this code keeps, in `PRAGMA user_version`: 1 had payments and opening balances in
-/// paise, 2 the documents (bills, returns, purchases) as well.
-constexpr std::int64_t kSchemaVersion = 2;
+/// paise, 2 the documents (bills, returns, purchases) as well, 3 every amount there is (the
+/// prices of products and batches too).
+constexpr std::int64_t kSchemaVersion = 3;
 
 /// Moves every money column still in rupees to whole paise, rounded to the paisa, in one
 /// transaction that keeps every row and id. Runs once (the schema version says it ran); run
@@ -376,10 +382,10 @@ CREATE TABLE IF NOT EXISTS products (
     category       TEXT,
     unit           TEXT NOT NULL DEFAULT 'pcs',
     hsn_code       TEXT,
-    gst_rate       REAL NOT NULL DEFAULT 0,
-    cost_price     REAL,
-    selling_price  REAL,
-    mrp            REAL,
+    gst_rate             REAL NOT NULL DEFAULT 0,
+    cost_price_paise     INTEGER,
+    selling_price_paise  INTEGER,
+    mrp_paise            INTEGER,
     current_stock  REAL NOT NULL DEFAULT 0,
     is_active      INTEGER NOT NULL DEFAULT 1,
     created_at     TEXT NOT NULL,
@@ -862,8 +868,8 @@ CREATE TABLE IF NOT EXISTS batches (
     manufacturing_date  TEXT,   -- YYYY-MM-DD
     expiry_date         TEXT,   -- YYYY-MM-DD
     quantity            REAL,
-    cost_price          REAL,
-    mrp                 REAL,
+    cost_price_paise    INTEGER,
+    mrp_paise           INTEGER,
     created_at          TEXT NOT NULL
 );
 CREATE UNIQUE INDEX IF NOT EXISTS batches_number

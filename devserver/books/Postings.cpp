@@ -15,7 +15,7 @@ namespace {
 using namespace account;
 
 /// A product's cost price in paise, in a statement that names the product `p`.
-constexpr const char *kProductCost = "CAST(ROUND(p.cost_price * 100) AS INTEGER)";
+constexpr const char *kProductCost = "p.cost_price_paise";
 
 /// A unit amount in paise times a quantity (to three decimals), to the paisa.
 std::int64_t timesQuantity(std::int64_t unitPaise, double quantity) {
@@ -259,14 +259,14 @@ void postOpeningBalance(Db &db, std::int64_t tenantId, std::int64_t openingBalan
 
 void postAdjustment(Db &db, std::int64_t tenantId, std::int64_t adjustmentId) {
     const auto a = db.queryOne("SELECT a.stock_after - a.stock_before AS delta, a.reason, "
-                               "a.created_at, p.name, COALESCE(p.cost_price, 0) AS cost "
+                               "a.created_at, p.name, COALESCE(p.cost_price_paise, 0) AS cost_paise "
                                "FROM stock_adjustments a JOIN products p ON p.tenant_id = "
                                "a.tenant_id AND p.id = a.product_id "
                                "WHERE a.tenant_id = ? AND a.id = ?",
                                {tenantId, adjustmentId});
     if (!a)
         throw std::logic_error("No stock adjustment " + std::to_string(adjustmentId));
-    const std::int64_t value = paiseOf(a->real("delta") * a->real("cost"));
+    const std::int64_t value = timesQuantity(a->integer("cost_paise"), a->real("delta"));
     Entry e("adjustment", adjustmentId, dayOfInstant(a->text("created_at")),
             "Stock adjustment of " + a->text("name") + " (" + a->text("reason") + ")");
     e.debit(kInventory, value).credit(kStockAdjustments, value);
@@ -275,13 +275,13 @@ void postAdjustment(Db &db, std::int64_t tenantId, std::int64_t adjustmentId) {
 
 void postStockMovement(Db &db, std::int64_t tenantId, std::int64_t movementId) {
     const auto m = db.queryOne("SELECT m.event_type, m.delta_qty, m.notes, m.created_at, p.name, "
-                               "COALESCE(p.cost_price, 0) AS cost FROM stock_movements m JOIN "
+                               "COALESCE(p.cost_price_paise, 0) AS cost_paise FROM stock_movements m JOIN "
                                "products p ON p.tenant_id = m.tenant_id AND p.id = m.product_id "
                                "WHERE m.tenant_id = ? AND m.id = ?",
                                {tenantId, movementId});
     if (!m)
         throw std::logic_error("No stock movement " + std::to_string(movementId));
-    const std::int64_t value = paiseOf(m->real("delta_qty") * m->real("cost"));
+    const std::int64_t value = timesQuantity(m->integer("cost_paise"), m->real("delta_qty"));
     const bool opening = m->text("event_type") == "opening";
     Entry e("stock_movement", movementId, dayOfInstant(m->text("created_at")),
             opening ? "Opening stock of " + m->text("name") : m->text("notes"));

@@ -63,7 +63,8 @@ std::vector<Movement> movements(Db &db, std::int64_t tenantId, const businessday
 
     std::vector<Movement> list;
     for (const Row &p : db.query(
-             "SELECT p.id, p.sku, p.name, p.current_stock, COALESCE(p.cost_price, 0) AS cost, "
+             "SELECT p.id, p.sku, p.name, p.current_stock, COALESCE(p.cost_price_paise, 0) AS "
+             "cost_paise, "
              "substr(p.created_at, 1, 10) AS created, (SELECT MAX(s.sale_date) FROM sale_items i "
              "JOIN sales s ON s.tenant_id = i.tenant_id AND s.id = i.sale_id WHERE i.tenant_id = "
              "p.tenant_id AND i.product_id = p.id AND s.sale_date <= ?) AS last_sale "
@@ -75,7 +76,7 @@ std::vector<Movement> movements(Db &db, std::int64_t tenantId, const businessday
         m.sku = p.text("sku");
         m.name = p.text("name");
         m.stock = p.real("current_stock");
-        m.cost = p.real("cost");
+        m.cost = rupeesOf(p.integer("cost_paise"));
         const auto found = sold.find(m.id);
         m.sold = found == sold.end() ? 0 : found->second;
         m.velocity = m.sold / days;

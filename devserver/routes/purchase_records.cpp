@@ -187,7 +187,9 @@ std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::in
                 if (l.line.batchNumber)
                     stock::addToBatch(db, tenantId, warehouseId, l.line.productId,
                                       {*l.line.batchNumber, l.line.manufacturingDate,
-                                       l.line.expiryDate, l.line.unitPrice, l.line.mrp},
+                                       l.line.expiryDate, paise(l.line.unitPrice),
+                                       l.line.mrp ? std::optional(paise(*l.line.mrp))
+                                                  : std::nullopt},
                                       l.line.quantity);
                 const double stockAfter = moved.stockAfter;
                 const std::int64_t movement = moved.movementId;

@@ -300,8 +300,9 @@ idempotency::Answer applyPurchase(Call &call, const nlohmann::json &body, const 
         purchases::recordPurchase(call.db, tenantId, call.session().userId, purchase);
     // What the shop last paid is what the goods on its shelf cost it now.
     for (const purchases::Line &line : purchase.items)
-        call.db.execute("UPDATE products SET cost_price = ? WHERE tenant_id = ? AND id = ?",
-                        {line.unitPrice, tenantId, line.productId});
+        call.db.execute(
+            "UPDATE products SET cost_price_paise = ? WHERE tenant_id = ? AND id = ?",
+            {std::int64_t{paiseOf(line.unitPrice)}, tenantId, line.productId});
     return {201,
             {{"success", true},
              {"message", "Purchase recorded"},

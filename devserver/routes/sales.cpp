@@ -271,7 +271,8 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
         Money bill;
         for (const Line &line : sale.items) {
             const auto p =
-                db.queryOne("SELECT name, sku, hsn_code, gst_rate, selling_price, cost_price, "
+                db.queryOne("SELECT name, sku, hsn_code, gst_rate, selling_price_paise, "
+                            "cost_price_paise, "
                             "current_stock "
                             "FROM products WHERE tenant_id = ? AND id = ?",
                             {tenantId, line.productId});
@@ -280,17 +281,18 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
                                             "PRODUCT_NOT_FOUND");
             // Prices are charged to the paisa, as they are stored.
             const auto toPaisa = [](double rupees) { return rupeesOf(paiseOf(rupees)); };
+            const double listPrice = rupeesOf(p->integer("selling_price_paise"));
             PricedLine priced{line.productId,
                               p->text("name"),
                               p->optText("sku"),
                               p->optText("hsn_code"),
                               roundQty(line.quantity),
-                              toPaisa(line.unitPrice.value_or(p->real("selling_price"))),
+                              toPaisa(line.unitPrice.value_or(listPrice)),
                               p->real("gst_rate"),
-                              toPaisa(p->real("selling_price")),
+                              listPrice,
                               {},
                               0,
-                              toPaisa(p->real("cost_price"))};
+                              rupeesOf(p->integer("cost_price_paise"))};
             if (priced.quantity <= 0)
                 throw HttpError::badRequest("Quantity of " + priced.name +
                                             " must be greater than 0");

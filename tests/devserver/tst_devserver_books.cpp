@@ -198,7 +198,7 @@ void TestDevServerBooks::creditSaleWithReturnOwesTheSameEverywhere() {
     Shop shop = newShop(1, 0, 1);
     // ₹300 on credit, then ₹100 of it back: the customer owes ₹200 everywhere.
     devserver::Db &db = m_server->db();
-    db.execute("UPDATE products SET selling_price = 100, gst_rate = 0 WHERE id = ?",
+    db.execute("UPDATE products SET selling_price_paise = 10000, gst_rate = 0 WHERE id = ?",
                {shop.products[0]});
     const json sale =
         sell(shop, shop.customers[0],
@@ -242,7 +242,7 @@ void TestDevServerBooks::creditSaleWithReturnOwesTheSameEverywhere() {
 
 void TestDevServerBooks::returnAgainstAPaidBillIsRefundedByItsMode() {
     Shop shop = newShop(1, 0, 1);
-    m_server->db().execute("UPDATE products SET selling_price = 50, gst_rate = 0 WHERE id = ?",
+    m_server->db().execute("UPDATE products SET selling_price_paise = 5000, gst_rate = 0 WHERE id = ?",
                            {shop.products[0]});
     const json sale =
         sell(shop, shop.customers[0],
@@ -335,7 +335,7 @@ void TestDevServerBooks::openingBalanceIsSettledFromPayments() {
 
 void TestDevServerBooks::advanceSettlesTheNextBillsFirst() {
     Shop shop = newShop(1, 1, 1);
-    m_server->db().execute("UPDATE products SET selling_price = 100, gst_rate = 0 WHERE id = ?",
+    m_server->db().execute("UPDATE products SET selling_price_paise = 10000, gst_rate = 0 WHERE id = ?",
                            {shop.products[0]});
     const std::string customer = std::to_string(shop.customers[0]);
     const std::string supplier = std::to_string(shop.suppliers[0]);
@@ -1130,6 +1130,11 @@ void TestDevServerBooks::databaseKeptInRupeesMovesToPaiseOnce() {
         {"purchase_items", "unit_price_paise", 32, 4800},
         {"purchase_items", "gst_amount_paise", 32, 14688},
         {"purchase_items", "total_paise", 32, 96288},
+        {"products", "cost_price_paise", 240, 56000},
+        {"products", "selling_price_paise", 241, 5800},
+        {"products", "mrp_paise", 242, 1400000},
+        {"batches", "cost_price_paise", 1, 4800},
+        {"batches", "mrp_paise", 1, 6500},
     };
     for (const Case &c : cases) {
         const auto row = db.queryOne(std::string("SELECT ") + c.column + " AS paise, typeof(" +
@@ -1175,11 +1180,11 @@ void TestDevServerBooks::databaseKeptInRupeesMovesToPaiseOnce() {
     QCOMPARE(db.queryOne("SELECT COUNT(*) AS n FROM sale_items")->integer("n"), std::int64_t{27});
     // No money column is left in rupees: what stays REAL are quantities and rates.
     for (const char *table : {"payments", "party_opening_balances", "sales", "sale_items",
-                              "returns", "purchases", "purchase_items"})
+                              "returns", "purchases", "purchase_items", "products", "batches"})
         for (const Row &c : db.query(std::string("SELECT name FROM pragma_table_info('") + table +
                                      "') WHERE type = 'REAL'"))
             QVERIFY2(c.text("name").starts_with("quantity") || c.text("name") == "gst_rate" ||
-                         c.text("name").starts_with("stock_"),
+                         c.text("name").find("stock") != std::string::npos,
                      (std::string(table) + "." + c.text("name")).c_str());
 
     // What the calls answer is what they answered in rupees.
@@ -1194,6 +1199,19 @@ void TestDevServerBooks::databaseKeptInRupeesMovesToPaiseOnce() {
             found = true;
         }
     QVERIFY(found);
+    // A price never set stays unset; the rest read back as texts to the paisa.
+    QVERIFY(db.queryOne("SELECT cost_price_paise FROM batches WHERE id = 2")
+                ->isNull("cost_price_paise"));
+    const json soap = devtest::call(server->port(), "GET", "/api/products?limit=10", owner)
+                          .parsed["products"];
+    bool listed = false;
+    for (const json &p : soap)
+        if (p["id"] == "241") {
+            QCOMPARE(qs(p["selling_price"]), QString("58.00"));
+            QCOMPARE(qs(p["cost_price"]), QString("48.00"));
+            listed = true;
+        }
+    QVERIFY(listed);
 
     // Opened again, or told to run again, it changes nothing.
     const auto snapshot = [&](devserver::Db &d) {

@@ -227,13 +227,14 @@ class TestPos : public QObject {
     /// A product of the back end, as the screen has it.
     ProductRecord productOnBackEnd(const char *sku) {
         const auto row = m_backEnd->server().db().queryOne(
-            "SELECT id, name, sku, barcode, selling_price, gst_rate, current_stock FROM products "
+            "SELECT id, name, sku, barcode, selling_price_paise, gst_rate, current_stock FROM "
+            "products "
             "WHERE tenant_id = ? AND sku = ?",
             {m_tenant, std::string(sku)});
         QJsonObject json{{"id", QString::number(row->integer("id"))},
                          {"name", QString::fromStdString(row->text("name"))},
                          {"sku", QString::fromStdString(row->text("sku"))},
-                         {"selling_price", row->real("selling_price")},
+                         {"selling_price", row->integer("selling_price_paise") / 100.0},
                          {"gst_rate", row->real("gst_rate")},
                          {"current_stock", row->real("current_stock")}};
         if (const auto barcode = row->optText("barcode"))
