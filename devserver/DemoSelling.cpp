@@ -420,10 +420,9 @@ void seedTenantSelling(Db &db, Accounts &accounts, std::string_view tenant,
                                         "FROM products WHERE tenant_id = ? AND is_active = 1 "
                                         "AND selling_price_paise > 0 ORDER BY id",
                                         {*tenantId}))
-            ctx.products.push_back({row.integer("id"), row.real("current_stock"),
-                                    row.real("current_stock"),
-                                    rupeesOf(row.integer("cost_price_paise")),
-                                    row.real("gst_rate")});
+            ctx.products.push_back(
+                {row.integer("id"), row.real("current_stock"), row.real("current_stock"),
+                 rupeesOf(row.integer("cost_price_paise")), row.real("gst_rate")});
         if (ctx.products.empty())
             return;
         // The opening stock was on the shelf before the first of these bills.

@@ -197,10 +197,11 @@ void migrateGst(Db &db) {
                            "gst_type = 'intra'",
                            {std::string(shop->code), tenant});
             if (returns)
-                for (const Row &r : db.query("SELECT r.id, " + returnGst +
-                                                 " AS gst_paise, s.gst_type FROM returns r JOIN "
-                                                 "sales s ON s.id = r.sale_id WHERE r.tenant_id = ?",
-                                             {tenant})) {
+                for (const Row &r :
+                     db.query("SELECT r.id, " + returnGst +
+                                  " AS gst_paise, s.gst_type FROM returns r JOIN "
+                                  "sales s ON s.id = r.sale_id WHERE r.tenant_id = ?",
+                              {tenant})) {
                     const gst::TaxSplit split =
                         gst::splitTax(r.integer("gst_paise"), r.text("gst_type") == "inter");
                     db.execute("UPDATE returns SET cgst_paise = ?, sgst_paise = ?, igst_paise = ? "

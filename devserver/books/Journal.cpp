@@ -172,9 +172,8 @@ std::int64_t balance(Db &db, std::int64_t tenantId, const char *account, std::op
 
 std::int64_t advanceHeld(Db &db, std::int64_t tenantId, const Party &party) {
     const bool customer = party.type == "customer";
-    const std::int64_t held =
-        balance(db, tenantId, customer ? account::kCustomerAdvances : account::kSupplierAdvances,
-                party);
+    const std::int64_t held = balance(
+        db, tenantId, customer ? account::kCustomerAdvances : account::kSupplierAdvances, party);
     return std::max<std::int64_t>(customer ? -held : held, 0);
 }
 

@@ -62,11 +62,10 @@ std::string withReference(std::string text, const Row &row) {
 } // namespace
 
 void postSale(Db &db, std::int64_t tenantId, std::int64_t saleId) {
-    const auto s =
-        db.queryOne("SELECT invoice_number, sale_date, customer_id, subtotal_paise, "
-                    "gst_total_paise, total_paise, advance_paise FROM sales "
-                    "WHERE tenant_id = ? AND id = ?",
-                    {tenantId, saleId});
+    const auto s = db.queryOne("SELECT invoice_number, sale_date, customer_id, subtotal_paise, "
+                               "gst_total_paise, total_paise, advance_paise FROM sales "
+                               "WHERE tenant_id = ? AND id = ?",
+                               {tenantId, saleId});
     if (!s)
         throw std::logic_error("No sale " + std::to_string(saleId) + " to post");
     const auto customer = partyOf(*s, "customer", "customer_id");
@@ -154,12 +153,14 @@ void postReturn(Db &db, std::int64_t tenantId, std::int64_t returnId) {
         "SELECT r.return_number, r.return_date, r.product_name, r.quantity_returned, "
         "r.condition, r.status, r.taxable_amount_paise, r.gst_amount_paise, "
         "r.credited_paise, r.refunded_paise, r.refund_mode, s.invoice_number, s.customer_id, "
-        "COALESCE(i.unit_cost_paise, " + std::string(kProductCost) + ", 0) AS cost_paise "
-        "FROM returns r "
-        "JOIN sales s ON s.tenant_id = r.tenant_id AND s.id = r.sale_id "
-        "JOIN sale_items i ON i.tenant_id = r.tenant_id AND i.id = r.sale_item_id "
-        "LEFT JOIN products p ON p.tenant_id = r.tenant_id AND p.id = r.product_id "
-        "WHERE r.tenant_id = ? AND r.id = ?",
+        "COALESCE(i.unit_cost_paise, " +
+            std::string(kProductCost) +
+            ", 0) AS cost_paise "
+            "FROM returns r "
+            "JOIN sales s ON s.tenant_id = r.tenant_id AND s.id = r.sale_id "
+            "JOIN sale_items i ON i.tenant_id = r.tenant_id AND i.id = r.sale_item_id "
+            "LEFT JOIN products p ON p.tenant_id = r.tenant_id AND p.id = r.product_id "
+            "WHERE r.tenant_id = ? AND r.id = ?",
         {tenantId, returnId});
     if (!r)
         throw std::logic_error("No return " + std::to_string(returnId) + " to post");
@@ -258,12 +259,13 @@ void postOpeningBalance(Db &db, std::int64_t tenantId, std::int64_t openingBalan
 }
 
 void postAdjustment(Db &db, std::int64_t tenantId, std::int64_t adjustmentId) {
-    const auto a = db.queryOne("SELECT a.stock_after - a.stock_before AS delta, a.reason, "
-                               "a.created_at, p.name, COALESCE(p.cost_price_paise, 0) AS cost_paise "
-                               "FROM stock_adjustments a JOIN products p ON p.tenant_id = "
-                               "a.tenant_id AND p.id = a.product_id "
-                               "WHERE a.tenant_id = ? AND a.id = ?",
-                               {tenantId, adjustmentId});
+    const auto a =
+        db.queryOne("SELECT a.stock_after - a.stock_before AS delta, a.reason, "
+                    "a.created_at, p.name, COALESCE(p.cost_price_paise, 0) AS cost_paise "
+                    "FROM stock_adjustments a JOIN products p ON p.tenant_id = "
+                    "a.tenant_id AND p.id = a.product_id "
+                    "WHERE a.tenant_id = ? AND a.id = ?",
+                    {tenantId, adjustmentId});
     if (!a)
         throw std::logic_error("No stock adjustment " + std::to_string(adjustmentId));
     const std::int64_t value = timesQuantity(a->integer("cost_paise"), a->real("delta"));
@@ -274,11 +276,12 @@ void postAdjustment(Db &db, std::int64_t tenantId, std::int64_t adjustmentId) {
 }
 
 void postStockMovement(Db &db, std::int64_t tenantId, std::int64_t movementId) {
-    const auto m = db.queryOne("SELECT m.event_type, m.delta_qty, m.notes, m.created_at, p.name, "
-                               "COALESCE(p.cost_price_paise, 0) AS cost_paise FROM stock_movements m JOIN "
-                               "products p ON p.tenant_id = m.tenant_id AND p.id = m.product_id "
-                               "WHERE m.tenant_id = ? AND m.id = ?",
-                               {tenantId, movementId});
+    const auto m =
+        db.queryOne("SELECT m.event_type, m.delta_qty, m.notes, m.created_at, p.name, "
+                    "COALESCE(p.cost_price_paise, 0) AS cost_paise FROM stock_movements m JOIN "
+                    "products p ON p.tenant_id = m.tenant_id AND p.id = m.product_id "
+                    "WHERE m.tenant_id = ? AND m.id = ?",
+                    {tenantId, movementId});
     if (!m)
         throw std::logic_error("No stock movement " + std::to_string(movementId));
     const std::int64_t value = timesQuantity(m->integer("cost_paise"), m->real("delta_qty"));

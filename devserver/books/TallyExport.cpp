@@ -317,10 +317,11 @@ void salesVouchers(Db &db, std::int64_t tenant, const std::vector<Value> &params
                                 params);
     for (const Row &s : sales) {
         std::map<double, RateAmounts> rates;
-        for (const Row &i : db.query("SELECT gst_rate, subtotal_paise, cgst_amount_paise, "
-                                     "sgst_amount_paise, igst_amount_paise FROM sale_items WHERE tenant_id = ? AND "
-                                     "sale_id = ? ORDER BY id",
-                                     {tenant, s.integer("id")})) {
+        for (const Row &i : db.query(
+                 "SELECT gst_rate, subtotal_paise, cgst_amount_paise, "
+                 "sgst_amount_paise, igst_amount_paise FROM sale_items WHERE tenant_id = ? AND "
+                 "sale_id = ? ORDER BY id",
+                 {tenant, s.integer("id")})) {
             RateAmounts &r = rates[i.real("gst_rate")];
             r.taxable += i.integer("subtotal_paise");
             r.cgst += i.integer("cgst_amount_paise");

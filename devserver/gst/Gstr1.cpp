@@ -261,16 +261,17 @@ Gstr1 buildGstr1(Db &db, std::int64_t tenantId, const businessday::Period &days)
             break;
         }
     };
-    for (const Row &r : db.query(
-             "SELECT s.id, s.invoice_number, s.invoice_seq, s.sale_date, s.customer_name, "
-             "s.customer_gstin, s.gst_type, s.place_of_supply, s.total_paise, i.gst_rate, "
-             "i.hsn_code, i.product_name, i.quantity, i.subtotal_paise, i.cgst_amount_paise, "
-             "i.sgst_amount_paise, i.igst_amount_paise, p.hsn_code AS product_hsn, p.unit FROM sales s "
-             "JOIN sale_items i ON i.tenant_id = s.tenant_id AND i.sale_id = s.id "
-             "LEFT JOIN products p ON p.tenant_id = i.tenant_id AND p.id = i.product_id "
-             "WHERE s.tenant_id = ? AND s.sale_date BETWEEN ? AND ? "
-             "ORDER BY s.sale_date, s.invoice_seq, s.id, i.id",
-             params)) {
+    for (const Row &r :
+         db.query("SELECT s.id, s.invoice_number, s.invoice_seq, s.sale_date, s.customer_name, "
+                  "s.customer_gstin, s.gst_type, s.place_of_supply, s.total_paise, i.gst_rate, "
+                  "i.hsn_code, i.product_name, i.quantity, i.subtotal_paise, i.cgst_amount_paise, "
+                  "i.sgst_amount_paise, i.igst_amount_paise, p.hsn_code AS product_hsn, p.unit "
+                  "FROM sales s "
+                  "JOIN sale_items i ON i.tenant_id = s.tenant_id AND i.sale_id = s.id "
+                  "LEFT JOIN products p ON p.tenant_id = i.tenant_id AND p.id = i.product_id "
+                  "WHERE s.tenant_id = ? AND s.sale_date BETWEEN ? AND ? "
+                  "ORDER BY s.sale_date, s.invoice_seq, s.id, i.id",
+                  params)) {
         if (current != r.integer("id")) {
             flush();
             current = r.integer("id");
@@ -315,7 +316,8 @@ Gstr1 buildGstr1(Db &db, std::int64_t tenantId, const businessday::Period &days)
     // The returns, each a credit note against its bill.
     for (const Row &r :
          db.query("SELECT r.id, r.return_number, r.return_seq, r.return_date, r.quantity_returned, "
-                  "r.taxable_amount_paise, r.refund_amount_paise, r.cgst_paise, r.sgst_paise, r.igst_paise, "
+                  "r.taxable_amount_paise, r.refund_amount_paise, r.cgst_paise, r.sgst_paise, "
+                  "r.igst_paise, "
                   "s.invoice_number, s.sale_date, s.customer_name, s.customer_gstin, s.gst_type, "
                   "s.place_of_supply, s.total_paise, i.gst_rate, i.hsn_code, i.product_name, "
                   "p.hsn_code AS product_hsn, p.unit FROM returns r "

@@ -214,11 +214,10 @@ void seedDemo(Db &db, Accounts &accounts) {
             }
             // A lot holds part of the stock there, never more than it.
             b.quantity = std::min(double(12 + 6 * i), std::floor(std::max(loose(*b.warehouseId), 0.0)));
-            for (auto [price, column] : {std::pair{&b.costPrice, "cost_price_paise"},
-                                         std::pair{&b.mrp, "mrp_paise"}})
-                *price = products[i].isNull(column)
-                             ? Value(nullptr)
-                             : Value(rupeesOf(products[i].integer(column)));
+            for (auto [price, column] :
+                 {std::pair{&b.costPrice, "cost_price_paise"}, std::pair{&b.mrp, "mrp_paise"}})
+                *price = products[i].isNull(column) ? Value(nullptr)
+                                                    : Value(rupeesOf(products[i].integer(column)));
             insertBatch(db, *tenantId, b);
         }
     });

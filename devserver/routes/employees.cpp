@@ -96,8 +96,8 @@ std::int64_t recordPayment(Db &db, std::int64_t tenantId, std::optional<std::int
              p.overtimeHours ? Value(*p.overtimeHours) : Value(nullptr), p.overtimePaise,
              p.bonusPaise, p.deductionsPaise, net, p.paymentMethod,
              p.referenceNumber ? Value(*p.referenceNumber) : Value(nullptr),
-             p.notes ? Value(*p.notes) : Value(nullptr),
-             userId ? Value(*userId) : Value(nullptr), isoNow()});
+             p.notes ? Value(*p.notes) : Value(nullptr), userId ? Value(*userId) : Value(nullptr),
+             isoNow()});
         books::postSalaryPayment(db, tenantId, id);
         return id;
     });

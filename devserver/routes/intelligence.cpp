@@ -85,10 +85,10 @@ std::vector<Movement> movements(Db &db, std::int64_t tenantId, const businessday
         // A product never sold counts from the business day it was entered: its instant is
         // kept in UTC, and the day in India may already be the next one.
         const auto entered = unixFromIso(p.text("created_at"));
-        const auto since = p.isNull("last_sale")
-                               ? (entered ? std::optional(businessday::dayOf(*entered))
-                                          : std::nullopt)
-                               : businessday::parse(p.text("last_sale"));
+        const auto since =
+            p.isNull("last_sale")
+                ? (entered ? std::optional(businessday::dayOf(*entered)) : std::nullopt)
+                : businessday::parse(p.text("last_sale"));
         m.daysSinceMovement =
             since ? std::max<std::int64_t>(0, businessday::daysBetween(*since, *period.to)) : 0;
         list.push_back(std::move(m));

@@ -215,10 +215,11 @@ void labelsFromProducts(Call &call) {
             throw HttpError::badRequest("Each item must be an object");
         const auto productId = idFrom(item.value("product_id", nlohmann::json()));
         const auto row =
-            productId ? call.db.queryOne("SELECT name, sku, barcode, selling_price_paise, mrp_paise FROM "
-                                         "products WHERE tenant_id = ? AND id = ?",
-                                         {call.tenantId(), *productId})
-                      : std::nullopt;
+            productId
+                ? call.db.queryOne("SELECT name, sku, barcode, selling_price_paise, mrp_paise FROM "
+                                   "products WHERE tenant_id = ? AND id = ?",
+                                   {call.tenantId(), *productId})
+                : std::nullopt;
         if (!row)
             throw HttpError::badRequest("Product not found");
         const auto quantity = numberFrom(item.value("quantity", nlohmann::json(1)));

@@ -110,10 +110,10 @@ void setOpeningBalance(Db &db, std::int64_t tenantId, const std::string &partyTy
         // Bills and purchases that already used an advance keep what they used: the balance
         // cannot leave less advance than that.
         const bool customer = partyType == "customer";
-        const std::int64_t held = books::balance(
-            db, tenantId,
-            customer ? books::account::kCustomerAdvances : books::account::kSupplierAdvances,
-            books::Party{partyType, partyId});
+        const std::int64_t held = books::balance(db, tenantId,
+                                                 customer ? books::account::kCustomerAdvances
+                                                          : books::account::kSupplierAdvances,
+                                                 books::Party{partyType, partyId});
         if (customer ? held > 0 : held < 0)
             throw HttpError::badRequest(
                 "The new balance leaves " + moneyText(rupeesOf(std::llabs(held))) +
@@ -185,8 +185,8 @@ void registerPartyLedgerRoutes(Router &router) {
                             {"total_credit", rupeesOf(credit)},
                             {"closing_balance", rupeesOf(debit - credit)},
                             // What the party paid ahead and the next bills will use.
-                            {"advance_held", rupeesOf(books::advanceHeld(
-                                                 call.db, call.tenantId(), {type, id}))},
+                            {"advance_held",
+                             rupeesOf(books::advanceHeld(call.db, call.tenantId(), {type, id}))},
                             {"entry_count", static_cast<std::int64_t>(list.size())}});
                });
 

@@ -271,8 +271,8 @@ nlohmann::json recordPayment(Db &db, std::int64_t tenantId, std::optional<std::i
             "INSERT INTO payments (tenant_id, reference_type, reference_id, amount_paise, "
             "payment_mode, reference_number, notes, payment_date, created_by, created_at) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {tenantId, payment.referenceType, payment.referenceId, payment.amountPaise, payment.mode,
-             text(payment.referenceNumber), text(payment.notes), date,
+            {tenantId, payment.referenceType, payment.referenceId, payment.amountPaise,
+             payment.mode, text(payment.referenceNumber), text(payment.notes), date,
              userId ? Value(*userId) : Value(nullptr), now});
         const long long paidNow = paid + amount;
         const long long balance = std::max(total - paidNow - credited, 0LL);

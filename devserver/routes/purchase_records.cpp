@@ -3,11 +3,11 @@
 #include "devserver/BusinessDay.h"
 #include "devserver/Db.h"
 #include "devserver/JsonReply.h"
+#include "devserver/Settings.h"
 #include "devserver/books/Journal.h"
 #include "devserver/books/Postings.h"
 #include "devserver/gst/Gstin.h"
 #include "devserver/gst/Supply.h"
-#include "devserver/Settings.h"
 #include "devserver/routes/Amounts.h"
 #include "devserver/stock/Locations.h"
 
@@ -141,7 +141,9 @@ std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::in
         const std::string status = paid ? "paid" : advance > 0 ? "partial" : "pending";
         const Value user = userId ? Value(*userId) : Value(nullptr);
         const std::int64_t warehouseId = stock::warehouseOrMain(db, tenantId, purchase.warehouseId);
-        const auto paise = [](double rupees) { return std::int64_t{paiseOf(rupees)}; };
+        const auto paise = [](double rupees) {
+            return std::int64_t{paiseOf(rupees)};
+        };
 
         const std::int64_t purchaseId = db.insert(
             "INSERT INTO purchases (tenant_id, purchase_number, financial_year, purchase_seq, "
@@ -151,13 +153,28 @@ std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::in
             "is_opening_balance, notes, idempotency_key, created_by, created_at, warehouse_id, "
             "gst_type, advance_paise) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {tenantId, number, year, sequence, businessday::text(*day),
+            {tenantId,
+             number,
+             year,
+             sequence,
+             businessday::text(*day),
              purchase.supplierId ? Value(*purchase.supplierId) : Value(nullptr),
-             textOrNull(supplierName), textOrNull(purchase.supplierInvoiceNumber), paise(subtotal),
-             paise(gst), paise(discount), paise(total), status, paise(purchase.paid ? total : 0.0),
-             std::int64_t{purchase.openingBalance}, textOrNull(purchase.notes),
-             textOrNull(purchase.idempotencyKey), user, createdAt, warehouseId,
-             std::string(interState ? "inter" : "intra"), advance});
+             textOrNull(supplierName),
+             textOrNull(purchase.supplierInvoiceNumber),
+             paise(subtotal),
+             paise(gst),
+             paise(discount),
+             paise(total),
+             status,
+             paise(purchase.paid ? total : 0.0),
+             std::int64_t{purchase.openingBalance},
+             textOrNull(purchase.notes),
+             textOrNull(purchase.idempotencyKey),
+             user,
+             createdAt,
+             warehouseId,
+             std::string(interState ? "inter" : "intra"),
+             advance});
 
         const std::string reference = idText(purchaseId);
         for (const PricedLine &l : lines) {
@@ -185,12 +202,12 @@ std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::in
                                                 reference, l.line.quantity, "Purchase " + number,
                                                 userId, createdAt, true});
                 if (l.line.batchNumber)
-                    stock::addToBatch(db, tenantId, warehouseId, l.line.productId,
-                                      {*l.line.batchNumber, l.line.manufacturingDate,
-                                       l.line.expiryDate, paise(l.line.unitPrice),
-                                       l.line.mrp ? std::optional(paise(*l.line.mrp))
-                                                  : std::nullopt},
-                                      l.line.quantity);
+                    stock::addToBatch(
+                        db, tenantId, warehouseId, l.line.productId,
+                        {*l.line.batchNumber, l.line.manufacturingDate, l.line.expiryDate,
+                         paise(l.line.unitPrice),
+                         l.line.mrp ? std::optional(paise(*l.line.mrp)) : std::nullopt},
+                        l.line.quantity);
                 const double stockAfter = moved.stockAfter;
                 const std::int64_t movement = moved.movementId;
                 before = stockBefore;
@@ -205,9 +222,8 @@ std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::in
                       "cgst_paise, sgst_paise, igst_paise) "
                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                       {tenantId, purchaseId, l.line.productId, l.name, textOrNull(l.sku),
-                       l.line.quantity, paise(l.line.unitPrice), l.line.gstRate,
-                       paise(l.subtotal), paise(l.gst), paise(l.subtotal + l.gst), before, after,
-                       ledger,
+                       l.line.quantity, paise(l.line.unitPrice), l.line.gstRate, paise(l.subtotal),
+                       paise(l.gst), paise(l.subtotal + l.gst), before, after, ledger,
                        purchase.openingBalance ? Value(nullptr) : textOrNull(l.line.batchNumber),
                        split.cgst, split.sgst, split.igst});
         }

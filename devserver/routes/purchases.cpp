@@ -117,7 +117,9 @@ std::optional<std::int64_t> parseId(const std::string &text) {
 }
 
 nlohmann::json purchaseRecord(Db &db, std::int64_t tenantId, const Row &p) {
-    const auto money = [&](std::string_view column) { return rupeesJson(p, column); };
+    const auto money = [&](std::string_view column) {
+        return rupeesJson(p, column);
+    };
     const auto textOrNull = [&](std::string_view column) {
         const auto text = p.optText(column);
         return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
@@ -171,8 +173,9 @@ nlohmann::json purchaseRecord(Db &db, std::int64_t tenantId, const Row &p) {
         {"amount_paid", money("amount_paid_paise")},
         {"advance_applied", rupeesOf(p.integer("advance_paise"))},
         {"is_opening_balance", p.integer("is_opening_balance") != 0},
-        {"warehouse_id", p.isNull("warehouse_id") ? nlohmann::json(nullptr)
-                                                  : nlohmann::json(idText(p.integer("warehouse_id")))},
+        {"warehouse_id", p.isNull("warehouse_id")
+                             ? nlohmann::json(nullptr)
+                             : nlohmann::json(idText(p.integer("warehouse_id")))},
         {"notes", textOrNull("notes")},
         {"created_at", p.text("created_at")},
         {"items", std::move(items)},
@@ -300,9 +303,8 @@ idempotency::Answer applyPurchase(Call &call, const nlohmann::json &body, const 
         purchases::recordPurchase(call.db, tenantId, call.session().userId, purchase);
     // What the shop last paid is what the goods on its shelf cost it now.
     for (const purchases::Line &line : purchase.items)
-        call.db.execute(
-            "UPDATE products SET cost_price_paise = ? WHERE tenant_id = ? AND id = ?",
-            {std::int64_t{paiseOf(line.unitPrice)}, tenantId, line.productId});
+        call.db.execute("UPDATE products SET cost_price_paise = ? WHERE tenant_id = ? AND id = ?",
+                        {std::int64_t{paiseOf(line.unitPrice)}, tenantId, line.productId});
     return {201,
             {{"success", true},
              {"message", "Purchase recorded"},

@@ -138,9 +138,8 @@ NewReturn readReturn(const nlohmann::json &body) {
     r.condition = oneOf(body, "condition", kConditions);
 
     if (const auto mode = body.find("refund_mode"); mode != body.end() && !mode->is_null()) {
-        if (!mode->is_string() ||
-            (!payments::isPaymentMode(mode->get_ref<const std::string &>()) &&
-             mode->get_ref<const std::string &>() != kKeptAsCredit))
+        if (!mode->is_string() || (!payments::isPaymentMode(mode->get_ref<const std::string &>()) &&
+                                   mode->get_ref<const std::string &>() != kKeptAsCredit))
             throw HttpError::badRequest(
                 "refund_mode must be one of cash, upi, card, bank_transfer, cheque, other, credit");
         r.refundMode = mode->get<std::string>();
@@ -244,11 +243,10 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
                                             "PRODUCT_NOT_FOUND");
         }
 
-        const Refund refund =
-            refundFor(rupeesOf(line->integer("subtotal_paise")),
-                      rupeesOf(line->integer("total_paise")), sold, before, quantity,
-                      sale->text("gst_type") == "inter",
-                      rupeesOf(line->integer("cgst_amount_paise")));
+        const Refund refund = refundFor(rupeesOf(line->integer("subtotal_paise")),
+                                        rupeesOf(line->integer("total_paise")), sold, before,
+                                        quantity, sale->text("gst_type") == "inter",
+                                        rupeesOf(line->integer("cgst_amount_paise")));
         const std::string year = businessday::financialYear(day);
         const std::int64_t sequence =
             db.queryOne("SELECT COALESCE(MAX(return_seq), 0) + 1 AS next FROM returns "
@@ -271,8 +269,9 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
                                                                            : std::string("cash");
         // Credit is kept on a customer's account; a walk-in's refund goes back in money.
         if (refundMode == kKeptAsCredit && sale->isNull("customer_id"))
-            throw HttpError::badRequest("Invoice " + invoice + " names no customer, so its refund "
-                                        "cannot be kept as credit: refund it in money",
+            throw HttpError::badRequest("Invoice " + invoice +
+                                            " names no customer, so its refund "
+                                            "cannot be kept as credit: refund it in money",
                                         "NO_CUSTOMER_FOR_CREDIT");
         if (credited > 0) {
             const long long creditedNow = sale->integer("credited_paise") + credited;
@@ -284,8 +283,8 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
         }
         const bool owedInMoney = refunded > 0 && refundMode != kKeptAsCredit;
         const std::string status = r.refundPending && owedInMoney ? "pending"
-                                   : restock                       ? "restocked"
-                                                                   : "approved";
+                                   : restock                      ? "restocked"
+                                                                  : "approved";
 
         const std::int64_t id = db.insert(
             "INSERT INTO returns (tenant_id, return_number, financial_year, return_seq, "

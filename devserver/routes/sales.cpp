@@ -270,17 +270,18 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
         std::vector<PricedLine> lines;
         Money bill;
         for (const Line &line : sale.items) {
-            const auto p =
-                db.queryOne("SELECT name, sku, hsn_code, gst_rate, selling_price_paise, "
-                            "cost_price_paise, "
-                            "current_stock "
-                            "FROM products WHERE tenant_id = ? AND id = ?",
-                            {tenantId, line.productId});
+            const auto p = db.queryOne("SELECT name, sku, hsn_code, gst_rate, selling_price_paise, "
+                                       "cost_price_paise, "
+                                       "current_stock "
+                                       "FROM products WHERE tenant_id = ? AND id = ?",
+                                       {tenantId, line.productId});
             if (!p)
                 throw HttpError::badRequest("Product not found: " + idText(line.productId),
                                             "PRODUCT_NOT_FOUND");
             // Prices are charged to the paisa, as they are stored.
-            const auto toPaisa = [](double rupees) { return rupeesOf(paiseOf(rupees)); };
+            const auto toPaisa = [](double rupees) {
+                return rupeesOf(paiseOf(rupees));
+            };
             const double listPrice = rupeesOf(p->integer("selling_price_paise"));
             PricedLine priced{line.productId,
                               p->text("name"),
@@ -368,7 +369,9 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
             gst::documentNumber(prefix.empty() ? "INV" : prefix, year, sequence);
 
         const Value user = userId ? Value(*userId) : Value(nullptr);
-        const auto paise = [](double rupees) { return std::int64_t{paiseOf(rupees)}; };
+        const auto paise = [](double rupees) {
+            return std::int64_t{paiseOf(rupees)};
+        };
         const std::int64_t saleId = db.insert(
             "INSERT INTO sales (tenant_id, sale_number, invoice_number, financial_year, "
             "invoice_seq, sale_date, customer_id, customer_name, customer_phone, customer_gstin, "
@@ -416,10 +419,9 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {tenantId, saleId, l.productId, l.name, textOrNull(l.sku), textOrNull(l.hsn),
                  l.quantity, paise(l.unitPrice), l.gstRate, paise(l.money.taxable),
-                 paise(l.money.gst), paise(l.money.cgst), paise(l.money.sgst),
-                 paise(l.money.igst), paise(l.money.taxable + l.money.gst), l.stockAfter,
-                 paise(l.unitCost), paise(l.listPrice),
-                 l.unitPrice != l.listPrice ? user : Value(nullptr)});
+                 paise(l.money.gst), paise(l.money.cgst), paise(l.money.sgst), paise(l.money.igst),
+                 paise(l.money.taxable + l.money.gst), l.stockAfter, paise(l.unitCost),
+                 paise(l.listPrice), l.unitPrice != l.listPrice ? user : Value(nullptr)});
             stock::recordDraws(db, tenantId, "sale_item", itemId,
                                stock::drawForSale(db, tenantId, warehouseId, l.productId,
                                                   l.quantity, sale.allowExpired, l.name));

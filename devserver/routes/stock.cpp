@@ -5,8 +5,8 @@
 #include "devserver/DemoCatalogue.h"
 #include "devserver/JsonReply.h"
 #include "devserver/Router.h"
-#include "devserver/routes/Amounts.h"
 #include "devserver/books/Postings.h"
+#include "devserver/routes/Amounts.h"
 #include "devserver/routes/Idempotency.h"
 #include "devserver/routes/Routes.h"
 #include "devserver/stock/Locations.h"
@@ -239,8 +239,8 @@ std::int64_t createProduct(Db &db, std::int64_t tenantId, const NewProduct &p) {
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {tenantId, p.sku, optionalText(p.barcode), p.name, optionalText(p.category), p.unit,
              optionalText(p.hsnCode), p.gstRate, optionalPaise(p.costPrice),
-             optionalPaise(p.sellingPrice), optionalPaise(p.mrp), 0.0, std::int64_t(p.active),
-             now, now});
+             optionalPaise(p.sellingPrice), optionalPaise(p.mrp), 0.0, std::int64_t(p.active), now,
+             now});
         // Opening stock is on the shelves of MAIN.
         if (opening != 0)
             books::postStockMovement(db, tenantId,

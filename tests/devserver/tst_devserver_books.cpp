@@ -242,8 +242,9 @@ void TestDevServerBooks::creditSaleWithReturnOwesTheSameEverywhere() {
 
 void TestDevServerBooks::returnAgainstAPaidBillIsRefundedByItsMode() {
     Shop shop = newShop(1, 0, 1);
-    m_server->db().execute("UPDATE products SET selling_price_paise = 5000, gst_rate = 0 WHERE id = ?",
-                           {shop.products[0]});
+    m_server->db().execute(
+        "UPDATE products SET selling_price_paise = 5000, gst_rate = 0 WHERE id = ?",
+        {shop.products[0]});
     const json sale =
         sell(shop, shop.customers[0],
              json::array({{{"product_id", std::to_string(shop.products[0])}, {"quantity", 2}}}),
@@ -335,8 +336,9 @@ void TestDevServerBooks::openingBalanceIsSettledFromPayments() {
 
 void TestDevServerBooks::advanceSettlesTheNextBillsFirst() {
     Shop shop = newShop(1, 1, 1);
-    m_server->db().execute("UPDATE products SET selling_price_paise = 10000, gst_rate = 0 WHERE id = ?",
-                           {shop.products[0]});
+    m_server->db().execute(
+        "UPDATE products SET selling_price_paise = 10000, gst_rate = 0 WHERE id = ?",
+        {shop.products[0]});
     const std::string customer = std::to_string(shop.customers[0]);
     const std::string supplier = std::to_string(shop.suppliers[0]);
     const auto open = [&](const char *type, const std::string &id, double balance) {
@@ -544,8 +546,8 @@ void TestDevServerBooks::checkBooks(const Shop &shop, const Expected &expected, 
         const long long advance = expected.advance.count(k) ? expected.advance.at(k) : 0;
         const bool customer = std::string(type) == "customer";
         expect(std::string(type) + " statement = dues - advance",
-               paise(summary.data()["closing_balance"]),
-               owed[k] + (customer ? -advance : advance), k);
+               paise(summary.data()["closing_balance"]), owed[k] + (customer ? -advance : advance),
+               k);
         expect("advance held = trade's", paise(summary.data()["advance_held"]), advance, k);
         (customer ? customerAdvances : supplierAdvances) += advance;
     };
@@ -700,8 +702,9 @@ void TestDevServerBooks::randomDaysOfTradeKeepTheBooksTogether() {
                      .status,
                  200);
         if (ahead)
-            expected.advance[std::string(customer ? "customer-" : "supplier-") +
-                             std::to_string(id)] = std::llround(std::abs(balance) * 100.0);
+            expected
+                .advance[std::string(customer ? "customer-" : "supplier-") + std::to_string(id)] =
+                std::llround(std::abs(balance) * 100.0);
     }
 
     // Two employees paid week by week; the second leaves half way through and gets a final pay.
@@ -1138,8 +1141,7 @@ void TestDevServerBooks::databaseKeptInRupeesMovesToPaiseOnce() {
     };
     for (const Case &c : cases) {
         const auto row = db.queryOne(std::string("SELECT ") + c.column + " AS paise, typeof(" +
-                                         c.column + ") AS kind FROM " + c.table +
-                                         " WHERE id = ?",
+                                         c.column + ") AS kind FROM " + c.table + " WHERE id = ?",
                                      {c.id});
         QVERIFY2(row, c.table);
         QCOMPARE(QString::fromStdString(row->text("kind")), QString("integer"));
@@ -1164,10 +1166,14 @@ void TestDevServerBooks::databaseKeptInRupeesMovesToPaiseOnce() {
                                    const std::string &source, const std::string &account,
                                    const std::string &side) {
         return disagreeing(("SELECT COUNT(*) AS n FROM " + table + " d WHERE d." + column +
-                            " <> (SELECT COALESCE(SUM(l." + side + "_paise), 0) FROM "
+                            " <> (SELECT COALESCE(SUM(l." + side +
+                            "_paise), 0) FROM "
                             "journal_lines l JOIN journal_entries e ON e.id = l.entry_id WHERE "
-                            "e.source_type = '" + source + "' AND e.source_id = d.id AND "
-                            "l.account_code = '" + account + "')")
+                            "e.source_type = '" +
+                            source +
+                            "' AND e.source_id = d.id AND "
+                            "l.account_code = '" +
+                            account + "')")
                                .c_str());
     };
     QCOMPARE(offTheJournal("sales", "subtotal_paise", "sale", "4000", "credit"), std::int64_t{0});
@@ -1190,8 +1196,8 @@ void TestDevServerBooks::databaseKeptInRupeesMovesToPaiseOnce() {
     // What the calls answer is what they answered in rupees.
     const std::string owner =
         server->issueToken(server->createUser(2, "owner@kaveri.test", "pw", "owner"));
-    const Answer opening = devtest::call(server->port(), "GET",
-                                         "/api/v1/payments/receivables", owner);
+    const Answer opening =
+        devtest::call(server->port(), "GET", "/api/v1/payments/receivables", owner);
     bool found = false;
     for (const json &row : opening.parsed["data"])
         if (row["reference_type"] == "opening_balance" && row["customer_id"] == "28") {
@@ -1202,8 +1208,8 @@ void TestDevServerBooks::databaseKeptInRupeesMovesToPaiseOnce() {
     // A price never set stays unset; the rest read back as texts to the paisa.
     QVERIFY(db.queryOne("SELECT cost_price_paise FROM batches WHERE id = 2")
                 ->isNull("cost_price_paise"));
-    const json soap = devtest::call(server->port(), "GET", "/api/products?limit=10", owner)
-                          .parsed["products"];
+    const json soap =
+        devtest::call(server->port(), "GET", "/api/products?limit=10", owner).parsed["products"];
     bool listed = false;
     for (const json &p : soap)
         if (p["id"] == "241") {
@@ -1217,12 +1223,12 @@ void TestDevServerBooks::databaseKeptInRupeesMovesToPaiseOnce() {
     const auto snapshot = [&](devserver::Db &d) {
         std::string text;
         for (const Case &c : cases)
-            text += std::to_string(d.queryOne(std::string("SELECT COUNT(*) AS n, SUM(") +
-                                              c.column + ") AS sum FROM " + c.table)
+            text += std::to_string(d.queryOne(std::string("SELECT COUNT(*) AS n, SUM(") + c.column +
+                                              ") AS sum FROM " + c.table)
                                        ->integer("sum")) +
                     ",";
-        return text + std::to_string(d.queryOne("SELECT COUNT(*) AS n FROM journal_entries")
-                                         ->integer("n"));
+        return text + std::to_string(
+                          d.queryOne("SELECT COUNT(*) AS n FROM journal_entries")->integer("n"));
     };
     const std::string migrated = snapshot(db);
     server.reset();

@@ -347,10 +347,10 @@ void TestDevServerStock::largeDemoCatalogueIsBelievableAndGrownOnce() {
 
     std::set<std::string> skus;
     std::set<std::string> barcodes;
-    for (const devserver::Row &row :
-         demo->db().query("SELECT sku, barcode, name, hsn_code, selling_price_paise, unit FROM products "
-                          "WHERE tenant_id = ?",
-                          {tenant})) {
+    for (const devserver::Row &row : demo->db().query(
+             "SELECT sku, barcode, name, hsn_code, selling_price_paise, unit FROM products "
+             "WHERE tenant_id = ?",
+             {tenant})) {
         QVERIFY(skus.insert(row.text("sku")).second);
         QVERIFY(!row.text("name").empty());
         QVERIFY(!row.text("hsn_code").empty());

@@ -851,10 +851,10 @@ private slots:
         const auto sale = *devserver::sales::saleRecord(db, m_tenant, saleId);
         QCOMPARE(QString::fromStdString(sale["payment_status"].get<std::string>()), status);
         QCOMPARE(paiseOf(sale["amount_paid"].get<double>()), paid);
-        const auto payments =
-            db.query("SELECT amount_paise, payment_mode, notes FROM payments WHERE tenant_id = ? AND "
-                     "reference_type = 'sale' AND reference_id = ?",
-                     {m_tenant, saleId});
+        const auto payments = db.query(
+            "SELECT amount_paise, payment_mode, notes FROM payments WHERE tenant_id = ? AND "
+            "reference_type = 'sale' AND reference_id = ?",
+            {m_tenant, saleId});
         QCOMPARE(payments.size(), std::size_t(1));
         QCOMPARE(qint64(payments.front().integer("amount_paise")), paid);
         QCOMPARE(payments.front().text("payment_mode"), std::string("cash"));
