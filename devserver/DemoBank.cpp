@@ -46,7 +46,8 @@ std::string currentAccountStatement(Db &db, std::int64_t tenantId, bd::Day today
                       "Closing Balance\n";
     std::int64_t balance = 18'450'000; // ₹1,84,500.00 brought forward
     const auto rows = db.query(
-        "SELECT p.amount, p.payment_date, p.payment_mode, p.reference_type, p.reference_number, "
+        "SELECT p.amount_paise, p.payment_date, p.payment_mode, p.reference_type, "
+        "p.reference_number, "
         "s.invoice_number, s.customer_name, pu.supplier_name FROM payments p "
         "LEFT JOIN sales s ON p.reference_type = 'sale' AND s.id = p.reference_id "
         "LEFT JOIN purchases pu ON p.reference_type = 'purchase' AND pu.id = p.reference_id "
@@ -59,7 +60,7 @@ std::string currentAccountStatement(Db &db, std::int64_t tenantId, bd::Day today
         if (!paid)
             continue;
         const bd::Day day = std::min(today, *paid + std::chrono::days(n % 3));
-        const std::int64_t paise = std::llround(r.real("amount") * 100);
+        const std::int64_t paise = r.integer("amount_paise");
         const bool in = r.text("reference_type") == "sale";
         const std::string mode = r.text("payment_mode");
         std::string narration;

@@ -243,10 +243,11 @@ void pay(Context &ctx, const std::string &type, std::int64_t id, int percent,
          const std::string &mode, int daysAgo, const std::string &notes) {
     const char *sql =
         type == "sale"
-            ? "SELECT total - amount_paid AS due FROM sales WHERE tenant_id = ? AND id = ?"
-            : "SELECT total_amount - amount_paid AS due FROM purchases "
+            ? "SELECT total_paise - amount_paid_paise AS due_paise FROM sales "
+              "WHERE tenant_id = ? AND id = ?"
+            : "SELECT total_amount_paise - amount_paid_paise AS due_paise FROM purchases "
               "WHERE tenant_id = ? AND id = ?";
-    const double due = ctx.db.queryOne(sql, {ctx.tenantId, id})->real("due");
+    const double due = rupeesOf(ctx.db.queryOne(sql, {ctx.tenantId, id})->integer("due_paise"));
     // Part payments are round amounts, as people pay them.
     const double amount =
         percent >= 100 ? roundMoney(due) : std::max(10.0, std::floor(due * percent / 1000) * 10);
@@ -255,7 +256,7 @@ void pay(Context &ctx, const std::string &type, std::int64_t id, int percent,
     payments::NewPayment p;
     p.referenceType = type;
     p.referenceId = id;
-    p.amount = amount;
+    p.amountPaise = paiseOf(amount);
     p.mode = mode;
     p.notes = notes;
     p.paymentDate = businessday::text(ctx.today - std::chrono::days(daysAgo));
@@ -415,13 +416,13 @@ void seedTenantSelling(Db &db, Accounts &accounts, std::string_view tenant,
             ctx.customerIds.push_back(customers::createCustomer(db, *tenantId, c));
         for (const auto &s : supplierList)
             ctx.supplierIds.push_back(purchases::createSupplier(db, *tenantId, s));
-        for (const auto &row : db.query("SELECT id, current_stock, cost_price, gst_rate "
+        for (const auto &row : db.query("SELECT id, current_stock, cost_price_paise, gst_rate "
                                         "FROM products WHERE tenant_id = ? AND is_active = 1 "
-                                        "AND selling_price > 0 ORDER BY id",
+                                        "AND selling_price_paise > 0 ORDER BY id",
                                         {*tenantId}))
-            ctx.products.push_back({row.integer("id"), row.real("current_stock"),
-                                    row.real("current_stock"), row.real("cost_price"),
-                                    row.real("gst_rate")});
+            ctx.products.push_back(
+                {row.integer("id"), row.real("current_stock"), row.real("current_stock"),
+                 rupeesOf(row.integer("cost_price_paise")), row.real("gst_rate")});
         if (ctx.products.empty())
             return;
         // The opening stock was on the shelf before the first of these bills.

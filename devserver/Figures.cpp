@@ -33,17 +33,16 @@ Figures periodFigures(Db &db, std::int64_t tenantId, const businessday::Period &
     Figures f;
     const std::vector<Value> params{tenantId, period.fromText(), period.toText()};
 
-    const auto bills =
-        db.queryOne("SELECT COUNT(*) AS invoices, "
-                    "COALESCE(SUM(CAST(ROUND(subtotal * 100) AS INTEGER)), 0) AS gross, "
-                    "COALESCE(SUM(CAST(ROUND(gst_total * 100) AS INTEGER)), 0) AS gst, "
-                    "COALESCE(SUM(CAST(ROUND(cgst * 100) AS INTEGER)), 0) AS cgst, "
-                    "COALESCE(SUM(CAST(ROUND(sgst * 100) AS INTEGER)), 0) AS sgst, "
-                    "COALESCE(SUM(CAST(ROUND(igst * 100) AS INTEGER)), 0) AS igst, "
-                    "COALESCE(SUM(CAST(ROUND(discount * 100) AS INTEGER)), 0) AS discounts, "
-                    "COALESCE(SUM(CAST(ROUND(total * 100) AS INTEGER)), 0) AS billed "
-                    "FROM sales WHERE tenant_id = ? AND sale_date BETWEEN ? AND ?",
-                    params);
+    const auto bills = db.queryOne("SELECT COUNT(*) AS invoices, "
+                                   "COALESCE(SUM(subtotal_paise), 0) AS gross, "
+                                   "COALESCE(SUM(gst_total_paise), 0) AS gst, "
+                                   "COALESCE(SUM(cgst_paise), 0) AS cgst, "
+                                   "COALESCE(SUM(sgst_paise), 0) AS sgst, "
+                                   "COALESCE(SUM(igst_paise), 0) AS igst, "
+                                   "COALESCE(SUM(discount_paise), 0) AS discounts, "
+                                   "COALESCE(SUM(total_paise), 0) AS billed "
+                                   "FROM sales WHERE tenant_id = ? AND sale_date BETWEEN ? AND ?",
+                                   params);
     f.invoices = bills->integer("invoices");
     f.grossSales = rupees(*bills, "gross");
     f.gstCollected = rupees(*bills, "gst");
@@ -62,11 +61,11 @@ Figures periodFigures(Db &db, std::int64_t tenantId, const businessday::Period &
 
     const auto back =
         db.queryOne("SELECT COUNT(*) AS returns, "
-                    "COALESCE(SUM(CAST(ROUND(taxable_amount * 100) AS INTEGER)), 0) AS taxable, "
-                    "COALESCE(SUM(CAST(ROUND(gst_amount * 100) AS INTEGER)), 0) AS gst, "
+                    "COALESCE(SUM(taxable_amount_paise), 0) AS taxable, "
+                    "COALESCE(SUM(gst_amount_paise), 0) AS gst, "
                     "COALESCE(SUM(cgst_paise), 0) AS cgst, COALESCE(SUM(sgst_paise), 0) AS sgst, "
                     "COALESCE(SUM(igst_paise), 0) AS igst, "
-                    "COALESCE(SUM(CAST(ROUND(refund_amount * 100) AS INTEGER)), 0) AS refunds, "
+                    "COALESCE(SUM(refund_amount_paise), 0) AS refunds, "
                     "COALESCE(SUM(CAST(ROUND(quantity_returned * 1000) AS INTEGER)), 0) AS units, "
                     "COALESCE(SUM(condition = 'restockable'), 0) AS restockable, "
                     "COALESCE(SUM(condition = 'damaged'), 0) AS damaged, "
@@ -94,14 +93,14 @@ namespace devserver::figures {
 
 PurchaseFigures purchaseFigures(Db &db, std::int64_t tenantId, const businessday::Period &period) {
     const std::vector<Value> params{tenantId, period.fromText(), period.toText()};
-    const auto row = db.queryOne(
-        "SELECT COUNT(*) AS n, "
-        "COALESCE(SUM(CAST(ROUND(subtotal * 100) AS INTEGER)), 0) AS gross, "
-        "COALESCE(SUM(CAST(ROUND(tax_amount * 100) AS INTEGER)), 0) AS tax, "
-        "COALESCE(SUM(CAST(ROUND(discount_amount * 100) AS INTEGER)), 0) AS discounts, "
-        "COALESCE(SUM(CAST(ROUND(total_amount * 100) AS INTEGER)), 0) AS total "
-        "FROM purchases WHERE tenant_id = ? AND purchase_date BETWEEN ? AND ?",
-        params);
+    const auto row =
+        db.queryOne("SELECT COUNT(*) AS n, "
+                    "COALESCE(SUM(subtotal_paise), 0) AS gross, "
+                    "COALESCE(SUM(tax_amount_paise), 0) AS tax, "
+                    "COALESCE(SUM(discount_amount_paise), 0) AS discounts, "
+                    "COALESCE(SUM(total_amount_paise), 0) AS total "
+                    "FROM purchases WHERE tenant_id = ? AND purchase_date BETWEEN ? AND ?",
+                    params);
     PurchaseFigures f;
     f.purchases = row->integer("n");
     f.gross = rupees(*row, "gross");

@@ -27,8 +27,9 @@ CREATE TABLE IF NOT EXISTS journal_entries (
     id           INTEGER PRIMARY KEY,
     tenant_id    INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
     entry_date   TEXT NOT NULL,   -- business day in India, YYYY-MM-DD
-    source_type  TEXT NOT NULL,   -- sale, payment, return, refund, purchase, opening_balance,
-                                  -- adjustment, stock_movement
+    source_type  TEXT NOT NULL,   -- sale, sale_advance, payment, return, refund, purchase,
+                                  -- purchase_advance, opening_balance, adjustment,
+                                  -- stock_movement, salary
     source_id    INTEGER NOT NULL,
     description  TEXT NOT NULL,
     created_at   TEXT NOT NULL,
@@ -55,13 +56,20 @@ CREATE INDEX IF NOT EXISTS journal_lines_party
     // refunds only the rest. Returns made before this were paid out in cash whole.
     if (!hasColumn(db, "sales", "credited_paise"))
         db.execute("ALTER TABLE sales ADD COLUMN credited_paise INTEGER NOT NULL DEFAULT 0");
+    // What a party's advance (money it paid ahead, or a refund it kept as credit) settled of
+    // a bill or a purchase.
+    for (const char *table : {"sales", "purchases"})
+        if (!hasColumn(db, table, "advance_paise"))
+            db.execute(std::string("ALTER TABLE ") + table +
+                       " ADD COLUMN advance_paise INTEGER NOT NULL DEFAULT 0");
     if (!hasColumn(db, "returns", "credited_paise")) {
         db.transaction([&] {
             db.execute("ALTER TABLE returns ADD COLUMN credited_paise INTEGER NOT NULL DEFAULT 0");
             db.execute("ALTER TABLE returns ADD COLUMN refunded_paise INTEGER NOT NULL DEFAULT 0");
             db.execute("ALTER TABLE returns ADD COLUMN refund_mode TEXT NOT NULL DEFAULT 'cash'");
-            db.execute("UPDATE returns SET refunded_paise = CAST(ROUND(refund_amount * 100) AS "
-                       "INTEGER)");
+            if (hasColumn(db, "returns", "refund_amount"))
+                db.execute("UPDATE returns SET refunded_paise = CAST(ROUND(refund_amount * 100) "
+                           "AS INTEGER)");
         });
     }
 
@@ -157,6 +165,14 @@ void migrateGst(Db &db) {
     const bool purchases = !hasColumn(db, "purchases", "gst_type");
     if (!sales && !returns && !purchases)
         return;
+    // The GST of a return or a purchase line, in paise whichever way the database kept it.
+    const auto paiseColumn = [&](const char *table, const char *alias, const char *column) {
+        const std::string qualified = std::string(alias) + "." + column;
+        return hasColumn(db, table, column) ? "CAST(ROUND(" + qualified + " * 100) AS INTEGER)"
+                                            : qualified + "_paise";
+    };
+    const std::string returnGst = paiseColumn("returns", "r", "gst_amount");
+    const std::string lineGst = paiseColumn("purchase_items", "i", "gst_amount");
     db.transaction([&] {
         if (sales) {
             db.execute("ALTER TABLE sales ADD COLUMN place_of_supply TEXT");
@@ -181,12 +197,13 @@ void migrateGst(Db &db) {
                            "gst_type = 'intra'",
                            {std::string(shop->code), tenant});
             if (returns)
-                for (const Row &r : db.query("SELECT r.id, r.gst_amount, s.gst_type FROM returns "
-                                             "r JOIN sales s ON s.id = r.sale_id "
-                                             "WHERE r.tenant_id = ?",
-                                             {tenant})) {
+                for (const Row &r :
+                     db.query("SELECT r.id, " + returnGst +
+                                  " AS gst_paise, s.gst_type FROM returns r JOIN "
+                                  "sales s ON s.id = r.sale_id WHERE r.tenant_id = ?",
+                              {tenant})) {
                     const gst::TaxSplit split =
-                        gst::splitTax(paiseOf(r.real("gst_amount")), r.text("gst_type") == "inter");
+                        gst::splitTax(r.integer("gst_paise"), r.text("gst_type") == "inter");
                     db.execute("UPDATE returns SET cgst_paise = ?, sgst_paise = ?, igst_paise = ? "
                                "WHERE id = ?",
                                {split.cgst, split.sgst, split.igst, r.integer("id")});
@@ -204,17 +221,91 @@ void migrateGst(Db &db) {
                             .interState;
                     db.execute("UPDATE purchases SET gst_type = ? WHERE id = ?",
                                {std::string(inter ? "inter" : "intra"), p.integer("id")});
-                    for (const Row &i : db.query("SELECT id, gst_amount FROM purchase_items "
-                                                 "WHERE purchase_id = ?",
+                    for (const Row &i : db.query("SELECT i.id, " + lineGst +
+                                                     " AS gst_paise FROM purchase_items i WHERE "
+                                                     "i.purchase_id = ?",
                                                  {p.integer("id")})) {
-                        const gst::TaxSplit split =
-                            gst::splitTax(paiseOf(i.real("gst_amount")), inter);
+                        const gst::TaxSplit split = gst::splitTax(i.integer("gst_paise"), inter);
                         db.execute("UPDATE purchase_items SET cgst_paise = ?, sgst_paise = ?, "
                                    "igst_paise = ? WHERE id = ?",
                                    {split.cgst, split.sgst, split.igst, i.integer("id")});
                     }
                 }
         }
+    });
+}
+
+/// Money columns as they were kept before: rupees in REAL columns. Each becomes `<name>_paise`,
+/// an INTEGER of whole paise.
+struct RupeeColumn {
+    const char *table;
+    const char *column;
+    bool notNull;
+};
+constexpr RupeeColumn kRupeeColumns[] = {
+    {"payments", "amount", true},
+    {"party_opening_balances", "balance", true},
+    {"sales", "subtotal", true},
+    {"sales", "gst_total", true},
+    {"sales", "cgst", true},
+    {"sales", "sgst", true},
+    {"sales", "igst", true},
+    {"sales", "discount", true},
+    {"sales", "total", true},
+    {"sales", "amount_paid", true},
+    {"sale_items", "unit_price", true},
+    {"sale_items", "subtotal", true},
+    {"sale_items", "gst_amount", true},
+    {"sale_items", "cgst_amount", true},
+    {"sale_items", "sgst_amount", true},
+    {"sale_items", "igst_amount", true},
+    {"sale_items", "total", true},
+    {"sale_items", "unit_cost", false},
+    {"sale_items", "list_price", false},
+    {"returns", "taxable_amount", true},
+    {"returns", "gst_amount", true},
+    {"returns", "refund_amount", true},
+    {"purchases", "subtotal", true},
+    {"purchases", "tax_amount", true},
+    {"purchases", "discount_amount", true},
+    {"purchases", "total_amount", true},
+    {"purchases", "amount_paid", true},
+    {"purchase_items", "unit_price", true},
+    {"purchase_items", "subtotal", true},
+    {"purchase_items", "gst_amount", true},
+    {"purchase_items", "total", true},
+    {"products", "cost_price", false},
+    {"products", "selling_price", false},
+    {"products", "mrp", false},
+    {"batches", "cost_price", false},
+    {"batches", "mrp", false},
+};
+
+/// The schema this code keeps, in `PRAGMA user_version`: 1 had payments and opening balances in
+/// paise, 2 the documents (bills, returns, purchases) as well, 3 every amount there is (the
+/// prices of products and batches too).
+constexpr std::int64_t kSchemaVersion = 3;
+
+/// Moves every money column still in rupees to whole paise, rounded to the paisa, in one
+/// transaction that keeps every row and id. Runs once (the schema version says it ran); run
+/// again, it finds no rupee column left and changes nothing.
+void migrateMoneyToPaise(Db &db) {
+    if (db.queryOne("PRAGMA user_version")->integer("user_version") >= kSchemaVersion)
+        return;
+    db.transaction([&] {
+        for (const RupeeColumn &c : kRupeeColumns) {
+            if (!hasColumn(db, c.table, c.column))
+                continue;
+            const std::string table = c.table;
+            const std::string rupees = c.column;
+            const std::string paise = rupees + "_paise";
+            db.execute("ALTER TABLE " + table + " ADD COLUMN " + paise + " INTEGER" +
+                       (c.notNull ? " NOT NULL DEFAULT 0" : ""));
+            db.execute("UPDATE " + table + " SET " + paise + " = CAST(ROUND(" + rupees +
+                       " * 100) AS INTEGER) WHERE " + rupees + " IS NOT NULL");
+            db.execute("ALTER TABLE " + table + " DROP COLUMN " + rupees);
+        }
+        db.execute("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     });
 }
 
@@ -292,10 +383,10 @@ CREATE TABLE IF NOT EXISTS products (
     category       TEXT,
     unit           TEXT NOT NULL DEFAULT 'pcs',
     hsn_code       TEXT,
-    gst_rate       REAL NOT NULL DEFAULT 0,
-    cost_price     REAL,
-    selling_price  REAL,
-    mrp            REAL,
+    gst_rate             REAL NOT NULL DEFAULT 0,
+    cost_price_paise     INTEGER,
+    selling_price_paise  INTEGER,
+    mrp_paise            INTEGER,
     current_stock  REAL NOT NULL DEFAULT 0,
     is_active      INTEGER NOT NULL DEFAULT 1,
     created_at     TEXT NOT NULL,
@@ -351,8 +442,8 @@ CREATE TABLE IF NOT EXISTS idempotency_keys (
 )sql");
 
     // The selling side: customers, suppliers, sales, purchases and the payments against them.
-    // Amounts are rupees kept to the paisa; documents store their own totals, computed once when
-    // they are made, so later changes of a product's price or rate never rewrite old bills.
+    // Amounts are whole paise (`_paise` columns); documents store their own totals, computed once
+    // when they are made, so later changes of a product's price or rate never rewrite old bills.
     db.executeScript(R"sql(
 CREATE TABLE IF NOT EXISTS customers (
     id               INTEGER PRIMARY KEY,
@@ -405,16 +496,16 @@ CREATE TABLE IF NOT EXISTS sales (
     customer_gstin   TEXT,
     customer_age     INTEGER,
     gst_type         TEXT NOT NULL CHECK (gst_type IN ('intra', 'inter')),
-    subtotal         REAL NOT NULL,
-    gst_total        REAL NOT NULL,
-    cgst             REAL NOT NULL,
-    sgst             REAL NOT NULL,
-    igst             REAL NOT NULL,
-    discount         REAL NOT NULL DEFAULT 0,   -- the part of the bill discount that applied
-    total            REAL NOT NULL,
+    subtotal_paise     INTEGER NOT NULL,
+    gst_total_paise    INTEGER NOT NULL,
+    cgst_paise         INTEGER NOT NULL,
+    sgst_paise         INTEGER NOT NULL,
+    igst_paise         INTEGER NOT NULL,
+    discount_paise     INTEGER NOT NULL DEFAULT 0,   -- the part of the bill discount that applied
+    total_paise        INTEGER NOT NULL,
     payment_method   TEXT NOT NULL,
     payment_status   TEXT NOT NULL CHECK (payment_status IN ('unpaid', 'partial', 'paid')),
-    amount_paid      REAL NOT NULL DEFAULT 0,
+    amount_paid_paise  INTEGER NOT NULL DEFAULT 0,
     idempotency_key  TEXT,
     created_by       INTEGER REFERENCES users(id) ON DELETE SET NULL,
     created_at       TEXT NOT NULL,
@@ -433,16 +524,19 @@ CREATE TABLE IF NOT EXISTS sale_items (
     product_name  TEXT NOT NULL,
     product_sku   TEXT,
     hsn_code      TEXT,
-    quantity      REAL NOT NULL,
-    unit_price    REAL NOT NULL,   -- excluding GST
-    gst_rate      REAL NOT NULL,
-    subtotal      REAL NOT NULL,   -- taxable value, quantity x unit price
-    gst_amount    REAL NOT NULL,
-    cgst_amount   REAL NOT NULL,
-    sgst_amount   REAL NOT NULL,
-    igst_amount   REAL NOT NULL,
-    total         REAL NOT NULL,
-    stock_after   REAL
+    quantity           REAL NOT NULL,
+    unit_price_paise   INTEGER NOT NULL,   -- excluding GST
+    gst_rate           REAL NOT NULL,
+    subtotal_paise     INTEGER NOT NULL,   -- taxable value, quantity x unit price
+    gst_amount_paise   INTEGER NOT NULL,
+    cgst_amount_paise  INTEGER NOT NULL,
+    sgst_amount_paise  INTEGER NOT NULL,
+    igst_amount_paise  INTEGER NOT NULL,
+    total_paise        INTEGER NOT NULL,
+    stock_after        REAL,
+    unit_cost_paise    INTEGER,   -- what a unit had cost the shop when it was sold
+    list_price_paise   INTEGER,   -- the product's price when a price was changed at the counter
+    price_changed_by   INTEGER REFERENCES users(id) ON DELETE SET NULL
 );
 CREATE INDEX IF NOT EXISTS sale_items_sale ON sale_items(tenant_id, sale_id);
 
@@ -458,13 +552,13 @@ CREATE TABLE IF NOT EXISTS purchases (
     supplier_id              INTEGER REFERENCES suppliers(id) ON DELETE SET NULL,
     supplier_name            TEXT,
     supplier_invoice_number  TEXT,
-    subtotal                 REAL NOT NULL,
-    tax_amount               REAL NOT NULL,
-    discount_amount          REAL NOT NULL DEFAULT 0,
-    total_amount             REAL NOT NULL,
+    subtotal_paise           INTEGER NOT NULL,
+    tax_amount_paise         INTEGER NOT NULL,
+    discount_amount_paise    INTEGER NOT NULL DEFAULT 0,
+    total_amount_paise       INTEGER NOT NULL,
     status                   TEXT NOT NULL DEFAULT 'received',
     payment_status           TEXT NOT NULL CHECK (payment_status IN ('pending', 'partial', 'paid')),
-    amount_paid              REAL NOT NULL DEFAULT 0,
+    amount_paid_paise        INTEGER NOT NULL DEFAULT 0,
     is_opening_balance       INTEGER NOT NULL DEFAULT 0,
     notes                    TEXT,
     idempotency_key          TEXT,
@@ -484,12 +578,12 @@ CREATE TABLE IF NOT EXISTS purchase_items (
     product_id    INTEGER REFERENCES products(id) ON DELETE SET NULL,
     product_name  TEXT NOT NULL,
     product_sku   TEXT,
-    quantity      REAL NOT NULL,
-    unit_price    REAL NOT NULL,   -- cost excluding GST
-    gst_rate      REAL NOT NULL,
-    subtotal      REAL NOT NULL,
-    gst_amount    REAL NOT NULL,
-    total         REAL NOT NULL,
+    quantity          REAL NOT NULL,
+    unit_price_paise  INTEGER NOT NULL,   -- cost excluding GST
+    gst_rate          REAL NOT NULL,
+    subtotal_paise    INTEGER NOT NULL,
+    gst_amount_paise  INTEGER NOT NULL,
+    total_paise       INTEGER NOT NULL,
     stock_before  REAL,
     stock_after   REAL,
     ledger_id     TEXT             -- the stock movement this line made, when it made one
@@ -504,7 +598,7 @@ CREATE TABLE IF NOT EXISTS payments (
     reference_type    TEXT NOT NULL CHECK (reference_type IN ('sale', 'purchase',
                                                           'opening_balance')),
     reference_id      INTEGER NOT NULL,
-    amount            REAL NOT NULL CHECK (amount > 0),
+    amount_paise      INTEGER NOT NULL CHECK (amount_paise > 0),
     payment_mode      TEXT NOT NULL,
     reference_number  TEXT,
     notes             TEXT,
@@ -533,9 +627,9 @@ CREATE TABLE IF NOT EXISTS returns (
     reason             TEXT NOT NULL,
     condition          TEXT NOT NULL CHECK (condition IN ('restockable', 'damaged', 'destroyed')),
     notes              TEXT,
-    taxable_amount     REAL NOT NULL,
-    gst_amount         REAL NOT NULL,
-    refund_amount      REAL NOT NULL,   -- taxable_amount + gst_amount
+    taxable_amount_paise  INTEGER NOT NULL,
+    gst_amount_paise      INTEGER NOT NULL,
+    refund_amount_paise   INTEGER NOT NULL,   -- taxable + GST
     status             TEXT NOT NULL CHECK (status IN ('pending', 'approved', 'rejected',
                                                        'restocked', 'refunded')),
     idempotency_key    TEXT,
@@ -554,8 +648,8 @@ CREATE TABLE IF NOT EXISTS party_opening_balances (
     id          INTEGER PRIMARY KEY,
     tenant_id   INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
     party_type  TEXT NOT NULL CHECK (party_type IN ('customer', 'supplier')),
-    party_id    INTEGER NOT NULL,
-    balance     REAL NOT NULL,
+    party_id       INTEGER NOT NULL,
+    balance_paise  INTEGER NOT NULL,
     as_of_date  TEXT NOT NULL,   -- YYYY-MM-DD
     created_at  TEXT NOT NULL,
     updated_at  TEXT NOT NULL,
@@ -614,15 +708,13 @@ CREATE INDEX IF NOT EXISTS salary_payments_employee
 )sql");
 
     // What a unit sold had cost the shop when it was sold, so that the cost of goods sold stays
-    // as it was when the product's cost price changes later. Added to databases made before it.
-    bool hasUnitCost = false;
-    for (const auto &column : db.query("PRAGMA table_info(sale_items)"))
-        hasUnitCost = hasUnitCost || column.text("name") == "unit_cost";
-    if (!hasUnitCost)
+    // as it was when the product's cost price changes later. Added to databases made before it
+    // (in rupees then, as they kept money).
+    if (!hasColumn(db, "sale_items", "unit_cost") &&
+        !hasColumn(db, "sale_items", "unit_cost_paise"))
         db.execute("ALTER TABLE sale_items ADD COLUMN unit_cost REAL");
     // A price changed at the counter keeps the list price it replaced and who changed it.
-    if (!db.queryOne(
-            "SELECT 1 AS x FROM pragma_table_info('sale_items') WHERE name = 'list_price'")) {
+    if (!hasColumn(db, "sale_items", "price_changed_by")) {
         db.execute("ALTER TABLE sale_items ADD COLUMN list_price REAL");
         db.execute("ALTER TABLE sale_items ADD COLUMN price_changed_by INTEGER "
                    "REFERENCES users(id) ON DELETE SET NULL");
@@ -777,8 +869,8 @@ CREATE TABLE IF NOT EXISTS batches (
     manufacturing_date  TEXT,   -- YYYY-MM-DD
     expiry_date         TEXT,   -- YYYY-MM-DD
     quantity            REAL,
-    cost_price          REAL,
-    mrp                 REAL,
+    cost_price_paise    INTEGER,
+    mrp_paise           INTEGER,
     created_at          TEXT NOT NULL
 );
 CREATE UNIQUE INDEX IF NOT EXISTS batches_number
@@ -796,6 +888,9 @@ CREATE INDEX IF NOT EXISTS batches_expiry ON batches(tenant_id, expiry_date);
         if (!hasColumn(db, "bank_accounts", name.c_str()))
             db.execute(std::string("ALTER TABLE bank_accounts ADD COLUMN ") + column);
     }
+    // Last: the steps above bring an older database to the shape of the release before money
+    // was kept in paise.
+    migrateMoneyToPaise(db);
 }
 
 } // namespace devserver

@@ -54,6 +54,7 @@ const std::vector<Account> &chart() {
         {kDiscountReceived, "Discount Received", "revenue", "other_income"},
         {kCostOfGoods, "Cost of Goods Sold", "expense", "cost_of_goods_sold"},
         {kStockAdjustments, "Stock Adjustments", "expense", "operating_expenses"},
+        {kSalaries, "Salaries and Wages", "expense", "operating_expenses"},
     };
     return accounts;
 }
@@ -167,6 +168,13 @@ std::int64_t balance(Db &db, std::int64_t tenantId, const char *account, std::op
         params.emplace_back(*upTo);
     }
     return db.queryOne(sql, params)->integer("n");
+}
+
+std::int64_t advanceHeld(Db &db, std::int64_t tenantId, const Party &party) {
+    const bool customer = party.type == "customer";
+    const std::int64_t held = balance(
+        db, tenantId, customer ? account::kCustomerAdvances : account::kSupplierAdvances, party);
+    return std::max<std::int64_t>(customer ? -held : held, 0);
 }
 
 std::int64_t netProfit(const std::vector<AccountTotals> &totals) {

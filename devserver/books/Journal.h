@@ -16,9 +16,9 @@ class Db;
 /// statements, reports) is read from here, so no two of them can tell different stories.
 ///
 /// An entry belongs to one business event (a bill, a payment, a return, a refund, a purchase, an
-/// opening balance, a stock adjustment, opening stock) and is written in the same transaction as
-/// the event, dated on the shop's business day and valued at the cost in force then. The rules
-/// that decide which accounts an event moves live in one place, `books/Postings.h`.
+/// opening balance, a stock adjustment, opening stock, a salary payment) and is written in the same
+/// transaction as the event, dated on the shop's business day and valued at the cost in force then.
+/// The rules that decide which accounts an event moves live in one place, `books/Postings.h`.
 namespace books {
 
 /// One account of the shop's chart.
@@ -48,6 +48,7 @@ inline constexpr const char *kDiscountAllowed = "4200";
 inline constexpr const char *kDiscountReceived = "4300";
 inline constexpr const char *kCostOfGoods = "5000";
 inline constexpr const char *kStockAdjustments = "5100";
+inline constexpr const char *kSalaries = "5200";
 } // namespace account
 
 /// The chart in the order statements list it.
@@ -116,6 +117,11 @@ std::vector<AccountTotals> accountTotals(Db &db, std::int64_t tenantId,
 /// entry up to and including `upTo`, or all of them.
 std::int64_t balance(Db &db, std::int64_t tenantId, const char *account,
                      std::optional<Party> party = {}, std::optional<std::string> upTo = {});
+
+/// What a party has paid the shop ahead and not yet used, in paise (never below zero): a
+/// customer's credit on Advances from Customers, a supplier's debit on Advances to Suppliers.
+/// New bills and purchases of the party use it first.
+std::int64_t advanceHeld(Db &db, std::int64_t tenantId, const Party &party);
 
 /// Revenue less expenses, in paise.
 std::int64_t netProfit(const std::vector<AccountTotals> &totals);

@@ -311,24 +311,25 @@ struct RateAmounts {
 void salesVouchers(Db &db, std::int64_t tenant, const std::vector<Value> &params, Ledgers &ledgers,
                    std::string &out) {
     const auto sales = db.query("SELECT id, invoice_number, sale_date, customer_id, "
-                                "customer_name, customer_gstin, place_of_supply, total "
+                                "customer_name, customer_gstin, place_of_supply, total_paise "
                                 "FROM sales WHERE tenant_id = ? AND sale_date BETWEEN ? AND ? "
                                 "ORDER BY sale_date, invoice_seq, id",
                                 params);
     for (const Row &s : sales) {
         std::map<double, RateAmounts> rates;
-        for (const Row &i : db.query("SELECT gst_rate, subtotal, cgst_amount, sgst_amount, "
-                                     "igst_amount FROM sale_items WHERE tenant_id = ? AND "
-                                     "sale_id = ? ORDER BY id",
-                                     {tenant, s.integer("id")})) {
+        for (const Row &i : db.query(
+                 "SELECT gst_rate, subtotal_paise, cgst_amount_paise, "
+                 "sgst_amount_paise, igst_amount_paise FROM sale_items WHERE tenant_id = ? AND "
+                 "sale_id = ? ORDER BY id",
+                 {tenant, s.integer("id")})) {
             RateAmounts &r = rates[i.real("gst_rate")];
-            r.taxable += paiseOf(i.real("subtotal"));
-            r.cgst += paiseOf(i.real("cgst_amount"));
-            r.sgst += paiseOf(i.real("sgst_amount"));
-            r.igst += paiseOf(i.real("igst_amount"));
+            r.taxable += i.integer("subtotal_paise");
+            r.cgst += i.integer("cgst_amount_paise");
+            r.sgst += i.integer("sgst_amount_paise");
+            r.igst += i.integer("igst_amount_paise");
         }
         const std::string party = ledgers.customer(s);
-        const std::int64_t total = paiseOf(s.real("total"));
+        const std::int64_t total = s.integer("total_paise");
         Voucher v("Sales", s.text("sale_date"), s.text("invoice_number"), party);
         v.extra(placeXml(s)).debit(party, total);
         std::int64_t charged = 0;
@@ -346,7 +347,8 @@ void salesVouchers(Db &db, std::int64_t tenant, const std::vector<Value> &params
     }
 
     for (const Row &r : db.query(
-             "SELECT r.id, r.return_number, r.return_date, r.taxable_amount, r.refund_amount, "
+             "SELECT r.id, r.return_number, r.return_date, r.taxable_amount_paise, "
+             "r.refund_amount_paise, "
              "r.cgst_paise, r.sgst_paise, r.igst_paise, i.gst_rate, s.invoice_number, "
              "s.customer_id, s.customer_name, s.customer_gstin, s.place_of_supply FROM returns r "
              "JOIN sales s ON s.tenant_id = r.tenant_id AND s.id = r.sale_id "
@@ -358,17 +360,17 @@ void salesVouchers(Db &db, std::int64_t tenant, const std::vector<Value> &params
         Voucher v("Credit Note", r.text("return_date"), r.text("return_number"), party);
         v.extra(placeXml(r))
             .narration("Goods returned against invoice " + r.text("invoice_number"))
-            .debit(ledgers.sales(r.real("gst_rate")), paiseOf(r.real("taxable_amount")))
+            .debit(ledgers.sales(r.real("gst_rate")), r.integer("taxable_amount_paise"))
             .debit(ledgers.tax(true, "CGST"), r.integer("cgst_paise"))
             .debit(ledgers.tax(true, "SGST"), r.integer("sgst_paise"))
             .debit(ledgers.tax(true, "IGST"), r.integer("igst_paise"))
-            .credit(party, paiseOf(r.real("refund_amount")));
+            .credit(party, r.integer("refund_amount_paise"));
         out += v.xml();
     }
 
     // Money received: against bills and customers' opening balances.
     for (const Row &p : db.query(
-             "SELECT p.id, p.amount, p.payment_mode, p.payment_date, p.reference_type, "
+             "SELECT p.id, p.amount_paise, p.payment_mode, p.payment_date, p.reference_type, "
              "p.reference_number, s.invoice_number, s.customer_id, s.customer_name, "
              "s.customer_gstin, s.place_of_supply, o.party_id FROM payments p "
              "LEFT JOIN sales s ON p.reference_type = 'sale' AND s.tenant_id = p.tenant_id AND "
@@ -382,7 +384,7 @@ void salesVouchers(Db &db, std::int64_t tenant, const std::vector<Value> &params
         const bool opening = p.text("reference_type") == "opening_balance";
         const std::string customer =
             opening ? ledgers.customer(p.integer("party_id"), {}, {}, {}) : ledgers.customer(p);
-        const std::int64_t amount = paiseOf(p.real("amount"));
+        const std::int64_t amount = p.integer("amount_paise");
         Voucher v("Receipt", p.text("payment_date"), "RCP-" + std::to_string(p.integer("id")),
                   customer);
         v.narration(opening ? std::string("Against the opening balance")
@@ -413,17 +415,17 @@ void salesVouchers(Db &db, std::int64_t tenant, const std::vector<Value> &params
 void purchaseVouchers(Db &db, std::int64_t tenant, const std::vector<Value> &params,
                       Ledgers &ledgers, std::string &out) {
     for (const Row &p : db.query("SELECT id, purchase_number, supplier_invoice_number, "
-                                 "purchase_date, supplier_id, supplier_name, total_amount, "
+                                 "purchase_date, supplier_id, supplier_name, total_amount_paise, "
                                  "is_opening_balance FROM purchases WHERE tenant_id = ? AND "
                                  "purchase_date BETWEEN ? AND ? ORDER BY purchase_date, id",
                                  params)) {
         std::map<double, RateAmounts> rates;
-        for (const Row &i : db.query("SELECT gst_rate, subtotal, cgst_paise, sgst_paise, "
+        for (const Row &i : db.query("SELECT gst_rate, subtotal_paise, cgst_paise, sgst_paise, "
                                      "igst_paise FROM purchase_items WHERE tenant_id = ? AND "
                                      "purchase_id = ? ORDER BY id",
                                      {tenant, p.integer("id")})) {
             RateAmounts &r = rates[i.real("gst_rate")];
-            r.taxable += paiseOf(i.real("subtotal"));
+            r.taxable += i.integer("subtotal_paise");
             r.cgst += i.integer("cgst_paise");
             r.sgst += i.integer("sgst_paise");
             r.igst += i.integer("igst_paise");
@@ -448,7 +450,7 @@ void purchaseVouchers(Db &db, std::int64_t tenant, const std::vector<Value> &par
         const std::optional<std::int64_t> id =
             p.isNull("supplier_id") ? std::nullopt : std::optional(p.integer("supplier_id"));
         const std::string party = ledgers.supplier(id, p.optText("supplier_name").value_or(""));
-        const std::int64_t total = paiseOf(p.real("total_amount"));
+        const std::int64_t total = p.integer("total_amount_paise");
         Voucher v("Purchase", p.text("purchase_date"), p.text("purchase_number"), party);
         if (const auto bill = p.optText("supplier_invoice_number"); bill && !bill->empty())
             v.extra("<REFERENCE>" + xmlEscaped(*bill) + "</REFERENCE>");
@@ -468,7 +470,7 @@ void purchaseVouchers(Db &db, std::int64_t tenant, const std::vector<Value> &par
 
     // Money paid: against purchases and suppliers' opening balances.
     for (const Row &p :
-         db.query("SELECT p.id, p.amount, p.payment_mode, p.payment_date, p.reference_type, "
+         db.query("SELECT p.id, p.amount_paise, p.payment_mode, p.payment_date, p.reference_type, "
                   "u.purchase_number, u.supplier_id, u.supplier_name, o.party_id FROM payments p "
                   "LEFT JOIN purchases u ON p.reference_type = 'purchase' AND u.tenant_id = "
                   "p.tenant_id AND u.id = p.reference_id "
@@ -485,7 +487,7 @@ void purchaseVouchers(Db &db, std::int64_t tenant, const std::vector<Value> &par
         else if (!p.isNull("supplier_id"))
             id = p.integer("supplier_id");
         const std::string supplier = ledgers.supplier(id, p.optText("supplier_name").value_or(""));
-        const std::int64_t amount = paiseOf(p.real("amount"));
+        const std::int64_t amount = p.integer("amount_paise");
         Voucher v("Payment", p.text("payment_date"), "PMT-" + std::to_string(p.integer("id")),
                   supplier);
         v.narration(opening ? std::string("Against the opening balance")

@@ -81,8 +81,8 @@ std::string hsnOf(const Row &r) {
 }
 
 Amounts lineAmounts(const Row &r) {
-    return {paiseOf(r.real("subtotal")), paiseOf(r.real("cgst_amount")),
-            paiseOf(r.real("sgst_amount")), paiseOf(r.real("igst_amount"))};
+    return {r.integer("subtotal_paise"), r.integer("cgst_amount_paise"),
+            r.integer("sgst_amount_paise"), r.integer("igst_amount_paise")};
 }
 
 enum class Table { B2b, B2cl, B2cs };
@@ -104,7 +104,7 @@ Bill billOf(const Row &r) {
         b.gstin = gstin;
     b.place = stateByCode(r.optText("place_of_supply").value_or(""));
     b.interState = r.text("gst_type") == "inter";
-    b.value = paiseOf(r.real("total"));
+    b.value = r.integer("total_paise");
     b.date = r.text("sale_date");
     b.table = b.gstin                                           ? Table::B2b
               : b.interState && b.value > b2cLargeLimit(b.date) ? Table::B2cl
@@ -261,16 +261,17 @@ Gstr1 buildGstr1(Db &db, std::int64_t tenantId, const businessday::Period &days)
             break;
         }
     };
-    for (const Row &r : db.query(
-             "SELECT s.id, s.invoice_number, s.invoice_seq, s.sale_date, s.customer_name, "
-             "s.customer_gstin, s.gst_type, s.place_of_supply, s.total, i.gst_rate, i.hsn_code, "
-             "i.product_name, i.quantity, i.subtotal, i.cgst_amount, i.sgst_amount, "
-             "i.igst_amount, p.hsn_code AS product_hsn, p.unit FROM sales s "
-             "JOIN sale_items i ON i.tenant_id = s.tenant_id AND i.sale_id = s.id "
-             "LEFT JOIN products p ON p.tenant_id = i.tenant_id AND p.id = i.product_id "
-             "WHERE s.tenant_id = ? AND s.sale_date BETWEEN ? AND ? "
-             "ORDER BY s.sale_date, s.invoice_seq, s.id, i.id",
-             params)) {
+    for (const Row &r :
+         db.query("SELECT s.id, s.invoice_number, s.invoice_seq, s.sale_date, s.customer_name, "
+                  "s.customer_gstin, s.gst_type, s.place_of_supply, s.total_paise, i.gst_rate, "
+                  "i.hsn_code, i.product_name, i.quantity, i.subtotal_paise, i.cgst_amount_paise, "
+                  "i.sgst_amount_paise, i.igst_amount_paise, p.hsn_code AS product_hsn, p.unit "
+                  "FROM sales s "
+                  "JOIN sale_items i ON i.tenant_id = s.tenant_id AND i.sale_id = s.id "
+                  "LEFT JOIN products p ON p.tenant_id = i.tenant_id AND p.id = i.product_id "
+                  "WHERE s.tenant_id = ? AND s.sale_date BETWEEN ? AND ? "
+                  "ORDER BY s.sale_date, s.invoice_seq, s.id, i.id",
+                  params)) {
         if (current != r.integer("id")) {
             flush();
             current = r.integer("id");
@@ -315,9 +316,10 @@ Gstr1 buildGstr1(Db &db, std::int64_t tenantId, const businessday::Period &days)
     // The returns, each a credit note against its bill.
     for (const Row &r :
          db.query("SELECT r.id, r.return_number, r.return_seq, r.return_date, r.quantity_returned, "
-                  "r.taxable_amount, r.refund_amount, r.cgst_paise, r.sgst_paise, r.igst_paise, "
+                  "r.taxable_amount_paise, r.refund_amount_paise, r.cgst_paise, r.sgst_paise, "
+                  "r.igst_paise, "
                   "s.invoice_number, s.sale_date, s.customer_name, s.customer_gstin, s.gst_type, "
-                  "s.place_of_supply, s.total, i.gst_rate, i.hsn_code, i.product_name, "
+                  "s.place_of_supply, s.total_paise, i.gst_rate, i.hsn_code, i.product_name, "
                   "p.hsn_code AS product_hsn, p.unit FROM returns r "
                   "JOIN sales s ON s.tenant_id = r.tenant_id AND s.id = r.sale_id "
                   "JOIN sale_items i ON i.tenant_id = r.tenant_id AND i.id = r.sale_item_id "
@@ -326,7 +328,7 @@ Gstr1 buildGstr1(Db &db, std::int64_t tenantId, const businessday::Period &days)
                   "'rejected' ORDER BY r.return_date, r.return_seq, r.id",
                   params)) {
         const Bill original = billOf(r);
-        const Amounts a{paiseOf(r.real("taxable_amount")), r.integer("cgst_paise"),
+        const Amounts a{r.integer("taxable_amount_paise"), r.integer("cgst_paise"),
                         r.integer("sgst_paise"), r.integer("igst_paise")};
         const Rate rate = rateOf(r.real("gst_rate"));
         Document note;
@@ -337,7 +339,7 @@ Gstr1 buildGstr1(Db &db, std::int64_t tenantId, const businessday::Period &days)
         note.gstin = original.gstin;
         note.place = original.place;
         note.interState = original.interState;
-        note.value = paiseOf(r.real("refund_amount"));
+        note.value = r.integer("refund_amount_paise");
         note.invoiceNumber = r.text("invoice_number");
         note.invoiceDate = original.date;
         noteSeries.add(note.number, r.integer("return_seq"));

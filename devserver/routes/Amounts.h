@@ -1,10 +1,18 @@
 #pragma once
 
+#include "devserver/Db.h"
+#include "devserver/JsonReply.h"
+
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace devserver {
 
@@ -39,6 +47,43 @@ inline long long paiseOf(double rupees) {
 }
 inline double rupeesOf(long long paise) {
     return static_cast<double>(paise) / 100.0 + 0.0;
+}
+
+/// Money is stored in whole paise, in INTEGER columns whose names end in `_paise`; the wire
+/// carries rupees as JSON numbers (12550 paise travel as 125.5). These two are the only ways
+/// between them for stored amounts.
+
+/// A paise column of `row` as the rupees the wire carries; null when the column is null. A
+/// column whose name does not say paise is refused (std::logic_error), so that a rupee column
+/// can never be read as paise.
+inline nlohmann::json rupeesJson(const Row &row, std::string_view paiseColumn) {
+    if (!paiseColumn.ends_with("_paise"))
+        throw std::logic_error("Not a paise column: " + std::string(paiseColumn));
+    if (row.isNull(paiseColumn))
+        return nullptr;
+    return rupeesOf(row.integer(paiseColumn));
+}
+
+/// The most a single amount may be: ₹1,000 crore.
+inline constexpr double kMaxRupees = 1e10;
+
+/// An amount in rupees sent on the wire (a number or a numeric text) as whole paise, halves away
+/// from zero. HttpError 400 "<field> must be an amount in rupees" for anything else, or for more
+/// than kMaxRupees either way.
+inline std::int64_t paiseFrom(const nlohmann::json &value, std::string_view field) {
+    const auto rupees = numberFrom(value);
+    if (!rupees || !std::isfinite(*rupees) || std::abs(*rupees) > kMaxRupees)
+        throw HttpError::badRequest(std::string(field) + " must be an amount in rupees");
+    return paiseOf(*rupees);
+}
+
+/// The same for a member of `object` that may be absent or null (nullopt then).
+inline std::optional<std::int64_t> optionalPaiseFrom(const nlohmann::json &object,
+                                                     std::string_view field) {
+    const auto it = object.find(std::string(field));
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    return paiseFrom(*it, field);
 }
 
 /// `amount` × `part` ÷ `whole`, rounded with halves up, in whole numbers (paise, thousandths of a

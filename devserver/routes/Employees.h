@@ -62,7 +62,8 @@ struct NewPayment {
     std::optional<std::string> notes;
 };
 
-/// Records a payment as given (checks are the route's); returns its id.
+/// Records a payment as given (checks are the route's) with its entry in the books, in one
+/// transaction (joining the caller's); returns its id.
 std::int64_t recordPayment(Db &db, std::int64_t tenantId, std::optional<std::int64_t> userId,
                            const NewPayment &payment);
 

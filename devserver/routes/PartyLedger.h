@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,9 +43,15 @@ std::vector<Entry> entries(Db &db, std::int64_t tenantId, const std::string &par
 bool partyExists(Db &db, std::int64_t tenantId, const std::string &partyType,
                  std::int64_t partyId);
 
-/// Sets the party's one opening balance, replacing the one it had.
+/// Sets the party's one opening balance, replacing the one it had. HttpError 400
+/// (ADVANCE_ALREADY_USED) when it would leave less advance than bills already used of it.
 void setOpeningBalance(Db &db, std::int64_t tenantId, const std::string &partyType,
-                       std::int64_t partyId, double balance, const std::string &asOfDate);
+                       std::int64_t partyId, std::int64_t balancePaise,
+                       const std::string &asOfDate);
+/// The balance is paise: rupees given as a fraction are refused at compile time.
+template <std::floating_point Rupees>
+void setOpeningBalance(Db &, std::int64_t, const std::string &, std::int64_t, Rupees,
+                       const std::string &) = delete;
 
 nlohmann::json entryJson(const Entry &entry);
 

@@ -22,7 +22,7 @@ bool isPaymentMode(std::string_view mode);
 struct NewPayment {
     std::string referenceType; // "sale" or "purchase"
     std::int64_t referenceId = 0;
-    double amount = 0;
+    std::int64_t amountPaise = 0;
     std::string mode = "cash";
     std::optional<std::string> referenceNumber;
     std::optional<std::string> notes;

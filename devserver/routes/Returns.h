@@ -22,7 +22,8 @@ struct NewReturn {
     std::string condition; // restockable, damaged or destroyed
     std::optional<std::string> notes;
     /// How the part of the refund that the bill did not owe is paid back (`refund_mode`); the
-    /// bill's payment mode when absent.
+    /// bill's payment mode when absent. "credit" keeps it on the customer's account as an
+    /// advance that their next bills use.
     std::optional<std::string> refundMode;
     /// The money goes back later: the refund stays owed to the customer ("pending").
     bool refundPending = false;

@@ -148,7 +148,7 @@ private:
         nlohmann::json top = nlohmann::json::array();
         for (const Row &row : m_db.query(
                  "SELECT i.product_name AS name, SUM(CAST(ROUND(i.quantity * 1000) AS INTEGER)) "
-                 "AS units, SUM(CAST(ROUND(i.subtotal * 100) AS INTEGER)) AS paise FROM "
+                 "AS units, SUM(i.subtotal_paise) AS paise FROM "
                  "sale_items i JOIN sales s ON s.tenant_id = i.tenant_id AND s.id = i.sale_id "
                  "WHERE s.tenant_id = ? AND s.sale_date BETWEEN ? AND ? GROUP BY "
                  "COALESCE(i.product_id, i.product_name) ORDER BY units DESC, name LIMIT 5",

@@ -130,7 +130,8 @@ std::int64_t reconcile(Db &db, std::int64_t tenantId, std::optional<std::int64_t
             return 0;
         std::vector<Candidate> candidates;
         for (const Row &r : db.query(
-                 "SELECT p.id, p.reference_type, p.amount, p.payment_date, p.reference_number, "
+                 "SELECT p.id, p.reference_type, p.amount_paise, p.payment_date, "
+                 "p.reference_number, "
                  "s.invoice_number, s.sale_number, pu.purchase_number, pu.supplier_invoice_number "
                  "FROM payments p "
                  "LEFT JOIN sales s ON p.reference_type = 'sale' AND s.tenant_id = p.tenant_id "
@@ -144,11 +145,13 @@ std::int64_t reconcile(Db &db, std::int64_t tenantId, std::optional<std::int64_t
             const auto day = businessday::parse(r.text("payment_date"));
             if (!day)
                 continue;
-            candidates.push_back({r.integer("id"), r.text("reference_type") == "sale", *day,
-                                  std::llround(r.real("amount") * 100),
-                                  {r.text("reference_number"), r.text("invoice_number"),
-                                   r.text("sale_number"), r.text("purchase_number"),
-                                   r.text("supplier_invoice_number")}});
+            candidates.push_back(
+                {r.integer("id"),
+                 r.text("reference_type") == "sale",
+                 *day,
+                 r.integer("amount_paise"),
+                 {r.text("reference_number"), r.text("invoice_number"), r.text("sale_number"),
+                  r.text("purchase_number"), r.text("supplier_invoice_number")}});
         }
         std::int64_t matched = 0;
         for (const auto &[entry, payment] : match(entries, std::move(candidates)))

@@ -69,7 +69,8 @@ nlohmann::json textOrNull(const Row &row, const char *column) {
 
 constexpr const char *kBatchSelect =
     "SELECT b.id, b.batch_number, b.product_id, b.warehouse_id, b.manufacturing_date, "
-    "b.expiry_date, b.quantity, b.cost_price, b.mrp, b.created_at, p.name AS product_name, "
+    "b.expiry_date, b.quantity, b.cost_price_paise, b.mrp_paise, b.created_at, "
+    "p.name AS product_name, "
     "p.sku, w.name AS warehouse_name FROM batches b JOIN products p ON p.id = b.product_id "
     "LEFT JOIN warehouses w ON w.id = b.warehouse_id WHERE b.tenant_id = ?";
 
@@ -86,8 +87,8 @@ nlohmann::json batchOf(const Row &row) {
             {"manufacturing_date", textOrNull(row, "manufacturing_date")},
             {"expiry_date", textOrNull(row, "expiry_date")},
             {"quantity", numberOrNull(row, "quantity")},
-            {"cost_price", numberOrNull(row, "cost_price")},
-            {"mrp", numberOrNull(row, "mrp")},
+            {"cost_price", rupeesJson(row, "cost_price_paise")},
+            {"mrp", rupeesJson(row, "mrp_paise")},
             {"created_at", row.text("created_at")}};
 }
 
@@ -133,9 +134,10 @@ std::int64_t insertBatch(Db &db, std::int64_t tenantId, const NewBatch &b) {
         const auto day = [](const std::optional<businessday::Day> &d) {
             return d ? std::optional(businessday::text(*d)) : std::nullopt;
         };
-        const auto money = [](const Value &v) {
-            return std::holds_alternative<double>(v) ? std::optional(std::get<double>(v))
-                                                     : std::nullopt;
+        const auto money = [](const Value &v) -> std::optional<std::int64_t> {
+            if (!std::holds_alternative<double>(v))
+                return std::nullopt;
+            return paiseOf(std::get<double>(v));
         };
         return stock::addToBatch(db, tenantId, warehouseId, b.productId,
                                  {b.batchNumber, day(b.made), day(b.expires), money(b.costPrice),
@@ -181,7 +183,8 @@ void seedDemo(Db &db, Accounts &accounts) {
     const auto godown =
         db.queryOne("SELECT id FROM warehouses WHERE tenant_id = ? AND code = 'HADAPSAR'",
                     {*tenantId});
-    const auto products = db.query("SELECT id, cost_price, mrp FROM products WHERE tenant_id = ? "
+    const auto products = db.query("SELECT id, cost_price_paise, mrp_paise FROM products "
+                                   "WHERE tenant_id = ? "
                                    "AND category IN ('Dairy', 'Snacks', 'Beverages') "
                                    "ORDER BY id LIMIT 8",
                                    {*tenantId});
@@ -211,10 +214,10 @@ void seedDemo(Db &db, Accounts &accounts) {
             }
             // A lot holds part of the stock there, never more than it.
             b.quantity = std::min(double(12 + 6 * i), std::floor(std::max(loose(*b.warehouseId), 0.0)));
-            b.costPrice = numberOrNull(products[i], "cost_price").is_null()
-                              ? Value(nullptr)
-                              : Value(products[i].real("cost_price"));
-            b.mrp = products[i].isNull("mrp") ? Value(nullptr) : Value(products[i].real("mrp"));
+            for (auto [price, column] :
+                 {std::pair{&b.costPrice, "cost_price_paise"}, std::pair{&b.mrp, "mrp_paise"}})
+                *price = products[i].isNull(column) ? Value(nullptr)
+                                                    : Value(rupeesOf(products[i].integer(column)));
             insertBatch(db, *tenantId, b);
         }
     });

@@ -3,6 +3,7 @@
 #include "devserver/Db.h"
 #include "devserver/JsonReply.h"
 #include "devserver/Router.h"
+#include "devserver/books/Postings.h"
 #include "devserver/routes/Amounts.h"
 #include "devserver/routes/Routes.h"
 
@@ -84,17 +85,22 @@ std::int64_t create(Db &db, std::int64_t tenantId, const NewEmployee &e) {
 std::int64_t recordPayment(Db &db, std::int64_t tenantId, std::optional<std::int64_t> userId,
                            const NewPayment &p) {
     const std::int64_t net = p.basePaise + p.overtimePaise + p.bonusPaise - p.deductionsPaise;
-    return db.insert(
-        "INSERT INTO salary_payments (tenant_id, employee_id, payment_date, period_start, "
-        "period_end, base_paise, overtime_hours, overtime_paise, bonus_paise, deductions_paise, "
-        "net_paise, payment_method, reference_number, notes, status, created_by, created_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'paid', ?, ?)",
-        {tenantId, p.employeeId, p.paymentDate, p.periodStart, p.periodEnd, p.basePaise,
-         p.overtimeHours ? Value(*p.overtimeHours) : Value(nullptr), p.overtimePaise,
-         p.bonusPaise, p.deductionsPaise, net, p.paymentMethod,
-         p.referenceNumber ? Value(*p.referenceNumber) : Value(nullptr),
-         p.notes ? Value(*p.notes) : Value(nullptr), userId ? Value(*userId) : Value(nullptr),
-         isoNow()});
+    return db.transaction([&] {
+        const std::int64_t id = db.insert(
+            "INSERT INTO salary_payments (tenant_id, employee_id, payment_date, period_start, "
+            "period_end, base_paise, overtime_hours, overtime_paise, bonus_paise, "
+            "deductions_paise, net_paise, payment_method, reference_number, notes, status, "
+            "created_by, created_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'paid', ?, ?)",
+            {tenantId, p.employeeId, p.paymentDate, p.periodStart, p.periodEnd, p.basePaise,
+             p.overtimeHours ? Value(*p.overtimeHours) : Value(nullptr), p.overtimePaise,
+             p.bonusPaise, p.deductionsPaise, net, p.paymentMethod,
+             p.referenceNumber ? Value(*p.referenceNumber) : Value(nullptr),
+             p.notes ? Value(*p.notes) : Value(nullptr), userId ? Value(*userId) : Value(nullptr),
+             isoNow()});
+        books::postSalaryPayment(db, tenantId, id);
+        return id;
+    });
 }
 
 } // namespace employees

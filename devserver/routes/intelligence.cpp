@@ -63,8 +63,9 @@ std::vector<Movement> movements(Db &db, std::int64_t tenantId, const businessday
 
     std::vector<Movement> list;
     for (const Row &p : db.query(
-             "SELECT p.id, p.sku, p.name, p.current_stock, COALESCE(p.cost_price, 0) AS cost, "
-             "p.created_at AS created, (SELECT MAX(s.sale_date) FROM sale_items i "
+             "SELECT p.id, p.sku, p.name, p.current_stock, COALESCE(p.cost_price_paise, 0) AS "
+             "cost_paise, "
+             "p.created_at, (SELECT MAX(s.sale_date) FROM sale_items i "
              "JOIN sales s ON s.tenant_id = i.tenant_id AND s.id = i.sale_id WHERE i.tenant_id = "
              "p.tenant_id AND i.product_id = p.id AND s.sale_date <= ?) AS last_sale "
              "FROM products p WHERE p.tenant_id = ? AND p.is_active = 1 "
@@ -75,18 +76,19 @@ std::vector<Movement> movements(Db &db, std::int64_t tenantId, const businessday
         m.sku = p.text("sku");
         m.name = p.text("name");
         m.stock = p.real("current_stock");
-        m.cost = p.real("cost");
+        m.cost = rupeesOf(p.integer("cost_paise"));
         const auto found = sold.find(m.id);
         m.sold = found == sold.end() ? 0 : found->second;
         m.velocity = m.sold / days;
         if (m.velocity > 0)
             m.daysOfStock = std::max(0.0, m.stock) / m.velocity;
-        // A product never sold last moved when it was entered, on that instant's business day.
-        std::optional<businessday::Day> since;
-        if (!p.isNull("last_sale"))
-            since = businessday::parse(p.text("last_sale"));
-        else if (const auto entered = unixFromIso(p.text("created")))
-            since = businessday::dayOf(*entered);
+        // A product never sold counts from the business day it was entered: its instant is
+        // kept in UTC, and the day in India may already be the next one.
+        const auto entered = unixFromIso(p.text("created_at"));
+        const auto since =
+            p.isNull("last_sale")
+                ? (entered ? std::optional(businessday::dayOf(*entered)) : std::nullopt)
+                : businessday::parse(p.text("last_sale"));
         m.daysSinceMovement =
             since ? std::max<std::int64_t>(0, businessday::daysBetween(*since, *period.to)) : 0;
         list.push_back(std::move(m));

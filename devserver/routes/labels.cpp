@@ -3,6 +3,7 @@
 #include "devserver/JsonReply.h"
 #include "devserver/Pdf.h"
 #include "devserver/Router.h"
+#include "devserver/routes/Amounts.h"
 #include "devserver/routes/Routes.h"
 
 #include <httplib.h>
@@ -62,14 +63,12 @@ struct Label {
 };
 
 std::string priceText(const Row &row) {
-    const char *column = !row.isNull("selling_price") ? "selling_price"
-                         : !row.isNull("mrp")         ? "mrp"
-                                                      : nullptr;
+    const char *column = !row.isNull("selling_price_paise") ? "selling_price_paise"
+                         : !row.isNull("mrp_paise")         ? "mrp_paise"
+                                                            : nullptr;
     if (!column)
         return {};
-    char text[64];
-    std::snprintf(text, sizeof text, "\u20B9 %.2f", row.real(column));
-    return text;
+    return "\u20B9 " + paiseText(row.integer(column));
 }
 
 Label labelOf(const Row &row) {
@@ -216,10 +215,11 @@ void labelsFromProducts(Call &call) {
             throw HttpError::badRequest("Each item must be an object");
         const auto productId = idFrom(item.value("product_id", nlohmann::json()));
         const auto row =
-            productId ? call.db.queryOne("SELECT name, sku, barcode, selling_price, mrp FROM "
-                                         "products WHERE tenant_id = ? AND id = ?",
-                                         {call.tenantId(), *productId})
-                      : std::nullopt;
+            productId
+                ? call.db.queryOne("SELECT name, sku, barcode, selling_price_paise, mrp_paise FROM "
+                                   "products WHERE tenant_id = ? AND id = ?",
+                                   {call.tenantId(), *productId})
+                : std::nullopt;
         if (!row)
             throw HttpError::badRequest("Product not found");
         const auto quantity = numberFrom(item.value("quantity", nlohmann::json(1)));

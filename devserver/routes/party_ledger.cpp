@@ -24,7 +24,6 @@ namespace {
 
 constexpr std::int64_t kDefaultLimit = 500;
 constexpr std::int64_t kMaxLimit = 1000;
-constexpr double kMaxBalance = 1e10;
 
 std::string partyTypeOf(const std::string &text) {
     if (text != "customer" && text != "supplier")
@@ -70,10 +69,14 @@ std::vector<Entry> entries(Db &db, std::int64_t tenantId, const std::string &par
     for (books::PartyLine &line :
          books::partyStatement(db, tenantId, books::Party{partyType, partyId})) {
         Entry e;
-        // Money a customer paid is a receipt; money paid to a supplier a payment.
+        // Money a customer paid is a receipt; money paid to a supplier a payment. An advance
+        // used by a bill or a purchase names that document.
+        const bool advance =
+            line.sourceType == "sale_advance" || line.sourceType == "purchase_advance";
         e.referenceType = line.sourceType == "payment" && partyType == "customer"
                               ? std::string("receipt")
-                              : line.sourceType;
+                          : advance ? std::string("advance")
+                                    : line.sourceType;
         const std::string id = idText(line.sourceId);
         const bool opening = line.sourceType == "opening_balance";
         e.id = (opening ? std::string("opening") : e.referenceType) + "-" + id;
@@ -89,19 +92,34 @@ std::vector<Entry> entries(Db &db, std::int64_t tenantId, const std::string &par
 }
 
 void setOpeningBalance(Db &db, std::int64_t tenantId, const std::string &partyType,
-                       std::int64_t partyId, double balance, const std::string &asOfDate) {
+                       std::int64_t partyId, std::int64_t balancePaise,
+                       const std::string &asOfDate) {
     db.transaction([&] {
         const std::string now = isoNow();
-        db.execute("INSERT INTO party_opening_balances (tenant_id, party_type, party_id, balance, "
-                   "as_of_date, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?) "
+        db.execute("INSERT INTO party_opening_balances (tenant_id, party_type, party_id, "
+                   "balance_paise, as_of_date, created_at, updated_at) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?) "
                    "ON CONFLICT (tenant_id, party_type, party_id) DO UPDATE SET "
-                   "balance = excluded.balance, as_of_date = excluded.as_of_date, "
+                   "balance_paise = excluded.balance_paise, as_of_date = excluded.as_of_date, "
                    "updated_at = excluded.updated_at",
-                   {tenantId, partyType, partyId, roundMoney(balance), asOfDate, now, now});
+                   {tenantId, partyType, partyId, balancePaise, asOfDate, now, now});
         const auto id = db.queryOne("SELECT id FROM party_opening_balances WHERE tenant_id = ? AND "
                                     "party_type = ? AND party_id = ?",
                                     {tenantId, partyType, partyId});
         books::postOpeningBalance(db, tenantId, id->integer("id"));
+        // Bills and purchases that already used an advance keep what they used: the balance
+        // cannot leave less advance than that.
+        const bool customer = partyType == "customer";
+        const std::int64_t held = books::balance(db, tenantId,
+                                                 customer ? books::account::kCustomerAdvances
+                                                          : books::account::kSupplierAdvances,
+                                                 books::Party{partyType, partyId});
+        if (customer ? held > 0 : held < 0)
+            throw HttpError::badRequest(
+                "The new balance leaves " + moneyText(rupeesOf(std::llabs(held))) +
+                    " less advance than bills already used; it cannot be set below what was "
+                    "used",
+                "ADVANCE_ALREADY_USED");
     });
 }
 
@@ -137,7 +155,7 @@ void seedDemoOpeningBalances(Db &db, Accounts &accounts) {
                  "ORDER BY c.id LIMIT 3",
                  {*tenantId}))
             ledger::setOpeningBalance(db, *tenantId, "customer", r.integer("id"),
-                                      customerBalances[i++], day);
+                                      paiseOf(customerBalances[i++]), day);
         i = 0;
         for (const auto &r : db.query(
                  "SELECT p.id FROM suppliers p WHERE p.tenant_id = ? AND EXISTS (SELECT 1 FROM "
@@ -145,7 +163,7 @@ void seedDemoOpeningBalances(Db &db, Accounts &accounts) {
                  "ORDER BY p.id LIMIT 3",
                  {*tenantId}))
             ledger::setOpeningBalance(db, *tenantId, "supplier", r.integer("id"),
-                                      supplierBalances[i++], day);
+                                      paiseOf(supplierBalances[i++]), day);
     }
 }
 
@@ -166,6 +184,9 @@ void registerPartyLedgerRoutes(Router &router) {
                             {"total_debit", rupeesOf(debit)},
                             {"total_credit", rupeesOf(credit)},
                             {"closing_balance", rupeesOf(debit - credit)},
+                            // What the party paid ahead and the next bills will use.
+                            {"advance_held",
+                             rupeesOf(books::advanceHeld(call.db, call.tenantId(), {type, id}))},
                             {"entry_count", static_cast<std::int64_t>(list.size())}});
                });
 
@@ -211,9 +232,9 @@ void registerPartyLedgerRoutes(Router &router) {
                                                          : "Supplier not found");
 
         const auto balanceIt = body.find("balance");
-        const auto balance = balanceIt == body.end() ? std::nullopt : numberFrom(*balanceIt);
-        if (!balance || std::abs(*balance) > kMaxBalance)
+        if (balanceIt == body.end())
             throw HttpError::badRequest("balance must be a number");
+        const std::int64_t balance = paiseFrom(*balanceIt, "balance");
 
         const auto dateIt = body.find("as_of_date");
         if (dateIt == body.end() || !dateIt->is_string() ||
@@ -223,28 +244,28 @@ void registerPartyLedgerRoutes(Router &router) {
         // Payments already made against the balance stay what they were: it cannot be set to
         // less than they came to, nor turned to the other side.
         const auto paid = call.db.queryOne(
-            "SELECT o.balance, COALESCE(SUM(p.amount), 0) AS paid FROM party_opening_balances o "
+            "SELECT COALESCE(SUM(p.amount_paise), 0) AS paid_paise FROM party_opening_balances o "
             "JOIN payments p ON p.tenant_id = o.tenant_id AND p.reference_type = "
             "'opening_balance' AND p.reference_id = o.id WHERE o.tenant_id = ? AND "
             "o.party_type = ? AND o.party_id = ? GROUP BY o.id",
             {call.tenantId(), type, *id});
-        if (paid && paid->real("paid") > 0) {
-            const double owed = type == "customer" ? *balance : -*balance;
-            if (paiseOf(owed) < paiseOf(paid->real("paid")))
+        if (paid && paid->integer("paid_paise") > 0) {
+            const std::int64_t owed = type == "customer" ? balance : -balance;
+            if (owed < paid->integer("paid_paise"))
                 throw HttpError::badRequest(
-                    "Payments of " + moneyText(paid->real("paid")) +
+                    "Payments of " + moneyText(rupeesOf(paid->integer("paid_paise"))) +
                         " were already made against this opening balance; it cannot be set "
                         "below that",
                     "OPENING_BALANCE_PAID");
         }
-        ledger::setOpeningBalance(call.db, call.tenantId(), type, *id, *balance,
+        ledger::setOpeningBalance(call.db, call.tenantId(), type, *id, balance,
                                   dateIt->get<std::string>());
         call.reply({{"success", true},
                     {"message", "Opening balance saved"},
                     {"data",
                      {{"party_type", type},
                       {"party_id", idText(*id)},
-                      {"balance", roundMoney(*balance)},
+                      {"balance", rupeesOf(balance)},
                       {"as_of_date", dateIt->get<std::string>()}}}});
     });
 }

@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::array<std::string_view, 6> kModes{"cash",          "upi",    "card",
                                                  "bank_transfer", "cheque", "other"};
-constexpr double kMaxAmount = 1e10;
 
 std::optional<std::string> optionalText(const nlohmann::json &body, const char *key,
                                         std::size_t maxLength) {
@@ -35,7 +34,8 @@ std::optional<std::string> optionalText(const nlohmann::json &body, const char *
 }
 
 /// The columns of a document that payments change, named alike for sales, purchases and opening
-/// balances: id, number, total, paid (and credited, what credit notes took off a bill).
+/// balances: id, number, total_paise, paid_paise (and credited_paise, what credit notes and the
+/// party's advance took off it).
 struct Document {
     const char *kind;   // "Sale", "Purchase", "Opening balance"
     const char *select; // by tenant and id
@@ -45,27 +45,32 @@ struct Document {
 /// What payments can settle of a party's opening balance: what a customer owed the shop, or
 /// what the shop owed a supplier. Paid is what payments against it came to.
 constexpr const char *kOpeningSelect =
-    "SELECT o.id, 'Opening balance' AS number, ABS(o.balance) AS total, 0 AS credited, "
-    "COALESCE((SELECT SUM(p.amount) FROM payments p WHERE p.tenant_id = o.tenant_id AND "
-    "p.reference_type = 'opening_balance' AND p.reference_id = o.id), 0) AS paid, "
+    "SELECT o.id, 'Opening balance' AS number, ABS(o.balance_paise) AS total_paise, "
+    "0 AS credited_paise, COALESCE((SELECT SUM(p.amount_paise) FROM payments p WHERE "
+    "p.tenant_id = o.tenant_id AND p.reference_type = 'opening_balance' AND "
+    "p.reference_id = o.id), 0) AS paid_paise, "
     "o.party_type, o.party_id, o.as_of_date, "
     "CASE o.party_type WHEN 'customer' THEN (SELECT name FROM customers c WHERE c.tenant_id = "
     "o.tenant_id AND c.id = o.party_id) ELSE (SELECT name FROM suppliers s WHERE s.tenant_id = "
     "o.tenant_id AND s.id = o.party_id) END AS party_name FROM party_opening_balances o "
-    "WHERE o.tenant_id = ? AND ((o.party_type = 'customer' AND o.balance > 0) OR "
-    "(o.party_type = 'supplier' AND o.balance < 0))";
+    "WHERE o.tenant_id = ? AND ((o.party_type = 'customer' AND o.balance_paise > 0) OR "
+    "(o.party_type = 'supplier' AND o.balance_paise < 0))";
 
 const Document &documentOf(const std::string &referenceType) {
     static const Document sale{
         "Sale",
-        "SELECT id, invoice_number AS number, total, amount_paid AS paid, credited_paise / 100.0 "
-        "AS credited FROM sales WHERE tenant_id = ? AND id = ?",
-        "UPDATE sales SET amount_paid = ?, payment_status = ? WHERE tenant_id = ? AND id = ?"};
+        "SELECT id, invoice_number AS number, total_paise, amount_paid_paise AS paid_paise, "
+        "credited_paise + advance_paise AS credited_paise FROM sales "
+        "WHERE tenant_id = ? AND id = ?",
+        "UPDATE sales SET amount_paid_paise = ?, payment_status = ? "
+        "WHERE tenant_id = ? AND id = ?"};
     static const Document purchase{
         "Purchase",
-        "SELECT id, purchase_number AS number, total_amount AS total, amount_paid AS paid, "
-        "0 AS credited FROM purchases WHERE tenant_id = ? AND id = ?",
-        "UPDATE purchases SET amount_paid = ?, payment_status = ? WHERE tenant_id = ? AND id = ?"};
+        "SELECT id, purchase_number AS number, total_amount_paise AS total_paise, "
+        "amount_paid_paise AS paid_paise, advance_paise AS credited_paise FROM purchases "
+        "WHERE tenant_id = ? AND id = ?",
+        "UPDATE purchases SET amount_paid_paise = ?, payment_status = ? "
+        "WHERE tenant_id = ? AND id = ?"};
     static const std::string openingSelect = std::string(kOpeningSelect) + " AND o.id = ?";
     static const Document opening{"Opening balance", openingSelect.c_str(), nullptr};
     return referenceType == "sale" ? sale : referenceType == "purchase" ? purchase : opening;
@@ -123,8 +128,8 @@ nlohmann::json outstanding(Db &db, std::int64_t tenantId, businessday::Day today
     for (const auto &r : db.query(std::string(kOpeningSelect) + " AND o.party_type = ? ORDER BY "
                                                                 "o.as_of_date, o.id",
                                   {tenantId, std::string(receivable ? "customer" : "supplier")})) {
-        const long long total = paiseOf(r.real("total"));
-        const long long paid = paiseOf(r.real("paid"));
+        const long long total = r.integer("total_paise");
+        const long long paid = r.integer("paid_paise");
         if (total - paid <= 0)
             continue;
         nlohmann::json row{
@@ -144,9 +149,10 @@ nlohmann::json outstanding(Db &db, std::int64_t tenantId, businessday::Day today
         add(std::move(row), r.text("as_of_date"), total - paid);
     }
     for (const auto &r : db.query(o.select, {tenantId})) {
-        const long long total = paiseOf(r.real("total"));
-        const long long paid = paiseOf(r.real("paid"));
-        const long long due = total - paid - r.integer("credited_paise");
+        const long long total = r.integer("total_paise");
+        const long long paid = r.integer("paid_paise");
+        const long long due =
+            total - paid - r.integer("credited_paise") - r.integer("advance_paise");
         if (due <= 0)
             continue;
         nlohmann::json row{
@@ -160,6 +166,8 @@ nlohmann::json outstanding(Db &db, std::int64_t tenantId, businessday::Day today
         };
         if (receivable)
             row["credit_notes"] = rupeesOf(r.integer("credited_paise"));
+        if (r.integer("advance_paise") > 0)
+            row["advance_applied"] = rupeesOf(r.integer("advance_paise"));
         if (const auto party = r.optText("party_name"); party && !party->empty())
             row[o.partyKey] = *party;
         if (!r.isNull("party_id"))
@@ -204,10 +212,9 @@ NewPayment readPayment(const nlohmann::json &body) {
     p.referenceId = *referenceId;
 
     const auto amount = body.find("amount");
-    const auto value = amount == body.end() ? std::nullopt : numberFrom(*amount);
-    if (!value || roundMoney(*value) <= 0 || *value > kMaxAmount)
+    p.amountPaise = amount == body.end() ? 0 : paiseFrom(*amount, "Amount");
+    if (p.amountPaise <= 0)
         throw HttpError::badRequest("Amount must be greater than 0");
-    p.amount = roundMoney(*value);
 
     const auto mode = body.find("payment_mode");
     if (mode == body.end() || !mode->is_string() ||
@@ -239,16 +246,16 @@ nlohmann::json recordPayment(Db &db, std::int64_t tenantId, std::optional<std::i
                                             " not found: " + idText(payment.referenceId),
                                         "REFERENCE_NOT_FOUND");
         const std::string number = row->text("number");
-        const long long total = paiseOf(row->real("total"));
-        const long long paid = paiseOf(row->real("paid"));
-        const long long credited = paiseOf(row->real("credited"));
+        const long long total = row->integer("total_paise");
+        const long long paid = row->integer("paid_paise");
+        const long long credited = row->integer("credited_paise");
         const long long due = total - paid - credited;
-        const long long amount = paiseOf(payment.amount);
+        const long long amount = payment.amountPaise;
         if (due <= 0)
             throw HttpError::badRequest(
                 std::string(doc.kind) + " " + number + " is already fully paid", "ALREADY_PAID");
         if (amount > due)
-            throw HttpError::badRequest("Amount " + moneyText(payment.amount) +
+            throw HttpError::badRequest("Amount " + moneyText(rupeesOf(amount)) +
                                             " is more than the balance due of " +
                                             moneyText(rupeesOf(due)) + " on " + number,
                                         "AMOUNT_EXCEEDS_BALANCE");
@@ -261,17 +268,17 @@ nlohmann::json recordPayment(Db &db, std::int64_t tenantId, std::optional<std::i
             return t ? Value(*t) : Value(nullptr);
         };
         const std::int64_t id = db.insert(
-            "INSERT INTO payments (tenant_id, reference_type, reference_id, amount, payment_mode, "
-            "reference_number, notes, payment_date, created_by, created_at) "
+            "INSERT INTO payments (tenant_id, reference_type, reference_id, amount_paise, "
+            "payment_mode, reference_number, notes, payment_date, created_by, created_at) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {tenantId, payment.referenceType, payment.referenceId, payment.amount, payment.mode,
-             text(payment.referenceNumber), text(payment.notes), date,
+            {tenantId, payment.referenceType, payment.referenceId, payment.amountPaise,
+             payment.mode, text(payment.referenceNumber), text(payment.notes), date,
              userId ? Value(*userId) : Value(nullptr), now});
         const long long paidNow = paid + amount;
         const long long balance = std::max(total - paidNow - credited, 0LL);
         const std::string status = balance <= 0 ? "paid" : "partial";
         if (doc.update)
-            db.execute(doc.update, {rupeesOf(paidNow), status, tenantId, payment.referenceId});
+            db.execute(doc.update, {std::int64_t{paidNow}, status, tenantId, payment.referenceId});
         books::postPayment(db, tenantId, id);
 
         nlohmann::json record{
@@ -279,7 +286,7 @@ nlohmann::json recordPayment(Db &db, std::int64_t tenantId, std::optional<std::i
             {"reference_type", payment.referenceType},
             {"reference_id", idText(payment.referenceId)},
             {"reference_document_number", number},
-            {"amount", payment.amount},
+            {"amount", rupeesOf(payment.amountPaise)},
             {"payment_mode", payment.mode},
             {"payment_date", date},
             {"created_at", now},
@@ -298,8 +305,10 @@ nlohmann::json recordPayment(Db &db, std::int64_t tenantId, std::optional<std::i
 nlohmann::json receivables(Db &db, std::int64_t tenantId, businessday::Day today) {
     static const Outstanding o{
         "SELECT id, sale_number AS number, invoice_number AS extra, customer_id AS party_id, "
-        "customer_name AS party_name, sale_date AS doc_date, total, amount_paid AS paid, "
-        "credited_paise, payment_status FROM sales WHERE tenant_id = ? AND payment_status != "
+        "customer_name AS party_name, sale_date AS doc_date, total_paise, "
+        "amount_paid_paise AS paid_paise, "
+        "credited_paise, advance_paise, payment_status FROM sales WHERE tenant_id = ? AND "
+        "payment_status != "
         "'paid' "
         "ORDER BY sale_date, id",
         "sale_id",
@@ -314,7 +323,9 @@ nlohmann::json payables(Db &db, std::int64_t tenantId, businessday::Day today) {
     static const Outstanding o{
         "SELECT id, purchase_number AS number, supplier_invoice_number AS extra, "
         "supplier_id AS party_id, supplier_name AS party_name, purchase_date AS doc_date, "
-        "total_amount AS total, amount_paid AS paid, 0 AS credited_paise, payment_status "
+        "total_amount_paise AS total_paise, amount_paid_paise AS paid_paise, 0 AS credited_paise, "
+        "advance_paise, "
+        "payment_status "
         "FROM purchases "
         "WHERE tenant_id = ? AND payment_status != 'paid' ORDER BY purchase_date, id",
         "purchase_id",

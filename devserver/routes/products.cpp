@@ -1,6 +1,7 @@
 #include "devserver/Db.h"
 #include "devserver/JsonReply.h"
 #include "devserver/Router.h"
+#include "devserver/routes/Amounts.h"
 #include "devserver/routes/Purchases.h"
 #include "devserver/routes/Routes.h"
 #include "devserver/routes/Stock.h"
@@ -18,7 +19,8 @@ constexpr double kMaxAmount = 1e10;
 
 const char *const kProductColumns =
     "id, tenant_id, sku, barcode, name, description, category, unit, hsn_code, gst_rate, "
-    "cost_price, selling_price, mrp, current_stock, is_active, created_at, updated_at";
+    "cost_price_paise, selling_price_paise, mrp_paise, current_stock, is_active, created_at, "
+    "updated_at";
 
 /// Amounts travel as texts with two decimals, the way the cloud service's database writes its
 /// numeric columns; stock travels as a number. The client reads both forms.
@@ -28,6 +30,10 @@ nlohmann::json money(const Row &row, std::string_view column) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", row.real(column));
     return text;
+}
+nlohmann::json priceText(const Row &row, std::string_view paiseColumn) {
+    const nlohmann::json rupees = rupeesJson(row, paiseColumn);
+    return rupees.is_null() ? rupees : nlohmann::json(paiseText(row.integer(paiseColumn)));
 }
 
 nlohmann::json optionalText(const Row &row, std::string_view column) {
@@ -47,9 +53,9 @@ nlohmann::json productJson(const Row &row) {
         {"unit", row.text("unit")},
         {"hsn_code", optionalText(row, "hsn_code")},
         {"gst_rate", money(row, "gst_rate")},
-        {"cost_price", money(row, "cost_price")},
-        {"selling_price", money(row, "selling_price")},
-        {"mrp", money(row, "mrp")},
+        {"cost_price", priceText(row, "cost_price_paise")},
+        {"selling_price", priceText(row, "selling_price_paise")},
+        {"mrp", priceText(row, "mrp_paise")},
         {"current_stock", row.real("current_stock")},
         {"is_active", row.integer("is_active") != 0},
         {"created_at", row.text("created_at")},

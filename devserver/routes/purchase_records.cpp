@@ -3,10 +3,11 @@
 #include "devserver/BusinessDay.h"
 #include "devserver/Db.h"
 #include "devserver/JsonReply.h"
+#include "devserver/Settings.h"
+#include "devserver/books/Journal.h"
 #include "devserver/books/Postings.h"
 #include "devserver/gst/Gstin.h"
 #include "devserver/gst/Supply.h"
-#include "devserver/Settings.h"
 #include "devserver/routes/Amounts.h"
 #include "devserver/stock/Locations.h"
 
@@ -100,6 +101,8 @@ std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::in
             const std::string name = p->text("name");
             Line l = line;
             l.quantity = roundQty(line.quantity);
+            // Costs are kept to the paisa, as they are stored.
+            l.unitPrice = rupeesOf(paiseOf(line.unitPrice));
             if (l.quantity <= 0)
                 throw HttpError::badRequest("Quantity of " + name + " must be greater than 0");
             if (l.unitPrice < 0)
@@ -127,24 +130,51 @@ std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::in
         char seq[24];
         std::snprintf(seq, sizeof seq, "%04lld", static_cast<long long>(sequence));
         const std::string number = "PO/" + year + "/" + seq;
-        const bool paid = purchase.paid || total == 0;
+        // An unpaid purchase is settled first from what the shop paid the supplier ahead.
+        const std::int64_t advance =
+            !purchase.paid && !purchase.openingBalance && purchase.supplierId
+                ? std::min<std::int64_t>(
+                      books::advanceHeld(db, tenantId, {"supplier", *purchase.supplierId}),
+                      static_cast<std::int64_t>(paiseOf(total)))
+                : 0;
+        const bool paid = purchase.paid || paiseOf(total) <= advance;
+        const std::string status = paid ? "paid" : advance > 0 ? "partial" : "pending";
         const Value user = userId ? Value(*userId) : Value(nullptr);
-        const std::int64_t warehouseId =
-            stock::warehouseOrMain(db, tenantId, purchase.warehouseId);
+        const std::int64_t warehouseId = stock::warehouseOrMain(db, tenantId, purchase.warehouseId);
+        const auto paise = [](double rupees) {
+            return std::int64_t{paiseOf(rupees)};
+        };
 
         const std::int64_t purchaseId = db.insert(
             "INSERT INTO purchases (tenant_id, purchase_number, financial_year, purchase_seq, "
-            "purchase_date, supplier_id, supplier_name, supplier_invoice_number, subtotal, "
-            "tax_amount, discount_amount, total_amount, payment_status, amount_paid, "
+            "purchase_date, supplier_id, supplier_name, supplier_invoice_number, subtotal_paise, "
+            "tax_amount_paise, discount_amount_paise, total_amount_paise, payment_status, "
+            "amount_paid_paise, "
             "is_opening_balance, notes, idempotency_key, created_by, created_at, warehouse_id, "
-            "gst_type) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {tenantId, number, year, sequence, businessday::text(*day),
+            "gst_type, advance_paise) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {tenantId,
+             number,
+             year,
+             sequence,
+             businessday::text(*day),
              purchase.supplierId ? Value(*purchase.supplierId) : Value(nullptr),
-             textOrNull(supplierName), textOrNull(purchase.supplierInvoiceNumber), subtotal, gst,
-             discount, total, std::string(paid ? "paid" : "pending"), paid ? total : 0.0,
-             std::int64_t{purchase.openingBalance}, textOrNull(purchase.notes),
-             textOrNull(purchase.idempotencyKey), user, createdAt, warehouseId,
-             std::string(interState ? "inter" : "intra")});
+             textOrNull(supplierName),
+             textOrNull(purchase.supplierInvoiceNumber),
+             paise(subtotal),
+             paise(gst),
+             paise(discount),
+             paise(total),
+             status,
+             paise(purchase.paid ? total : 0.0),
+             std::int64_t{purchase.openingBalance},
+             textOrNull(purchase.notes),
+             textOrNull(purchase.idempotencyKey),
+             user,
+             createdAt,
+             warehouseId,
+             std::string(interState ? "inter" : "intra"),
+             advance});
 
         const std::string reference = idText(purchaseId);
         for (const PricedLine &l : lines) {
@@ -172,10 +202,12 @@ std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::in
                                                 reference, l.line.quantity, "Purchase " + number,
                                                 userId, createdAt, true});
                 if (l.line.batchNumber)
-                    stock::addToBatch(db, tenantId, warehouseId, l.line.productId,
-                                      {*l.line.batchNumber, l.line.manufacturingDate,
-                                       l.line.expiryDate, l.line.unitPrice, l.line.mrp},
-                                      l.line.quantity);
+                    stock::addToBatch(
+                        db, tenantId, warehouseId, l.line.productId,
+                        {*l.line.batchNumber, l.line.manufacturingDate, l.line.expiryDate,
+                         paise(l.line.unitPrice),
+                         l.line.mrp ? std::optional(paise(*l.line.mrp)) : std::nullopt},
+                        l.line.quantity);
                 const double stockAfter = moved.stockAfter;
                 const std::int64_t movement = moved.movementId;
                 before = stockBefore;
@@ -184,25 +216,27 @@ std::int64_t recordPurchase(Db &db, std::int64_t tenantId, std::optional<std::in
             }
             const gst::TaxSplit split = gst::splitTax(paiseOf(l.gst), interState);
             db.insert("INSERT INTO purchase_items (tenant_id, purchase_id, product_id, "
-                      "product_name, product_sku, quantity, unit_price, gst_rate, subtotal, "
-                      "gst_amount, total, stock_before, stock_after, ledger_id, batch_number, "
+                      "product_name, product_sku, quantity, unit_price_paise, gst_rate, "
+                      "subtotal_paise, gst_amount_paise, total_paise, stock_before, stock_after, "
+                      "ledger_id, batch_number, "
                       "cgst_paise, sgst_paise, igst_paise) "
                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                       {tenantId, purchaseId, l.line.productId, l.name, textOrNull(l.sku),
-                       l.line.quantity, l.line.unitPrice, l.line.gstRate, l.subtotal, l.gst,
-                       roundMoney(l.subtotal + l.gst), before, after, ledger,
+                       l.line.quantity, paise(l.line.unitPrice), l.line.gstRate, paise(l.subtotal),
+                       paise(l.gst), paise(l.subtotal + l.gst), before, after, ledger,
                        purchase.openingBalance ? Value(nullptr) : textOrNull(l.line.batchNumber),
                        split.cgst, split.sgst, split.igst});
         }
         books::postPurchase(db, tenantId, purchaseId);
         // A purchase paid when it was recorded has its payment, like a bill paid at the counter;
         // stock on hand before the books began was paid for before them.
-        if (paid && total > 0 && !purchase.openingBalance) {
+        if (purchase.paid && total > 0 && !purchase.openingBalance) {
             const std::int64_t paymentId =
-                db.insert("INSERT INTO payments (tenant_id, reference_type, reference_id, amount, "
-                          "payment_mode, notes, payment_date, created_by, created_at) "
+                db.insert("INSERT INTO payments (tenant_id, reference_type, reference_id, "
+                          "amount_paise, payment_mode, notes, payment_date, created_by, "
+                          "created_at) "
                           "VALUES (?, 'purchase', ?, ?, ?, 'Paid at purchase', ?, ?, ?)",
-                          {tenantId, purchaseId, total, purchase.paymentMode,
+                          {tenantId, purchaseId, std::int64_t{paiseOf(total)}, purchase.paymentMode,
                            businessday::text(*day), user, createdAt});
             books::postPayment(db, tenantId, paymentId);
         }

@@ -118,7 +118,7 @@ std::optional<std::int64_t> parseId(const std::string &text) {
 
 nlohmann::json purchaseRecord(Db &db, std::int64_t tenantId, const Row &p) {
     const auto money = [&](std::string_view column) {
-        return roundMoney(p.real(column));
+        return rupeesJson(p, column);
     };
     const auto textOrNull = [&](std::string_view column) {
         const auto text = p.optText(column);
@@ -126,8 +126,9 @@ nlohmann::json purchaseRecord(Db &db, std::int64_t tenantId, const Row &p) {
     };
     nlohmann::json items = nlohmann::json::array();
     for (const Row &i : db.query(
-             "SELECT id, product_id, product_name, product_sku, quantity, unit_price, gst_rate, "
-             "subtotal, gst_amount, total, stock_before, stock_after, ledger_id, batch_number "
+             "SELECT id, product_id, product_name, product_sku, quantity, unit_price_paise, "
+             "gst_rate, subtotal_paise, gst_amount_paise, total_paise, stock_before, stock_after, "
+             "ledger_id, batch_number "
              "FROM purchase_items WHERE tenant_id = ? AND purchase_id = ? ORDER BY id",
              {tenantId, p.integer("id")})) {
         const auto maybe = [&](std::string_view column) {
@@ -142,11 +143,11 @@ nlohmann::json purchaseRecord(Db &db, std::int64_t tenantId, const Row &p) {
             {"product_sku", i.optText("product_sku") ? nlohmann::json(i.text("product_sku"))
                                                      : nlohmann::json(nullptr)},
             {"quantity", i.real("quantity")},
-            {"unit_price", i.real("unit_price")},
+            {"unit_price", rupeesJson(i, "unit_price_paise")},
             {"gst_rate", i.real("gst_rate")},
-            {"subtotal", roundMoney(i.real("subtotal"))},
-            {"gst_amount", roundMoney(i.real("gst_amount"))},
-            {"total", roundMoney(i.real("total"))},
+            {"subtotal", rupeesJson(i, "subtotal_paise")},
+            {"gst_amount", rupeesJson(i, "gst_amount_paise")},
+            {"total", rupeesJson(i, "total_paise")},
             {"stock_before", maybe("stock_before")},
             {"stock_after", maybe("stock_after")},
             {"ledger_id", i.optText("ledger_id") ? nlohmann::json(i.text("ledger_id"))
@@ -163,16 +164,18 @@ nlohmann::json purchaseRecord(Db &db, std::int64_t tenantId, const Row &p) {
                                                 : nlohmann::json(idText(p.integer("supplier_id")))},
         {"supplier_name", textOrNull("supplier_name")},
         {"supplier_invoice_number", textOrNull("supplier_invoice_number")},
-        {"subtotal", money("subtotal")},
-        {"tax_amount", money("tax_amount")},
-        {"discount_amount", money("discount_amount")},
-        {"total_amount", money("total_amount")},
+        {"subtotal", money("subtotal_paise")},
+        {"tax_amount", money("tax_amount_paise")},
+        {"discount_amount", money("discount_amount_paise")},
+        {"total_amount", money("total_amount_paise")},
         {"status", p.text("status")},
         {"payment_status", p.text("payment_status")},
-        {"amount_paid", money("amount_paid")},
+        {"amount_paid", money("amount_paid_paise")},
+        {"advance_applied", rupeesOf(p.integer("advance_paise"))},
         {"is_opening_balance", p.integer("is_opening_balance") != 0},
-        {"warehouse_id", p.isNull("warehouse_id") ? nlohmann::json(nullptr)
-                                                  : nlohmann::json(idText(p.integer("warehouse_id")))},
+        {"warehouse_id", p.isNull("warehouse_id")
+                             ? nlohmann::json(nullptr)
+                             : nlohmann::json(idText(p.integer("warehouse_id")))},
         {"notes", textOrNull("notes")},
         {"created_at", p.text("created_at")},
         {"items", std::move(items)},
@@ -181,8 +184,9 @@ nlohmann::json purchaseRecord(Db &db, std::int64_t tenantId, const Row &p) {
 
 constexpr std::string_view kPurchaseColumns =
     "id, purchase_number, purchase_date, supplier_id, supplier_name, supplier_invoice_number, "
-    "subtotal, tax_amount, discount_amount, total_amount, status, payment_status, amount_paid, "
-    "is_opening_balance, notes, created_at, warehouse_id";
+    "subtotal_paise, tax_amount_paise, discount_amount_paise, total_amount_paise, status, "
+    "payment_status, amount_paid_paise, "
+    "is_opening_balance, notes, created_at, warehouse_id, advance_paise";
 
 std::optional<nlohmann::json> findPurchase(Db &db, std::int64_t tenantId, std::int64_t id) {
     static const std::string sql = "SELECT " + std::string(kPurchaseColumns) +
@@ -299,8 +303,8 @@ idempotency::Answer applyPurchase(Call &call, const nlohmann::json &body, const 
         purchases::recordPurchase(call.db, tenantId, call.session().userId, purchase);
     // What the shop last paid is what the goods on its shelf cost it now.
     for (const purchases::Line &line : purchase.items)
-        call.db.execute("UPDATE products SET cost_price = ? WHERE tenant_id = ? AND id = ?",
-                        {line.unitPrice, tenantId, line.productId});
+        call.db.execute("UPDATE products SET cost_price_paise = ? WHERE tenant_id = ? AND id = ?",
+                        {std::int64_t{paiseOf(line.unitPrice)}, tenantId, line.productId});
     return {201,
             {{"success", true},
              {"message", "Purchase recorded"},

@@ -172,19 +172,22 @@ void registerReportFigureRoutes(Router &router) {
         const nlohmann::json shop = settings::load(call.db, call.tenantId());
         const double threshold = shop.value("low_stock_threshold", 10.0);
         nlohmann::json rows = nlohmann::json::array();
-        for (const Row &p : call.db.query("SELECT id, sku, name, current_stock, cost_price, "
-                                          "selling_price FROM products WHERE tenant_id = ? AND "
-                                          "is_active = 1 ORDER BY name COLLATE NOCASE, id",
-                                          {call.tenantId()})) {
+        for (const Row &p :
+             call.db.query("SELECT id, sku, name, current_stock, cost_price_paise, "
+                           "selling_price_paise FROM products WHERE tenant_id = ? AND "
+                           "is_active = 1 ORDER BY name COLLATE NOCASE, id",
+                           {call.tenantId()})) {
             const double stock = p.real("current_stock");
-            rows.push_back({{"product_id", std::to_string(p.integer("id"))},
-                            {"sku", p.text("sku")},
-                            {"name", p.text("name")},
-                            {"current_stock", stock},
-                            {"cost_price", p.real("cost_price")},
-                            {"selling_price", p.real("selling_price")},
-                            {"stock_value", roundMoney(stock * p.real("cost_price"))},
-                            {"is_low_stock", stock <= threshold}});
+            rows.push_back(
+                {{"product_id", std::to_string(p.integer("id"))},
+                 {"sku", p.text("sku")},
+                 {"name", p.text("name")},
+                 {"current_stock", stock},
+                 // A price not set counts as nothing, as it always has here.
+                 {"cost_price", rupeesOf(p.integer("cost_price_paise"))},
+                 {"selling_price", rupeesOf(p.integer("selling_price_paise"))},
+                 {"stock_value", rupeesOf(std::llround(stock * p.integer("cost_price_paise")))},
+                 {"is_low_stock", stock <= threshold}});
         }
         const auto count = static_cast<std::int64_t>(rows.size());
         call.reply({{"success", true},

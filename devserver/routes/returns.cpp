@@ -29,6 +29,8 @@ constexpr std::array<std::string_view, 3> kConditions{"restockable", "damaged", 
 constexpr std::array<std::string_view, 5> kStatuses{"pending", "approved", "rejected", "restocked",
                                                     "refunded"};
 constexpr double kMaxQuantity = 1e9;
+/// The refund mode that keeps the money on the customer's account for the next bills.
+constexpr std::string_view kKeptAsCredit = "credit";
 constexpr std::size_t kMaxNotes = 1000;
 constexpr std::int64_t kDefaultLimit = 50;
 constexpr std::int64_t kMaxLimit = 500;
@@ -81,7 +83,8 @@ long long milli(double quantity) {
 constexpr const char *kReturnColumns =
     "r.id, r.return_number, r.return_date, r.sale_id, r.sale_item_id, s.invoice_number, "
     "r.product_id, r.product_name, r.product_sku, r.quantity_returned, r.reason, r.condition, "
-    "r.notes, r.taxable_amount, r.gst_amount, r.refund_amount, r.status, r.created_at, "
+    "r.notes, r.taxable_amount_paise, r.gst_amount_paise, r.refund_amount_paise, r.status, "
+    "r.created_at, "
     "r.credited_paise, r.refunded_paise, r.refund_mode "
     "FROM returns r JOIN sales s ON s.tenant_id = r.tenant_id AND s.id = r.sale_id";
 
@@ -100,9 +103,9 @@ nlohmann::json returnJson(const Row &r) {
         {"quantity_returned", r.real("quantity_returned")},
         {"reason", r.text("reason")},
         {"condition", r.text("condition")},
-        {"taxable_amount", r.real("taxable_amount")},
-        {"gst_amount", r.real("gst_amount")},
-        {"refund_amount", r.real("refund_amount")},
+        {"taxable_amount", rupeesJson(r, "taxable_amount_paise")},
+        {"gst_amount", rupeesJson(r, "gst_amount_paise")},
+        {"refund_amount", rupeesJson(r, "refund_amount_paise")},
         {"status", r.text("status")},
         {"created_at", r.text("created_at")},
         // How the refund was settled: taken off what the bill still owed, and paid back.
@@ -135,9 +138,10 @@ NewReturn readReturn(const nlohmann::json &body) {
     r.condition = oneOf(body, "condition", kConditions);
 
     if (const auto mode = body.find("refund_mode"); mode != body.end() && !mode->is_null()) {
-        if (!mode->is_string() || !payments::isPaymentMode(mode->get_ref<const std::string &>()))
+        if (!mode->is_string() || (!payments::isPaymentMode(mode->get_ref<const std::string &>()) &&
+                                   mode->get_ref<const std::string &>() != kKeptAsCredit))
             throw HttpError::badRequest(
-                "refund_mode must be one of cash, upi, card, bank_transfer, cheque, other");
+                "refund_mode must be one of cash, upi, card, bank_transfer, cheque, other, credit");
         r.refundMode = mode->get<std::string>();
     }
 
@@ -183,7 +187,9 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
         const businessday::Day day = businessday::dayOf(at);
 
         const auto sale = db.queryOne(
-            "SELECT invoice_number, total, amount_paid, credited_paise, payment_method, "
+            "SELECT invoice_number, customer_id, total_paise, amount_paid_paise, credited_paise, "
+            "advance_paise, "
+            "payment_method, "
             "warehouse_id, gst_type, "
             "(SELECT payment_mode FROM payments p WHERE p.tenant_id = s.tenant_id AND "
             "p.reference_type = 'sale' AND p.reference_id = s.id ORDER BY p.id LIMIT 1) AS "
@@ -193,8 +199,9 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
             throw HttpError::badRequest("Sale not found: " + idText(r.saleId), "SALE_NOT_FOUND");
         const std::string invoice = sale->text("invoice_number");
         const auto line =
-            db.queryOne("SELECT product_id, product_name, product_sku, quantity, subtotal, total, "
-                        "cgst_amount FROM sale_items WHERE tenant_id = ? AND sale_id = ? AND id = ?",
+            db.queryOne("SELECT product_id, product_name, product_sku, quantity, subtotal_paise, "
+                        "total_paise, cgst_amount_paise FROM sale_items "
+                        "WHERE tenant_id = ? AND sale_id = ? AND id = ?",
                         {tenantId, r.saleId, r.saleItemId});
         if (!line)
             throw HttpError::badRequest("Line " + idText(r.saleItemId) + " is not on invoice " +
@@ -236,9 +243,10 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
                                             "PRODUCT_NOT_FOUND");
         }
 
-        const Refund refund =
-            refundFor(line->real("subtotal"), line->real("total"), sold, before, quantity,
-                      sale->text("gst_type") == "inter", line->real("cgst_amount"));
+        const Refund refund = refundFor(rupeesOf(line->integer("subtotal_paise")),
+                                        rupeesOf(line->integer("total_paise")), sold, before,
+                                        quantity, sale->text("gst_type") == "inter",
+                                        rupeesOf(line->integer("cgst_amount_paise")));
         const std::string year = businessday::financialYear(day);
         const std::int64_t sequence =
             db.queryOne("SELECT COALESCE(MAX(return_seq), 0) + 1 AS next FROM returns "
@@ -250,8 +258,8 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
         // What the bill still owed is settled by the return first; only the rest is money
         // that goes back, by the way the bill was paid unless the return says otherwise.
         const long long refundPaise = paiseOf(refund.total);
-        const long long owed = paiseOf(sale->real("total")) - paiseOf(sale->real("amount_paid")) -
-                               sale->integer("credited_paise");
+        const long long owed = sale->integer("total_paise") - sale->integer("amount_paid_paise") -
+                               sale->integer("credited_paise") - sale->integer("advance_paise");
         const long long credited = std::clamp(owed, 0LL, refundPaise);
         const long long refunded = refundPaise - credited;
         const std::string billMode = sale->optText("paid_by").value_or(
@@ -259,6 +267,12 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
         const std::string refundMode = r.refundMode                        ? *r.refundMode
                                        : payments::isPaymentMode(billMode) ? billMode
                                                                            : std::string("cash");
+        // Credit is kept on a customer's account; a walk-in's refund goes back in money.
+        if (refundMode == kKeptAsCredit && sale->isNull("customer_id"))
+            throw HttpError::badRequest("Invoice " + invoice +
+                                            " names no customer, so its refund "
+                                            "cannot be kept as credit: refund it in money",
+                                        "NO_CUSTOMER_FOR_CREDIT");
         if (credited > 0) {
             const long long creditedNow = sale->integer("credited_paise") + credited;
             const bool settled = owed - credited <= 0;
@@ -267,15 +281,17 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
                        {static_cast<std::int64_t>(creditedNow), std::int64_t{settled}, tenantId,
                         r.saleId});
         }
-        const std::string status = r.refundPending && refunded > 0 ? "pending"
-                                   : restock                       ? "restocked"
-                                                                   : "approved";
+        const bool owedInMoney = refunded > 0 && refundMode != kKeptAsCredit;
+        const std::string status = r.refundPending && owedInMoney ? "pending"
+                                   : restock                      ? "restocked"
+                                                                  : "approved";
 
         const std::int64_t id = db.insert(
             "INSERT INTO returns (tenant_id, return_number, financial_year, return_seq, "
             "return_date, sale_id, sale_item_id, product_id, product_name, product_sku, "
-            "quantity_returned, reason, condition, notes, taxable_amount, gst_amount, "
-            "refund_amount, status, idempotency_key, created_by, created_at, "
+            "quantity_returned, reason, condition, notes, taxable_amount_paise, "
+            "gst_amount_paise, refund_amount_paise, status, idempotency_key, created_by, "
+            "created_at, "
             "credited_paise, refunded_paise, refund_mode, cgst_paise, sgst_paise, igst_paise) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
             "?, ?, ?, ?)",
@@ -293,9 +309,9 @@ std::int64_t recordReturn(Db &db, std::int64_t tenantId, std::optional<std::int6
              r.reason,
              r.condition,
              r.notes ? Value(*r.notes) : Value(nullptr),
-             refund.taxable,
-             refund.gst,
-             refund.total,
+             std::int64_t{paiseOf(refund.taxable)},
+             std::int64_t{paiseOf(refund.gst)},
+             std::int64_t{paiseOf(refund.total)},
              status,
              idempotencyKey ? Value(*idempotencyKey) : Value(nullptr),
              userId ? Value(*userId) : Value(nullptr),

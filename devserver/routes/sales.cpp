@@ -5,6 +5,7 @@
 #include "devserver/JsonReply.h"
 #include "devserver/Router.h"
 #include "devserver/Settings.h"
+#include "devserver/books/Journal.h"
 #include "devserver/books/Postings.h"
 #include "devserver/gst/DocumentNumber.h"
 #include "devserver/gst/Gstin.h"
@@ -269,25 +270,30 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
         std::vector<PricedLine> lines;
         Money bill;
         for (const Line &line : sale.items) {
-            const auto p =
-                db.queryOne("SELECT name, sku, hsn_code, gst_rate, selling_price, cost_price, "
-                            "current_stock "
-                            "FROM products WHERE tenant_id = ? AND id = ?",
-                            {tenantId, line.productId});
+            const auto p = db.queryOne("SELECT name, sku, hsn_code, gst_rate, selling_price_paise, "
+                                       "cost_price_paise, "
+                                       "current_stock "
+                                       "FROM products WHERE tenant_id = ? AND id = ?",
+                                       {tenantId, line.productId});
             if (!p)
                 throw HttpError::badRequest("Product not found: " + idText(line.productId),
                                             "PRODUCT_NOT_FOUND");
+            // Prices are charged to the paisa, as they are stored.
+            const auto toPaisa = [](double rupees) {
+                return rupeesOf(paiseOf(rupees));
+            };
+            const double listPrice = rupeesOf(p->integer("selling_price_paise"));
             PricedLine priced{line.productId,
                               p->text("name"),
                               p->optText("sku"),
                               p->optText("hsn_code"),
                               roundQty(line.quantity),
-                              line.unitPrice.value_or(p->real("selling_price")),
+                              toPaisa(line.unitPrice.value_or(listPrice)),
                               p->real("gst_rate"),
-                              p->real("selling_price"),
+                              listPrice,
                               {},
                               0,
-                              p->real("cost_price")};
+                              rupeesOf(p->integer("cost_price_paise"))};
             if (priced.quantity <= 0)
                 throw HttpError::badRequest("Quantity of " + priced.name +
                                             " must be greater than 0");
@@ -340,8 +346,17 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
         const double received = sale.amountReceived ? std::min(*sale.amountReceived, total)
                                 : sale.paidInFull   ? total
                                                     : 0.0;
-        const bool paid = total == 0 || received >= total;
-        const std::string status = paid ? "paid" : received > 0 ? "partial" : "unpaid";
+        // What the counter did not take comes first out of what the customer paid ahead (an
+        // advance, a refund kept as credit), as a credit note would settle it.
+        const std::int64_t advance =
+            buyer.id && paiseOf(total) > paiseOf(received)
+                ? std::min<std::int64_t>(books::advanceHeld(db, tenantId, {"customer", *buyer.id}),
+                                         paiseOf(total) - paiseOf(received))
+                : 0;
+        const bool paid = total == 0 || paiseOf(received) + advance >= paiseOf(total);
+        const std::string status = paid                          ? "paid"
+                                   : received > 0 || advance > 0 ? "partial"
+                                                                 : "unpaid";
 
         const std::string year = businessday::financialYear(day);
         const std::int64_t sequence =
@@ -354,13 +369,17 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
             gst::documentNumber(prefix.empty() ? "INV" : prefix, year, sequence);
 
         const Value user = userId ? Value(*userId) : Value(nullptr);
+        const auto paise = [](double rupees) {
+            return std::int64_t{paiseOf(rupees)};
+        };
         const std::int64_t saleId = db.insert(
             "INSERT INTO sales (tenant_id, sale_number, invoice_number, financial_year, "
             "invoice_seq, sale_date, customer_id, customer_name, customer_phone, customer_gstin, "
-            "customer_age, gst_type, subtotal, gst_total, cgst, sgst, igst, discount, total, "
-            "payment_method, payment_status, amount_paid, idempotency_key, created_by, "
-            "created_at, warehouse_id, place_of_supply) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "customer_age, gst_type, subtotal_paise, gst_total_paise, cgst_paise, sgst_paise, "
+            "igst_paise, discount_paise, total_paise, payment_method, payment_status, "
+            "amount_paid_paise, idempotency_key, created_by, "
+            "created_at, warehouse_id, place_of_supply, advance_paise) VALUES (?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {tenantId,
              number,
              number,
@@ -373,35 +392,36 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
              textOrNull(buyer.gstin),
              buyer.age ? Value(std::int64_t{*buyer.age}) : Value(nullptr),
              std::string(interState ? "inter" : "intra"),
-             subtotal,
-             gstTotal,
-             roundMoney(bill.cgst),
-             roundMoney(bill.sgst),
-             roundMoney(bill.igst),
-             discount,
-             total,
+             paise(subtotal),
+             paise(gstTotal),
+             paise(bill.cgst),
+             paise(bill.sgst),
+             paise(bill.igst),
+             paise(discount),
+             paise(total),
              sale.paymentMethod,
              status,
-             received,
+             paise(received),
              textOrNull(idempotencyKey),
              user,
              createdAt,
              warehouseId,
-             supply.place ? Value(std::string(supply.place->code)) : Value(nullptr)});
+             supply.place ? Value(std::string(supply.place->code)) : Value(nullptr),
+             advance});
 
         const std::string reference = idText(saleId);
         for (const PricedLine &l : lines) {
             const std::int64_t itemId = db.insert(
                 "INSERT INTO sale_items (tenant_id, sale_id, product_id, product_name, "
-                "product_sku, hsn_code, quantity, unit_price, gst_rate, subtotal, "
-                "gst_amount, cgst_amount, sgst_amount, igst_amount, total, stock_after, "
-                "unit_cost, list_price, price_changed_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                "product_sku, hsn_code, quantity, unit_price_paise, gst_rate, subtotal_paise, "
+                "gst_amount_paise, cgst_amount_paise, sgst_amount_paise, igst_amount_paise, "
+                "total_paise, stock_after, unit_cost_paise, list_price_paise, price_changed_by) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {tenantId, saleId, l.productId, l.name, textOrNull(l.sku), textOrNull(l.hsn),
-                 l.quantity, l.unitPrice, l.gstRate, l.money.taxable, l.money.gst, l.money.cgst,
-                 l.money.sgst, l.money.igst, roundMoney(l.money.taxable + l.money.gst),
-                 l.stockAfter, l.unitCost, l.listPrice,
-                 l.unitPrice != l.listPrice ? user : Value(nullptr)});
+                 l.quantity, paise(l.unitPrice), l.gstRate, paise(l.money.taxable),
+                 paise(l.money.gst), paise(l.money.cgst), paise(l.money.sgst), paise(l.money.igst),
+                 paise(l.money.taxable + l.money.gst), l.stockAfter, paise(l.unitCost),
+                 paise(l.listPrice), l.unitPrice != l.listPrice ? user : Value(nullptr)});
             stock::recordDraws(db, tenantId, "sale_item", itemId,
                                stock::drawForSale(db, tenantId, warehouseId, l.productId,
                                                   l.quantity, sale.allowExpired, l.name));
@@ -415,18 +435,18 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
         // received is one whichever way it came in. Being written with the bill, it is applied
         // exactly when the bill is: once per idempotency key, queued or not.
         if (received > 0) {
-            const std::string mode = sale.paymentMode ? *sale.paymentMode
+            const std::string mode = sale.paymentMode                 ? *sale.paymentMode
                                      : sale.paymentMethod == "credit" ? std::string("cash")
                                                                       : sale.paymentMethod;
             const std::string notes = sale.paymentNotes ? *sale.paymentNotes
                                       : paid            ? std::string("Paid at sale")
                                                         : std::string("Received at sale");
             const std::int64_t paymentId = db.insert(
-                "INSERT INTO payments (tenant_id, reference_type, reference_id, amount, "
+                "INSERT INTO payments (tenant_id, reference_type, reference_id, amount_paise, "
                 "payment_mode, notes, payment_date, created_by, created_at) "
                 "VALUES (?, 'sale', ?, ?, ?, ?, ?, ?, ?)",
-                {tenantId, saleId, received, mode, notes, businessday::text(day), user,
-                 createdAt});
+                {tenantId, saleId, std::int64_t{paiseOf(received)}, mode, notes,
+                 businessday::text(day), user, createdAt});
             books::postPayment(db, tenantId, paymentId);
         }
         return saleId;
@@ -450,18 +470,19 @@ std::optional<nlohmann::json> saleRecord(Db &db, std::int64_t tenantId, std::int
             {"product_name", i.text("product_name")},
             {"product_sku", i.text("product_sku")},
             {"quantity", i.real("quantity")},
-            {"unit_price", i.real("unit_price")},
+            {"unit_price", rupeesJson(i, "unit_price_paise")},
             {"gst_rate", i.real("gst_rate")},
-            {"subtotal", i.real("subtotal")},
-            {"gst_amount", i.real("gst_amount")},
-            {"cgst_amount", i.real("cgst_amount")},
-            {"sgst_amount", i.real("sgst_amount")},
-            {"igst_amount", i.real("igst_amount")},
-            {"total", i.real("total")},
+            {"subtotal", rupeesJson(i, "subtotal_paise")},
+            {"gst_amount", rupeesJson(i, "gst_amount_paise")},
+            {"cgst_amount", rupeesJson(i, "cgst_amount_paise")},
+            {"sgst_amount", rupeesJson(i, "sgst_amount_paise")},
+            {"igst_amount", rupeesJson(i, "igst_amount_paise")},
+            {"total", rupeesJson(i, "total_paise")},
         };
         // A price changed at the counter: the list price beside it, and who charged it.
-        if (!i.isNull("list_price") && i.real("list_price") != i.real("unit_price")) {
-            item["list_price"] = i.real("list_price");
+        if (!i.isNull("list_price_paise") &&
+            i.integer("list_price_paise") != i.integer("unit_price_paise")) {
+            item["list_price"] = rupeesJson(i, "list_price_paise");
             if (!i.isNull("price_changed_by"))
                 item["price_changed_by"] = idText(i.integer("price_changed_by"));
         }
@@ -488,9 +509,8 @@ std::optional<nlohmann::json> saleRecord(Db &db, std::int64_t tenantId, std::int
     if (!s->isNull("customer_age"))
         customer["age"] = s->integer("customer_age");
 
-    const double total = s->real("total");
-    const double paid = s->real("amount_paid");
-    const double credited = rupeesOf(s->integer("credited_paise"));
+    const std::int64_t due = s->integer("total_paise") - s->integer("amount_paid_paise") -
+                             s->integer("credited_paise") - s->integer("advance_paise");
     nlohmann::json record{
         {"id", idText(saleId)},
         {"sale_number", s->text("sale_number")},
@@ -499,18 +519,19 @@ std::optional<nlohmann::json> saleRecord(Db &db, std::int64_t tenantId, std::int
         {"created_at", s->text("created_at")},
         {"gst_type", s->text("gst_type")},
         {"items", std::move(items)},
-        {"subtotal", s->real("subtotal")},
-        {"gst_total", s->real("gst_total")},
-        {"cgst", s->real("cgst")},
-        {"sgst", s->real("sgst")},
-        {"igst", s->real("igst")},
-        {"discount", s->real("discount")},
-        {"total", total},
+        {"subtotal", rupeesJson(*s, "subtotal_paise")},
+        {"gst_total", rupeesJson(*s, "gst_total_paise")},
+        {"cgst", rupeesJson(*s, "cgst_paise")},
+        {"sgst", rupeesJson(*s, "sgst_paise")},
+        {"igst", rupeesJson(*s, "igst_paise")},
+        {"discount", rupeesJson(*s, "discount_paise")},
+        {"total", rupeesJson(*s, "total_paise")},
         {"payment_method", s->text("payment_method")},
         {"payment_status", s->text("payment_status")},
-        {"amount_paid", paid},
-        {"credit_notes", credited},
-        {"balance_due", roundMoney(std::max(total - paid - credited, 0.0))},
+        {"amount_paid", rupeesJson(*s, "amount_paid_paise")},
+        {"credit_notes", rupeesJson(*s, "credited_paise")},
+        {"advance_applied", rupeesJson(*s, "advance_paise")},
+        {"balance_due", rupeesOf(std::max<std::int64_t>(due, 0))},
     };
     if (!s->isNull("warehouse_id"))
         record["warehouse_id"] = idText(s->integer("warehouse_id"));

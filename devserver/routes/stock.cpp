@@ -6,6 +6,7 @@
 #include "devserver/JsonReply.h"
 #include "devserver/Router.h"
 #include "devserver/books/Postings.h"
+#include "devserver/routes/Amounts.h"
 #include "devserver/routes/Idempotency.h"
 #include "devserver/routes/Routes.h"
 #include "devserver/stock/Locations.h"
@@ -218,8 +219,9 @@ Value optionalText(const std::optional<std::string> &text) {
     return text ? Value(*text) : Value(nullptr);
 }
 
-Value optionalNumber(const std::optional<double> &number) {
-    return number ? Value(*number) : Value(nullptr);
+/// A price in rupees as the paise it is kept in.
+Value optionalPaise(const std::optional<double> &rupees) {
+    return rupees ? Value(std::int64_t{paiseOf(*rupees)}) : Value(nullptr);
 }
 
 } // namespace
@@ -232,12 +234,13 @@ std::int64_t createProduct(Db &db, std::int64_t tenantId, const NewProduct &p) {
         const double opening = roundQuantity(p.openingStock);
         const std::int64_t id = db.insert(
             "INSERT INTO products (tenant_id, sku, barcode, name, category, unit, hsn_code, "
-            "gst_rate, cost_price, selling_price, mrp, current_stock, is_active, created_at, "
-            "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "gst_rate, cost_price_paise, selling_price_paise, mrp_paise, current_stock, "
+            "is_active, created_at, updated_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {tenantId, p.sku, optionalText(p.barcode), p.name, optionalText(p.category), p.unit,
-             optionalText(p.hsnCode), p.gstRate, optionalNumber(p.costPrice),
-             optionalNumber(p.sellingPrice), optionalNumber(p.mrp), 0.0, std::int64_t(p.active),
-             now, now});
+             optionalText(p.hsnCode), p.gstRate, optionalPaise(p.costPrice),
+             optionalPaise(p.sellingPrice), optionalPaise(p.mrp), 0.0, std::int64_t(p.active), now,
+             now});
         // Opening stock is on the shelves of MAIN.
         if (opening != 0)
             books::postStockMovement(db, tenantId,

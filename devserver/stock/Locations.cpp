@@ -19,7 +19,7 @@ Value optional(const std::optional<std::string> &text) {
     return text ? Value(*text) : Value(nullptr);
 }
 
-Value optional(const std::optional<double> &number) {
+Value optional(const std::optional<std::int64_t> &number) {
     return number ? Value(*number) : Value(nullptr);
 }
 
@@ -242,7 +242,7 @@ std::vector<Lot> giveBack(Db &db, std::int64_t tenantId, const std::string &sour
 std::optional<BatchRow> findBatch(Db &db, std::int64_t tenantId, std::int64_t warehouseId,
                                   std::int64_t productId, const std::string &number) {
     const auto b = db.queryOne("SELECT id, quantity, manufacturing_date, expiry_date, "
-                               "cost_price, mrp FROM batches WHERE tenant_id = ? AND "
+                               "cost_price_paise, mrp_paise FROM batches WHERE tenant_id = ? AND "
                                "warehouse_id = ? AND product_id = ? AND batch_number = ?",
                                {tenantId, warehouseId, productId, number});
     if (!b)
@@ -250,10 +250,10 @@ std::optional<BatchRow> findBatch(Db &db, std::int64_t tenantId, std::int64_t wa
     BatchRow row{b->integer("id"), b->real("quantity"), {number, {}, {}, {}, {}}};
     row.details.manufacturingDate = b->optText("manufacturing_date");
     row.details.expiryDate = b->optText("expiry_date");
-    if (!b->isNull("cost_price"))
-        row.details.costPrice = b->real("cost_price");
-    if (!b->isNull("mrp"))
-        row.details.mrp = b->real("mrp");
+    if (!b->isNull("cost_price_paise"))
+        row.details.costPricePaise = b->integer("cost_price_paise");
+    if (!b->isNull("mrp_paise"))
+        row.details.mrpPaise = b->integer("mrp_paise");
     return row;
 }
 
@@ -262,18 +262,19 @@ std::int64_t addToBatch(Db &db, std::int64_t tenantId, std::int64_t warehouseId,
     if (const auto known = findBatch(db, tenantId, warehouseId, productId, d.number)) {
         db.execute("UPDATE batches SET quantity = round(COALESCE(quantity, 0) + ?, 3), "
                    "manufacturing_date = COALESCE(manufacturing_date, ?), "
-                   "expiry_date = COALESCE(expiry_date, ?), cost_price = COALESCE(cost_price, ?), "
-                   "mrp = COALESCE(mrp, ?) WHERE id = ?",
+                   "expiry_date = COALESCE(expiry_date, ?), "
+                   "cost_price_paise = COALESCE(cost_price_paise, ?), "
+                   "mrp_paise = COALESCE(mrp_paise, ?) WHERE id = ?",
                    {roundQty(quantity), optional(d.manufacturingDate), optional(d.expiryDate),
-                    optional(d.costPrice), optional(d.mrp), known->id});
+                    optional(d.costPricePaise), optional(d.mrpPaise), known->id});
         return known->id;
     }
     return db.insert("INSERT INTO batches (tenant_id, product_id, warehouse_id, batch_number, "
-                     "manufacturing_date, expiry_date, quantity, cost_price, mrp, created_at) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     "manufacturing_date, expiry_date, quantity, cost_price_paise, mrp_paise, "
+                     "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                      {tenantId, productId, warehouseId, d.number, optional(d.manufacturingDate),
-                      optional(d.expiryDate), roundQty(quantity), optional(d.costPrice),
-                      optional(d.mrp), isoNow()});
+                      optional(d.expiryDate), roundQty(quantity), optional(d.costPricePaise),
+                      optional(d.mrpPaise), isoNow()});
 }
 
 void takeFromBatch(Db &db, std::int64_t tenantId, std::int64_t batchId, double quantity,

@@ -113,8 +113,8 @@ struct BatchDetails {
     std::string number;
     std::optional<std::string> manufacturingDate; // YYYY-MM-DD
     std::optional<std::string> expiryDate;        // YYYY-MM-DD
-    std::optional<double> costPrice;
-    std::optional<double> mrp;
+    std::optional<std::int64_t> costPricePaise;
+    std::optional<std::int64_t> mrpPaise;
 };
 
 /// Adds `quantity` to the batch of that number of a product at a warehouse, making the batch

@@ -39,13 +39,15 @@ private slots:
         // The sale paid by UPI that the statement's first credit pays in, and the shop's account.
         server.db().insert(
             "INSERT INTO sales (tenant_id, sale_number, invoice_number, financial_year, "
-            "invoice_seq, sale_date, gst_type, subtotal, gst_total, cgst, sgst, igst, "
-            "total, payment_method, payment_status, amount_paid, created_at) VALUES "
-            "(?, 'S-1', 'INV-0101', '2026-27', 1, '2026-11-01', 'intra', 1250, 0, 0, 0, "
-            "0, 1250, 'upi', 'paid', 1250, '2026-11-01T10:00:00.000Z')",
+            "invoice_seq, sale_date, gst_type, subtotal_paise, gst_total_paise, cgst_paise, "
+            "sgst_paise, igst_paise, "
+            "total_paise, payment_method, payment_status, amount_paid_paise, created_at) VALUES "
+            "(?, 'S-1', 'INV-0101', '2026-27', 1, '2026-11-01', 'intra', 125000, 0, 0, 0, "
+            "0, 125000, 'upi', 'paid', 125000, '2026-11-01T10:00:00.000Z')",
             {tenant});
-        server.db().insert("INSERT INTO payments (tenant_id, reference_type, reference_id, amount, "
-                           "payment_mode, payment_date, created_at) VALUES (?, 'sale', 1, 1250, "
+        server.db().insert("INSERT INTO payments (tenant_id, reference_type, reference_id, "
+                           "amount_paise, payment_mode, payment_date, created_at) VALUES (?, "
+                           "'sale', 1, 125000, "
                            "'upi', '2026-11-01', '2026-11-01T10:00:00.000Z')",
                            {tenant});
         server.db().insert("INSERT INTO bank_accounts (tenant_id, name, created_at) VALUES "

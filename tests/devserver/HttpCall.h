@@ -30,8 +30,8 @@ struct Answer {
     QString message() const { return qs(parsed.value("message", std::string())); }
 };
 
-/// GET, POST or PUT (`body` sent as JSON) on the back end at `port`, signed in with `token`
-/// (no Authorization header when it is empty).
+/// GET, POST, PUT (`body` sent as JSON) or DELETE on the back end at `port`, signed in with
+/// `token` (no Authorization header when it is empty).
 inline Answer call(int port, const std::string &method, const std::string &path,
                    const std::string &token, const std::optional<json> &body = std::nullopt,
                    int timeoutSeconds = 10) {
@@ -42,9 +42,10 @@ inline Answer call(int port, const std::string &method, const std::string &path,
         headers.emplace("Authorization", "Bearer " + token);
     const std::string text = body ? body->dump() : "";
     const httplib::Result result =
-        method == "POST"  ? client.Post(path, headers, text, "application/json")
-        : method == "PUT" ? client.Put(path, headers, text, "application/json")
-                          : client.Get(path, headers);
+        method == "POST"     ? client.Post(path, headers, text, "application/json")
+        : method == "PUT"    ? client.Put(path, headers, text, "application/json")
+        : method == "DELETE" ? client.Delete(path, headers)
+                             : client.Get(path, headers);
     Answer a;
     if (!result)
         return a;

@@ -1,15 +1,18 @@
 // The shop's books agree with themselves: a few hundred random days of trade against the local
 // back end over HTTP (bills paid, on credit and part-paid, at two counters in two warehouses;
 // payments; returns against paid and unpaid bills; purchases paid and owed, some in batches;
-// opening balances and their settlement; stock adjustments; transfers between the warehouses,
-// some moving a batch, some arriving short), and after every day the same amounts read back from
-// every call that tells them: each party's statement against its dues, the dues against the
-// balance sheet, the trial balance, the profit of the period from the reports, the statements,
-// the dashboards and the CSV, and every unit of stock in exactly one place: a warehouse (none
-// below zero, its batches holding no more than it) or a transfer on the road.
+// opening balances and their settlement; advances used by new bills and purchases, refunds kept
+// as credit; stock adjustments; transfers between the warehouses, some moving a batch, some
+// arriving short; salaries paid, and a leaver's final pay), and after every day the same amounts
+// read back from every call that tells them: each party's statement against its dues and its
+// advance, the dues and advances against the balance sheet, the trial balance, the salaries in
+// the profit and loss, the profit of the period from the reports, the statements, the dashboards
+// and the CSV, and every unit of stock in exactly one place: a warehouse (none below zero, its
+// batches holding no more than it) or a transfer on the road.
 
 #include "devserver/BusinessDay.h"
 #include "devserver/Db.h"
+#include "devserver/Schema.h"
 #include "devserver/Server.h"
 #include "devserver/routes/Customers.h"
 #include "devserver/routes/Purchases.h"
@@ -61,9 +64,12 @@ private slots:
     void returnAgainstAPaidBillIsRefundedByItsMode();
     void paidPurchaseLeavesNothingOwed();
     void openingBalanceIsSettledFromPayments();
+    void advanceSettlesTheNextBillsFirst();
+    void salariesAreExpensedByTheirMode();
     void randomDaysOfTradeKeepTheBooksTogether();
     void cashierSeesNoCostFigures();
     void databaseMadeBeforeTheJournalIsBroughtOver();
+    void databaseKeptInRupeesMovesToPaiseOnce();
 
 private:
     struct Shop {
@@ -74,6 +80,12 @@ private:
         std::vector<std::int64_t> suppliers;
         std::vector<std::int64_t> products;
         std::vector<std::string> warehouses; // MAIN first
+    };
+    /// What the test expects of the money no document shows as owed: each party's advance
+    /// ("customer-3"), in paise, and the salaries paid.
+    struct Expected {
+        std::map<std::string, long long> advance;
+        long long salaries = 0;
     };
 
     Answer call(const std::string &method, const std::string &path, const std::string &token,
@@ -90,7 +102,8 @@ private:
     long long balanceSheetLine(const json &sheet, const char *section, const char *code);
 
     /// Checks every invariant now; a failure names the day and what disagreed.
-    void checkBooks(const Shop &shop, int day, std::map<std::string, Tally> &tally);
+    void checkBooks(const Shop &shop, const Expected &expected, int day,
+                    std::map<std::string, Tally> &tally);
     /// Checks that every unit is in one warehouse or on the road, and batches fit their
     /// warehouse.
     void checkStock(const Shop &shop, int day, std::map<std::string, Tally> &tally);
@@ -185,7 +198,7 @@ void TestDevServerBooks::creditSaleWithReturnOwesTheSameEverywhere() {
     Shop shop = newShop(1, 0, 1);
     // ₹300 on credit, then ₹100 of it back: the customer owes ₹200 everywhere.
     devserver::Db &db = m_server->db();
-    db.execute("UPDATE products SET selling_price = 100, gst_rate = 0 WHERE id = ?",
+    db.execute("UPDATE products SET selling_price_paise = 10000, gst_rate = 0 WHERE id = ?",
                {shop.products[0]});
     const json sale =
         sell(shop, shop.customers[0],
@@ -229,8 +242,9 @@ void TestDevServerBooks::creditSaleWithReturnOwesTheSameEverywhere() {
 
 void TestDevServerBooks::returnAgainstAPaidBillIsRefundedByItsMode() {
     Shop shop = newShop(1, 0, 1);
-    m_server->db().execute("UPDATE products SET selling_price = 50, gst_rate = 0 WHERE id = ?",
-                           {shop.products[0]});
+    m_server->db().execute(
+        "UPDATE products SET selling_price_paise = 5000, gst_rate = 0 WHERE id = ?",
+        {shop.products[0]});
     const json sale =
         sell(shop, shop.customers[0],
              json::array({{{"product_id", std::to_string(shop.products[0])}, {"quantity", 2}}}),
@@ -320,7 +334,182 @@ void TestDevServerBooks::openingBalanceIsSettledFromPayments() {
     QCOMPARE(open("customer", shop.customers[0], 500), 400);
 }
 
-void TestDevServerBooks::checkBooks(const Shop &shop, int day,
+void TestDevServerBooks::advanceSettlesTheNextBillsFirst() {
+    Shop shop = newShop(1, 1, 1);
+    m_server->db().execute(
+        "UPDATE products SET selling_price_paise = 10000, gst_rate = 0 WHERE id = ?",
+        {shop.products[0]});
+    const std::string customer = std::to_string(shop.customers[0]);
+    const std::string supplier = std::to_string(shop.suppliers[0]);
+    const auto open = [&](const char *type, const std::string &id, double balance) {
+        return call("POST", "/api/v1/party-ledger/opening-balance", shop.owner,
+                    json{{"party_type", type},
+                         {"party_id", id},
+                         {"balance", balance},
+                         {"as_of_date", bd::text(bd::today() - std::chrono::days(30))}});
+    };
+    const auto summary = [&](const char *type, const std::string &id) {
+        return call("GET", std::string("/api/v1/party-ledger/") + type + "/" + id + "/summary",
+                    shop.owner)
+            .data();
+    };
+    const auto units = [&](int n) {
+        return json::array({{{"product_id", std::to_string(shop.products[0])}, {"quantity", n}}});
+    };
+    // The customer paid ₹500 ahead; the supplier was paid ₹1000 ahead.
+    QCOMPARE(open("customer", customer, -500).status, 200);
+    QCOMPARE(open("supplier", supplier, 1000).status, 200);
+    QCOMPARE(paise(summary("customer", customer)["advance_held"]), 50000LL);
+
+    // A ₹300 bill on credit is settled by the advance whole.
+    const json credit = sell(shop, shop.customers[0], units(3),
+                             {{"payment_method", "credit"}, {"payment_status", "pending"}});
+    QCOMPARE(paise(credit["advance_applied"]), 30000LL);
+    QCOMPARE(paise(credit["balance_due"]), 0LL);
+    QCOMPARE(qs(credit["payment_status"]), QString("paid"));
+    // A ₹400 bill with ₹100 taken at the counter uses the ₹200 left; ₹100 stays owed.
+    const json part =
+        sell(shop, shop.customers[0], units(4),
+             {{"payment_method", "credit"}, {"amount_received", 100}, {"payment_mode", "cash"}});
+    QCOMPARE(paise(part["amount_paid"]), 10000LL);
+    QCOMPARE(paise(part["advance_applied"]), 20000LL);
+    QCOMPARE(paise(part["balance_due"]), 10000LL);
+    QCOMPARE(qs(part["payment_status"]), QString("partial"));
+    // Nothing is left for the next one, which stays owed whole.
+    const json next = sell(shop, shop.customers[0], units(1),
+                           {{"payment_method", "credit"}, {"payment_status", "pending"}});
+    QCOMPARE(paise(next["advance_applied"]), 0LL);
+    QCOMPARE(paise(next["balance_due"]), 10000LL);
+
+    // Receivables, the statement and the balance sheet agree: ₹200 owed, no advance left.
+    const json receivables = rows(shop, "receivables");
+    QCOMPARE(paise(receivables["total_outstanding"]), 20000LL);
+    QCOMPARE(receivables["data"].size(), size_t(2));
+    QCOMPARE(paise(receivables["data"][0]["advance_applied"]), 20000LL);
+    QCOMPARE(ledgerBalance(shop, "customer", shop.customers[0]), 20000LL);
+    QCOMPARE(paise(summary("customer", customer)["advance_held"]), 0LL);
+    json sheet = call("GET", "/api/v1/accounting/balance-sheet", shop.owner).parsed;
+    QCOMPARE(balanceSheetLine(sheet, "current_assets", "1100"), 20000LL);
+    QCOMPARE(balanceSheetLine(sheet, "current_liabilities", "2300"), 0LL);
+    QVERIFY(sheet["data"]["is_balanced"].get<bool>());
+    // The statement says where the advance went: off the advance, onto the bill's due.
+    const Answer statement = call("GET", "/api/v1/party-ledger/customer/" + customer, shop.owner);
+    json used = json::array();
+    for (const json &line : statement.data())
+        if (line["reference_type"] == "advance")
+            used.push_back(line);
+    QCOMPARE(used.size(), size_t(2));
+    QCOMPARE(qs(used[0]["reference_id"]), qs(credit["id"]));
+    QCOMPARE(paise(used[0]["debit"]), 30000LL);
+    QCOMPARE(paise(used[0]["credit"]), 30000LL);
+    // What bills used cannot be taken back by setting the opening balance again.
+    const Answer lowered = open("customer", customer, -100);
+    QCOMPARE(lowered.status, 400);
+    QCOMPARE(qs(lowered.parsed["code"]), QString("ADVANCE_ALREADY_USED"));
+    QCOMPARE(paise(summary("customer", customer)["advance_held"]), 0LL);
+
+    // A refund kept as credit is an advance again; a walk-in's cannot be kept.
+    const json paidBill = sell(shop, shop.customers[0], units(2),
+                               {{"payment_method", "upi"}, {"payment_status", "paid"}});
+    json back{{"sale_id", paidBill["id"]},
+              {"sale_item_id", paidBill["items"][0]["id"]},
+              {"quantity", 1},
+              {"reason", "CUSTOMER_REQUEST"},
+              {"condition", "restockable"},
+              {"refund_mode", "credit"},
+              {"idempotency_key", key()}};
+    const Answer kept = call("POST", "/api/v1/returns", shop.owner, back);
+    QCOMPARE(kept.status, 201);
+    QCOMPARE(paise(kept.data()["refunded"]), 10000LL);
+    QCOMPARE(paise(summary("customer", customer)["advance_held"]), 10000LL);
+    const json walkIn = sell(shop, std::nullopt, units(1),
+                             {{"payment_method", "cash"}, {"payment_status", "paid"}});
+    back["sale_id"] = walkIn["id"];
+    back["sale_item_id"] = walkIn["items"][0]["id"];
+    back["idempotency_key"] = key();
+    const Answer refused = call("POST", "/api/v1/returns", shop.owner, back);
+    QCOMPARE(refused.status, 400);
+    QCOMPARE(qs(refused.parsed["code"]), QString("NO_CUSTOMER_FOR_CREDIT"));
+
+    // An unpaid ₹420 purchase comes off the supplier's ₹1000 advance; ₹580 is left.
+    const Answer bought =
+        call("POST", "/api/v1/purchases", shop.owner,
+             json{{"supplier_id", supplier},
+                  {"items", json::array({{{"product_id", std::to_string(shop.products[0])},
+                                          {"quantity", 10},
+                                          {"unit_price", 40},
+                                          {"gst_rate", 5}}})},
+                  {"payment_status", "pending"},
+                  {"idempotency_key", key()}});
+    QCOMPARE(bought.status, 201);
+    QCOMPARE(paise(bought.data()["advance_applied"]), 42000LL);
+    QCOMPARE(qs(bought.data()["payment_status"]), QString("paid"));
+    QCOMPARE(rows(shop, "payables")["data"].size(), size_t(0));
+    QCOMPARE(paise(summary("supplier", supplier)["advance_held"]), 58000LL);
+    QCOMPARE(ledgerBalance(shop, "supplier", shop.suppliers[0]), 58000LL);
+    sheet = call("GET", "/api/v1/accounting/balance-sheet", shop.owner).parsed;
+    QCOMPARE(balanceSheetLine(sheet, "current_assets", "1400"), 58000LL);
+    QCOMPARE(balanceSheetLine(sheet, "current_liabilities", "2000"), 0LL);
+    QVERIFY(sheet["data"]["is_balanced"].get<bool>());
+}
+
+void TestDevServerBooks::salariesAreExpensedByTheirMode() {
+    Shop shop = newShop(0, 0, 0);
+    const Answer hired = call("POST", "/api/v1/employees", shop.owner,
+                              json{{"full_name", "Asha Patil"}, {"salary_amount", 15000}});
+    QCOMPARE(hired.status, 201);
+    const std::string id = hired.data()["id"];
+    const auto pay = [&](const char *from, const char *to, double base, double deductions,
+                         const char *method) {
+        return call("POST", "/api/v1/employees/payments", shop.owner,
+                    json{{"employee_id", id},
+                         {"payment_date", bd::text(bd::today())},
+                         {"period_start", from},
+                         {"period_end", to},
+                         {"base_amount", base},
+                         {"deductions", deductions},
+                         {"net_amount", base - deductions},
+                         {"payment_method", method}});
+    };
+    // Paid in cash, then by bank less a deduction that was never paid out.
+    QCOMPARE(pay("2026-01-01", "2026-01-31", 15000, 0, "cash").status, 201);
+    QCOMPARE(pay("2026-02-01", "2026-02-28", 15000, 1200.5, "bank_transfer").status, 201);
+    // A refused payment leaves nothing in the books.
+    QCOMPARE(pay("2026-02-10", "2026-02-20", 100, 0, "cash").status, 409);
+    // The employee leaves; the final pay for the days worked goes by UPI.
+    QCOMPARE(call("PUT", "/api/v1/employees/" + id, shop.owner,
+                  json{{"full_name", "Asha Patil"},
+                       {"salary_amount", 15000},
+                       {"status", "resigned"},
+                       {"termination_date", "2026-03-10"}})
+                 .status,
+             200);
+    QCOMPARE(pay("2026-03-01", "2026-03-10", 4838.71, 0, "upi").status, 201);
+
+    const std::string period = "?from=2000-01-01&to=" + bd::text(bd::today());
+    const json pnl = call("GET", "/api/v1/accounting/profit-and-loss" + period, shop.owner).data();
+    QCOMPARE(pnl["operating_expenses"]["lines"].size(), size_t(1));
+    QCOMPARE(qs(pnl["operating_expenses"]["lines"][0]["name"]), QString("Salaries and Wages"));
+    QCOMPARE(paise(pnl["operating_expenses"]["total"]), 3363821LL);
+    QCOMPARE(paise(pnl["net_profit"]), -3363821LL);
+    const json sheet = call("GET", "/api/v1/accounting/balance-sheet", shop.owner).parsed;
+    QCOMPARE(balanceSheetLine(sheet, "current_assets", "1000"), -1500000LL);
+    QCOMPARE(balanceSheetLine(sheet, "current_assets", "1010"), -1863821LL);
+    QVERIFY(sheet["data"]["is_balanced"].get<bool>());
+    const json trial = call("GET", "/api/v1/accounting/trial-balance" + period, shop.owner).parsed;
+    QCOMPARE(paise(trial["data"]["total_debits"]), paise(trial["data"]["total_credits"]));
+
+    // The entries say whose pay they were; the last one is the final pay.
+    const auto entries = m_server->db().query(
+        "SELECT description FROM journal_entries WHERE tenant_id = ? AND source_type = 'salary' "
+        "ORDER BY id",
+        {shop.tenant});
+    QCOMPARE(entries.size(), size_t(3));
+    QCOMPARE(QString::fromStdString(entries[2].text("description")),
+             QString("Final salary of Asha Patil for 2026-03-01 to 2026-03-10, paid by UPI"));
+}
+
+void TestDevServerBooks::checkBooks(const Shop &shop, const Expected &expected, int day,
                                     std::map<std::string, Tally> &tally) {
     const auto expect = [&](const std::string &name, long long a, long long b,
                             const std::string &what) {
@@ -337,8 +526,8 @@ void TestDevServerBooks::checkBooks(const Shop &shop, int day,
                              .arg(b)));
     };
 
-    // Dues, party by party: the statement's balance is what its open documents still owe,
-    // plus what it paid in advance before the books began.
+    // Dues, party by party: the statement's balance is what its open documents still owe, less
+    // what it paid ahead and no bill has used yet; the advance is the one the trade left.
     const json receivables = rows(shop, "receivables");
     const json payables = rows(shop, "payables");
     std::map<std::string, long long> owed;
@@ -346,32 +535,36 @@ void TestDevServerBooks::checkBooks(const Shop &shop, int day,
         owed["customer-" + r.value("customer_id", std::string())] += paise(r["balance_due"]);
     for (const json &r : payables["data"])
         owed["supplier-" + r.value("supplier_id", std::string())] -= paise(r["balance_due"]);
-    std::map<std::string, long long> advances;
-    for (const Row &o : m_server->db().query(
-             "SELECT party_type, party_id, CAST(ROUND(balance * 100) AS INTEGER) AS b FROM "
-             "party_opening_balances WHERE tenant_id = ?",
-             {shop.tenant})) {
-        const long long b = o.integer("b");
-        const bool customer = o.text("party_type") == "customer";
-        if ((customer && b < 0) || (!customer && b > 0))
-            advances[o.text("party_type") + "-" + std::to_string(o.integer("party_id"))] = b;
-    }
-    for (const auto id : shop.customers) {
-        const std::string k = "customer-" + std::to_string(id);
-        expect("customer statement = its dues", ledgerBalance(shop, "customer", id),
-               owed[k] + advances[k], k);
-    }
-    for (const auto id : shop.suppliers) {
-        const std::string k = "supplier-" + std::to_string(id);
-        expect("supplier statement = its dues", ledgerBalance(shop, "supplier", id),
-               owed[k] + advances[k], k);
-    }
+    long long customerAdvances = 0;
+    long long supplierAdvances = 0;
+    const auto party = [&](const char *type, std::int64_t id) {
+        const std::string k = std::string(type) + "-" + std::to_string(id);
+        const Answer summary = call("GET",
+                                    std::string("/api/v1/party-ledger/") + type + "/" +
+                                        std::to_string(id) + "/summary",
+                                    shop.owner);
+        const long long advance = expected.advance.count(k) ? expected.advance.at(k) : 0;
+        const bool customer = std::string(type) == "customer";
+        expect(std::string(type) + " statement = dues - advance",
+               paise(summary.data()["closing_balance"]), owed[k] + (customer ? -advance : advance),
+               k);
+        expect("advance held = trade's", paise(summary.data()["advance_held"]), advance, k);
+        (customer ? customerAdvances : supplierAdvances) += advance;
+    };
+    for (const auto id : shop.customers)
+        party("customer", id);
+    for (const auto id : shop.suppliers)
+        party("supplier", id);
 
     const json sheet = call("GET", "/api/v1/accounting/balance-sheet", shop.owner).parsed;
     expect("receivables = balance sheet", paise(receivables["total_outstanding"]),
            balanceSheetLine(sheet, "current_assets", "1100"), "Accounts Receivable");
     expect("payables = balance sheet", paise(payables["total_outstanding"]),
            balanceSheetLine(sheet, "current_liabilities", "2000"), "Accounts Payable");
+    expect("advances = balance sheet", customerAdvances,
+           balanceSheetLine(sheet, "current_liabilities", "2300"), "Advances from Customers");
+    expect("advances = balance sheet", supplierAdvances,
+           balanceSheetLine(sheet, "current_assets", "1400"), "Advances to Suppliers");
     expect("balance sheet balances", sheet["data"]["is_balanced"].get<bool>(), 1, "is_balanced");
 
     const std::string period = "?from=2000-01-01&to=" + bd::text(bd::today());
@@ -400,6 +593,11 @@ void TestDevServerBooks::checkBooks(const Shop &shop, int day,
     expect("gross profit agrees", paise(intel["gross_profit"]), gross, "intelligence");
     expect("gross profit agrees", csvRows["Gross Profit"], gross, "profit CSV");
     expect("net profit agrees", csvRows["Net Profit"], paise(pnl["net_profit"]), "profit CSV");
+    long long salaries = 0;
+    for (const json &line : pnl["operating_expenses"]["lines"])
+        if (line["code"] == "5200")
+            salaries = paise(line["amount"]);
+    expect("salaries paid = profit and loss", salaries, expected.salaries, "Salaries and Wages");
 
     // The tax the documents add up to is what the journal holds owed on output.
     const json tax = call("GET", "/api/v1/reports/tax/summary" + period, shop.owner).parsed;
@@ -488,11 +686,14 @@ void TestDevServerBooks::randomDaysOfTradeKeepTheBooksTogether() {
         return pick(1, 100) <= percent;
     };
 
-    // Balances brought forward, some each way, before the first day.
-    for (std::size_t i = 0; i < 3; ++i) {
-        const bool customer = i != 2;
-        const std::int64_t id = customer ? shop.customers[i] : shop.suppliers[0];
-        const double balance = (i == 1 ? -1 : 1) * (customer ? 1 : -1) * pick(500, 5000) + 0.25;
+    // Balances brought forward, some each way, before the first day: a customer and a supplier
+    // who owe or are owed, and one of each who paid ahead.
+    Expected expected;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const bool customer = i < 2;
+        const std::int64_t id = customer ? shop.customers[i] : shop.suppliers[i - 2];
+        const bool ahead = i == 1 || i == 3;
+        const double balance = (ahead ? -1 : 1) * (customer ? 1 : -1) * pick(500, 5000) + 0.25;
         QCOMPARE(call("POST", "/api/v1/party-ledger/opening-balance", shop.owner,
                       json{{"party_type", customer ? "customer" : "supplier"},
                            {"party_id", std::to_string(id)},
@@ -500,7 +701,64 @@ void TestDevServerBooks::randomDaysOfTradeKeepTheBooksTogether() {
                            {"as_of_date", "2026-01-01"}})
                      .status,
                  200);
+        if (ahead)
+            expected
+                .advance[std::string(customer ? "customer-" : "supplier-") + std::to_string(id)] =
+                std::llround(std::abs(balance) * 100.0);
     }
+
+    // Two employees paid week by week; the second leaves half way through and gets a final pay.
+    struct Employee {
+        std::string id;
+        bd::Day paidUpTo;
+        bool left = false;
+    };
+    std::vector<Employee> staff;
+    for (const char *name : {"Ravi Kumar", "Sunita Devi"}) {
+        const Answer hired = call("POST", "/api/v1/employees", shop.owner,
+                                  json{{"full_name", name}, {"salary_amount", 12000}});
+        QCOMPARE(hired.status, 201);
+        staff.push_back({hired.data()["id"], bd::today() - std::chrono::days(400)});
+    }
+    const auto paySalary = [&](Employee &e, const std::optional<bd::Day> &lastDay) {
+        const bd::Day start = e.paidUpTo + std::chrono::days(1);
+        const bd::Day end = lastDay ? *lastDay : start + std::chrono::days(6);
+        const long long base = pick(200000, 400000) + 25;
+        const long long bonus = chance(20) ? pick(1000, 50000) : 0;
+        const long long deductions = chance(30) ? pick(100, 20000) : 0;
+        static const char *methods[] = {"bank_transfer", "cash", "upi", "cheque"};
+        const Answer a = call("POST", "/api/v1/employees/payments", shop.owner,
+                              json{{"employee_id", e.id},
+                                   {"payment_date", bd::text(bd::today())},
+                                   {"period_start", bd::text(start)},
+                                   {"period_end", bd::text(end)},
+                                   {"base_amount", double(base) / 100.0},
+                                   {"bonus_amount", double(bonus) / 100.0},
+                                   {"deductions", double(deductions) / 100.0},
+                                   {"net_amount", double(base + bonus - deductions) / 100.0},
+                                   {"payment_method", methods[pick(0, 3)]}});
+        if (a.status != 201)
+            return a;
+        e.paidUpTo = end;
+        expected.salaries += base + bonus - deductions;
+        return a;
+    };
+    // An advance is used before anything is owed: checked on every bill and purchase.
+    const auto advanceUsed = [&](std::map<std::string, Tally> &t, const std::string &party,
+                                 long long unpaid, const json &applied) {
+        long long &held = expected.advance[party];
+        const long long expect = std::min(held, std::max(unpaid, 0LL));
+        Tally &record = t["advance used first"];
+        ++record.checked;
+        record.held += paise(applied) == expect;
+        QVERIFY2(paise(applied) == expect,
+                 qPrintable(QString("%1 used %2 of its advance of %3 on %4 unpaid")
+                                .arg(QString::fromStdString(party))
+                                .arg(paise(applied))
+                                .arg(held)
+                                .arg(unpaid)));
+        held -= expect;
+    };
 
     // A second counter sells from its own warehouse, stocked by transfers and purchases.
     shop.warehouses.push_back(call("GET", "/api/v1/warehouses", shop.owner).data()[0]["id"]);
@@ -560,23 +818,41 @@ void TestDevServerBooks::randomDaysOfTradeKeepTheBooksTogether() {
                     continue;
                 }
                 QVERIFY2(a.status == 201, qPrintable(qs(a.parsed)));
-                sales.push_back(a.data()["sale"]);
+                const json &sold = a.data()["sale"];
+                if (customer != 0) {
+                    advanceUsed(tally, "customer-" + std::to_string(customer),
+                                paise(sold["total"]) - paise(sold["amount_paid"]),
+                                sold["advance_applied"]);
+                    if (QTest::currentTestFailed())
+                        return;
+                    done["sale using an advance"] += paise(sold["advance_applied"]) > 0;
+                }
+                sales.push_back(sold);
                 ++done["sale"];
             } else if (kind <= 50 && !sales.empty()) {
                 const json &sale = sales[std::size_t(pick(0, int(sales.size()) - 1))];
                 const json &line =
                     sale["items"][std::size_t(pick(0, int(sale["items"].size()) - 1))];
-                const Answer a = call("POST", "/api/v1/returns", shop.owner,
-                                      json{{"sale_id", sale["id"]},
-                                           {"sale_item_id", line["id"]},
-                                           {"quantity", 1},
-                                           {"reason", "CUSTOMER_REQUEST"},
-                                           {"condition", chance(60) ? "restockable" : "damaged"},
-                                           {"idempotency_key", key()}});
+                json body{{"sale_id", sale["id"]},
+                          {"sale_item_id", line["id"]},
+                          {"quantity", 1},
+                          {"reason", "CUSTOMER_REQUEST"},
+                          {"condition", chance(60) ? "restockable" : "damaged"},
+                          {"idempotency_key", key()}};
+                // A named customer may keep what is paid back as credit for the next bills.
+                const bool named = sale.contains("customer") && sale["customer"].contains("id");
+                if (named && chance(30))
+                    body["refund_mode"] = "credit";
+                const Answer a = call("POST", "/api/v1/returns", shop.owner, body);
                 QVERIFY2(a.status == 201 ||
                              a.parsed.value("code", "") == "RETURN_QUANTITY_EXCEEDED",
                          qPrintable(qs(a.parsed)));
                 done["return"] += a.status == 201;
+                if (a.status == 201 && body.contains("refund_mode")) {
+                    expected.advance["customer-" + sale["customer"]["id"].get<std::string>()] +=
+                        paise(a.data()["refunded"]);
+                    ++done["return kept as credit"];
+                }
             } else if (kind <= 66) {
                 const bool customer = chance(60);
                 const json open = rows(shop, customer ? "receivables" : "payables")["data"];
@@ -608,7 +884,8 @@ void TestDevServerBooks::randomDaysOfTradeKeepTheBooksTogether() {
                     }
                     items.push_back(item);
                 }
-                json body{{"supplier_id", std::to_string(shop.suppliers[std::size_t(pick(0, 2))])},
+                const std::int64_t supplier = shop.suppliers[std::size_t(pick(0, 2))];
+                json body{{"supplier_id", std::to_string(supplier)},
                           {"items", items},
                           {"warehouse_id", anyWarehouse()},
                           {"payment_status", chance(40) ? "paid" : "pending"},
@@ -617,8 +894,15 @@ void TestDevServerBooks::randomDaysOfTradeKeepTheBooksTogether() {
                     body["discount_amount"] = pick(1, 30);
                 const Answer a = call("POST", "/api/v1/purchases", shop.owner, body);
                 QVERIFY2(a.status == 201, qPrintable(qs(a.parsed)));
+                if (body["payment_status"] == "pending") {
+                    advanceUsed(tally, "supplier-" + std::to_string(supplier),
+                                paise(a.data()["total_amount"]), a.data()["advance_applied"]);
+                    if (QTest::currentTestFailed())
+                        return;
+                    done["purchase using an advance"] += paise(a.data()["advance_applied"]) > 0;
+                }
                 ++done["purchase"];
-            } else if (kind <= 88) {
+            } else if (kind <= 84) {
                 const Answer a = call(
                     "POST", "/api/v1/adjustments", shop.owner,
                     json{{"product_id", std::to_string(shop.products[std::size_t(pick(0, 11))])},
@@ -632,6 +916,22 @@ void TestDevServerBooks::randomDaysOfTradeKeepTheBooksTogether() {
                 }
                 QVERIFY2(a.status == 200 || a.status == 201, qPrintable(qs(a.parsed)));
                 ++done["adjustment"];
+            } else if (kind <= 89) {
+                // Wages go out; half way through the second employee leaves and is paid up to
+                // the last working day, and never again.
+                Employee &e = staff[std::size_t(day > kDays / 2 ? 0 : pick(0, 1))];
+                const Answer a = paySalary(e, std::nullopt);
+                QVERIFY2(a.status == 201, qPrintable(qs(a.parsed)));
+                ++done["salary"];
+                if (day > kDays / 2 && !staff[1].left) {
+                    staff[1].left = true;
+                    const Answer gone =
+                        call("DELETE", "/api/v1/employees/" + staff[1].id, shop.owner);
+                    QCOMPARE(gone.status, 200);
+                    const Answer last = paySalary(staff[1], bd::today());
+                    QVERIFY2(last.status == 201, qPrintable(qs(last.parsed)));
+                    ++done["final salary"];
+                }
             } else if (!onTheRoad.empty() && chance(50)) {
                 // A transfer on the road arrives, now and then short.
                 const std::size_t n = std::size_t(pick(0, int(onTheRoad.size()) - 1));
@@ -690,7 +990,7 @@ void TestDevServerBooks::randomDaysOfTradeKeepTheBooksTogether() {
                 }
             }
         }
-        checkBooks(shop, day, tally);
+        checkBooks(shop, expected, day, tally);
         if (QTest::currentTestFailed())
             return;
         checkStock(shop, day, tally);
@@ -747,12 +1047,12 @@ void TestDevServerBooks::databaseMadeBeforeTheJournalIsBroughtOver() {
     };
 
     // Every payment kept under its own id; the purchase marked paid got the payment it lacked.
-    const auto payments = server->db().query("SELECT id, reference_type, amount FROM payments "
-                                             "ORDER BY id");
+    const auto payments = server->db().query("SELECT id, reference_type, amount_paise FROM "
+                                             "payments ORDER BY id");
     QCOMPARE(payments.size(), size_t(2));
     QCOMPARE(payments[0].integer("id"), std::int64_t{1});
     QCOMPARE(QString::fromStdString(payments[1].text("reference_type")), QString("purchase"));
-    QCOMPARE(payments[1].real("amount"), 630.0);
+    QCOMPARE(payments[1].integer("amount_paise"), std::int64_t{63000});
 
     // The customer owes the opening balance and what the bill still owes (the old return went
     // back in cash); the shop owes the supplier its opening balance and the unpaid purchase.
@@ -766,6 +1066,12 @@ void TestDevServerBooks::databaseMadeBeforeTheJournalIsBroughtOver() {
     QVERIFY(sheet["data"]["is_balanced"].get<bool>());
     QCOMPARE(balanceSheetLine(sheet, "current_assets", "1100"), 87050LL);
     QCOMPARE(balanceSheetLine(sheet, "current_liabilities", "2000"), 121000LL);
+    // The salary paid before the journal is in the books, out of the till.
+    const json pnl =
+        get("/api/v1/accounting/profit-and-loss?from=2026-11-01&to=2026-11-01")["data"];
+    QCOMPARE(pnl["operating_expenses"]["lines"].size(), size_t(1));
+    QCOMPARE(qs(pnl["operating_expenses"]["lines"][0]["code"]), QString("5200"));
+    QCOMPARE(paise(pnl["operating_expenses"]["total"]), 1250000LL);
 
     // Started again, nothing is posted twice.
     const auto entries = [&](devserver::Server &s) {
@@ -775,6 +1081,163 @@ void TestDevServerBooks::databaseMadeBeforeTheJournalIsBroughtOver() {
     server.reset();
     server = open();
     QCOMPARE(entries(*server), before);
+}
+
+void TestDevServerBooks::databaseKeptInRupeesMovesToPaiseOnce() {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("shop.sqlite").toStdString();
+    QFile fixture(QFINDTESTDATA("fixtures/before-paise.sql"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    {
+        devserver::Db db(path);
+        db.executeScript(fixture.readAll().constData());
+    }
+    const auto open = [&] {
+        devserver::Options options;
+        options.dbPath = path;
+        options.fastPasswordHashing = true;
+        auto server = std::make_unique<devserver::Server>(options);
+        server->start();
+        return server;
+    };
+    auto server = open();
+    devserver::Db &db = server->db();
+
+    // Amounts read back to the paisa, under the ids they had.
+    struct Case {
+        const char *table;
+        const char *column;
+        std::int64_t id;
+        std::int64_t paise;
+    };
+    static const Case cases[] = {
+        {"payments", "amount_paise", 238, 753000},
+        {"payments", "amount_paise", 242, 20532},
+        {"party_opening_balances", "balance_paise", 8, -180000},
+        {"party_opening_balances", "balance_paise", 9, 425075},
+        {"party_opening_balances", "balance_paise", 11, -1275050},
+        {"sales", "subtotal_paise", 245, 98800},
+        {"sales", "gst_total_paise", 245, 9464},
+        {"sales", "cgst_paise", 245, 4732},
+        {"sales", "total_paise", 245, 108264},
+        {"sales", "amount_paid_paise", 245, 54000},
+        {"sale_items", "gst_amount_paise", 628, 6264},
+        {"sale_items", "cgst_amount_paise", 628, 3132},
+        {"sale_items", "total_paise", 628, 41064},
+        {"sale_items", "unit_cost_paise", 627, 56000},
+        {"sale_items", "list_price_paise", 627, 64000},
+        {"returns", "taxable_amount_paise", 8, 64000},
+        {"returns", "refund_amount_paise", 8, 67200},
+        {"purchases", "total_amount_paise", 12, 1507488},
+        {"purchases", "amount_paid_paise", 12, 753000},
+        {"purchase_items", "unit_price_paise", 32, 4800},
+        {"purchase_items", "gst_amount_paise", 32, 14688},
+        {"purchase_items", "total_paise", 32, 96288},
+        {"products", "cost_price_paise", 240, 56000},
+        {"products", "selling_price_paise", 241, 5800},
+        {"products", "mrp_paise", 242, 1400000},
+        {"batches", "cost_price_paise", 1, 4800},
+        {"batches", "mrp_paise", 1, 6500},
+    };
+    for (const Case &c : cases) {
+        const auto row = db.queryOne(std::string("SELECT ") + c.column + " AS paise, typeof(" +
+                                         c.column + ") AS kind FROM " + c.table + " WHERE id = ?",
+                                     {c.id});
+        QVERIFY2(row, c.table);
+        QCOMPARE(QString::fromStdString(row->text("kind")), QString("integer"));
+        QCOMPARE(row->integer("paise"), c.paise);
+    }
+    // Every amount agrees with the journal the old release posted from the rupees.
+    const auto disagreeing = [&](const char *sql) {
+        return db.queryOne(sql)->integer("n");
+    };
+    QCOMPARE(disagreeing("SELECT COUNT(*) AS n FROM payments p WHERE p.amount_paise <> (SELECT "
+                         "SUM(l.debit_paise) FROM journal_lines l JOIN journal_entries e ON "
+                         "e.id = l.entry_id WHERE e.source_type = 'payment' AND "
+                         "e.source_id = p.id)"),
+             std::int64_t{0});
+    QCOMPARE(disagreeing("SELECT COUNT(*) AS n FROM party_opening_balances o WHERE "
+                         "ABS(o.balance_paise) <> (SELECT SUM(l.debit_paise) FROM journal_lines "
+                         "l JOIN journal_entries e ON e.id = l.entry_id WHERE e.source_type = "
+                         "'opening_balance' AND e.source_id = o.id)"),
+             std::int64_t{0});
+    // The journal line of an account in a document's entry, for the documents of a kind.
+    const auto offTheJournal = [&](const std::string &table, const std::string &column,
+                                   const std::string &source, const std::string &account,
+                                   const std::string &side) {
+        return disagreeing(("SELECT COUNT(*) AS n FROM " + table + " d WHERE d." + column +
+                            " <> (SELECT COALESCE(SUM(l." + side +
+                            "_paise), 0) FROM "
+                            "journal_lines l JOIN journal_entries e ON e.id = l.entry_id WHERE "
+                            "e.source_type = '" +
+                            source +
+                            "' AND e.source_id = d.id AND "
+                            "l.account_code = '" +
+                            account + "')")
+                               .c_str());
+    };
+    QCOMPARE(offTheJournal("sales", "subtotal_paise", "sale", "4000", "credit"), std::int64_t{0});
+    QCOMPARE(offTheJournal("sales", "gst_total_paise", "sale", "2100", "credit"), std::int64_t{0});
+    QCOMPARE(offTheJournal("returns", "taxable_amount_paise", "return", "4100", "debit"),
+             std::int64_t{0});
+    QCOMPARE(offTheJournal("purchases", "tax_amount_paise", "purchase", "1300", "debit"),
+             std::int64_t{0});
+    QCOMPARE(db.queryOne("SELECT COUNT(*) AS n FROM payments")->integer("n"), std::int64_t{17});
+    QCOMPARE(db.queryOne("SELECT COUNT(*) AS n FROM sale_items")->integer("n"), std::int64_t{27});
+    // No money column is left in rupees: what stays REAL are quantities and rates.
+    for (const char *table : {"payments", "party_opening_balances", "sales", "sale_items",
+                              "returns", "purchases", "purchase_items", "products", "batches"})
+        for (const Row &c : db.query(std::string("SELECT name FROM pragma_table_info('") + table +
+                                     "') WHERE type = 'REAL'"))
+            QVERIFY2(c.text("name").starts_with("quantity") || c.text("name") == "gst_rate" ||
+                         c.text("name").find("stock") != std::string::npos,
+                     (std::string(table) + "." + c.text("name")).c_str());
+
+    // What the calls answer is what they answered in rupees.
+    const std::string owner =
+        server->issueToken(server->createUser(2, "owner@kaveri.test", "pw", "owner"));
+    const Answer opening =
+        devtest::call(server->port(), "GET", "/api/v1/payments/receivables", owner);
+    bool found = false;
+    for (const json &row : opening.parsed["data"])
+        if (row["reference_type"] == "opening_balance" && row["customer_id"] == "28") {
+            QCOMPARE(row["balance_due"].get<double>(), 4250.75);
+            found = true;
+        }
+    QVERIFY(found);
+    // A price never set stays unset; the rest read back as texts to the paisa.
+    QVERIFY(db.queryOne("SELECT cost_price_paise FROM batches WHERE id = 2")
+                ->isNull("cost_price_paise"));
+    const json soap =
+        devtest::call(server->port(), "GET", "/api/products?limit=10", owner).parsed["products"];
+    bool listed = false;
+    for (const json &p : soap)
+        if (p["id"] == "241") {
+            QCOMPARE(qs(p["selling_price"]), QString("58.00"));
+            QCOMPARE(qs(p["cost_price"]), QString("48.00"));
+            listed = true;
+        }
+    QVERIFY(listed);
+
+    // Opened again, or told to run again, it changes nothing.
+    const auto snapshot = [&](devserver::Db &d) {
+        std::string text;
+        for (const Case &c : cases)
+            text += std::to_string(d.queryOne(std::string("SELECT COUNT(*) AS n, SUM(") + c.column +
+                                              ") AS sum FROM " + c.table)
+                                       ->integer("sum")) +
+                    ",";
+        return text + std::to_string(
+                          d.queryOne("SELECT COUNT(*) AS n FROM journal_entries")->integer("n"));
+    };
+    const std::string migrated = snapshot(db);
+    server.reset();
+    server = open();
+    QCOMPARE(snapshot(server->db()), migrated);
+    server->db().execute("PRAGMA user_version = 0");
+    devserver::migrate(server->db());
+    QCOMPARE(snapshot(server->db()), migrated);
+    QVERIFY(server->db().queryOne("PRAGMA user_version")->integer("user_version") > 0);
 }
 
 QTEST_GUILESS_MAIN(TestDevServerBooks)

@@ -24,6 +24,10 @@ namespace bd = devserver::businessday;
 
 namespace {
 
+/// A product's cost price in rupees, as `v`.
+constexpr const char *kCostPrice =
+    "SELECT cost_price_paise / 100.0 AS v FROM products WHERE id = ?";
+
 /// A shop of its own with its owner's and its staff member's tokens.
 struct Shop {
     std::int64_t tenant = 0;
@@ -274,8 +278,8 @@ void TestDevServerBuying::purchaseAddsStockAndMovesTheCostBasis() {
     QCOMPARE(p["items"][1]["stock_after"].get<double>(), 2.0);
 
     QCOMPARE(column("SELECT current_stock AS v FROM products WHERE id = ?", rice, "v"), 13.0);
-    QCOMPARE(column("SELECT cost_price AS v FROM products WHERE id = ?", rice, "v"), 100.0);
-    QCOMPARE(column("SELECT cost_price AS v FROM products WHERE id = ?", soap, "v"), 50.0);
+    QCOMPARE(column(kCostPrice, rice, "v"), 100.0);
+    QCOMPARE(column(kCostPrice, soap, "v"), 50.0);
     // The line's ledger entry is the movement that added the stock.
     const auto movement = m_server->db().queryOne(
         "SELECT event_type, delta_qty, stock_after FROM stock_movements WHERE id = ?",
@@ -373,7 +377,7 @@ void TestDevServerBuying::purchaseRefusals() {
     QCOMPARE(a.status, 400);
     QCOMPARE(a.message(), message);
     QCOMPARE(column("SELECT current_stock AS v FROM products WHERE id = ?", item, "v"), 7.0);
-    QCOMPARE(column("SELECT cost_price AS v FROM products WHERE id = ?", item, "v"), 10.0);
+    QCOMPARE(column(kCostPrice, item, "v"), 10.0);
 }
 
 void TestDevServerBuying::purchaseListRangeIsInclusiveNewestFirst() {
@@ -460,7 +464,7 @@ void TestDevServerBuying::purchaseCallsAreScopedAndGuarded() {
     else
         QVERIFY(a.parsed["success"] == json(false));
     QCOMPARE(column("SELECT current_stock AS v FROM products WHERE id = ?", item, "v"), 5.0);
-    QCOMPARE(column("SELECT cost_price AS v FROM products WHERE id = ?", item, "v"), 10.0);
+    QCOMPARE(column(kCostPrice, item, "v"), 10.0);
 }
 
 QTEST_GUILESS_MAIN(TestDevServerBuying)

@@ -786,7 +786,7 @@ void TestDevServerGst::tallyFileNamesNoLedgerItDoesNotCreate() {
     devserver::payments::NewPayment paid;
     paid.referenceType = "sale";
     paid.referenceId = creditId;
-    paid.amount = 500;
+    paid.amountPaise = 50000;
     paid.mode = "upi";
     paid.paymentDate = "2026-11-15";
     devserver::payments::recordPayment(db, shop.tenant, std::nullopt, paid);
@@ -822,7 +822,7 @@ void TestDevServerGst::tallyFileNamesNoLedgerItDoesNotCreate() {
     devserver::payments::NewPayment settle;
     settle.referenceType = "purchase";
     settle.referenceId = owed;
-    settle.amount = 300;
+    settle.amountPaise = 30000;
     settle.mode = "bank_transfer";
     settle.paymentDate = "2026-11-20";
     devserver::payments::recordPayment(db, shop.tenant, std::nullopt, settle);

@@ -103,18 +103,19 @@ std::int64_t TestDevServerLedger::sale(const Shop &shop, std::int64_t customer,
                                        const std::string &day, double total) {
     const int n = ++m_next;
     const std::string number = "INV-" + std::to_string(n);
+    const std::int64_t paise = std::llround(total * 100);
     const std::int64_t id = m_server->db().insert(
         "INSERT INTO sales (tenant_id, sale_number, invoice_number, financial_year, invoice_seq, "
-        "sale_date, customer_id, gst_type, subtotal, gst_total, cgst, sgst, igst, total, "
-        "payment_method, payment_status, created_at) VALUES (?, ?, ?, '2026-27', ?, ?, ?, "
-        "'intra', ?, 0, 0, 0, 0, ?, 'credit', 'unpaid', ?)",
-        {shop.tenant, number, number, std::int64_t{n}, day, customer, total, total,
+        "sale_date, customer_id, gst_type, subtotal_paise, gst_total_paise, cgst_paise, "
+        "sgst_paise, igst_paise, total_paise, payment_method, payment_status, created_at) "
+        "VALUES (?, ?, ?, '2026-27', ?, ?, ?, 'intra', ?, 0, 0, 0, 0, ?, 'credit', 'unpaid', ?)",
+        {shop.tenant, number, number, std::int64_t{n}, day, customer, paise, paise,
          day + "T10:00:00.000Z"});
     m_server->db().insert(
-        "INSERT INTO sale_items (tenant_id, sale_id, product_name, quantity, unit_price, "
-        "gst_rate, subtotal, gst_amount, cgst_amount, sgst_amount, igst_amount, total) "
-        "VALUES (?, ?, 'Toor Dal 1kg', 1, ?, 0, ?, 0, 0, 0, 0, ?)",
-        {shop.tenant, id, total, total, total});
+        "INSERT INTO sale_items (tenant_id, sale_id, product_name, quantity, unit_price_paise, "
+        "gst_rate, subtotal_paise, gst_amount_paise, cgst_amount_paise, sgst_amount_paise, "
+        "igst_amount_paise, total_paise) VALUES (?, ?, 'Toor Dal 1kg', 1, ?, 0, ?, 0, 0, 0, 0, ?)",
+        {shop.tenant, id, paise, paise, paise});
     devserver::books::postSale(m_server->db(), shop.tenant, id);
     return id;
 }
@@ -124,9 +125,10 @@ void TestDevServerLedger::pay(const Shop &shop, const char *type, std::int64_t i
     devserver::books::postPayment(
         m_server->db(), shop.tenant,
         m_server->db().insert(
-            "INSERT INTO payments (tenant_id, reference_type, reference_id, amount, payment_mode, "
-            "payment_date, created_at) VALUES (?, ?, ?, ?, 'upi', ?, ?)",
-            {shop.tenant, std::string(type), id, amount, day, day + "T12:00:00.000Z"}));
+            "INSERT INTO payments (tenant_id, reference_type, reference_id, amount_paise, "
+            "payment_mode, payment_date, created_at) VALUES (?, ?, ?, ?, 'upi', ?, ?)",
+            {shop.tenant, std::string(type), id, std::int64_t(std::llround(amount * 100)), day,
+             day + "T12:00:00.000Z"}));
 }
 
 void TestDevServerLedger::giveBack(const Shop &shop, std::int64_t saleId, const std::string &day,
@@ -136,8 +138,7 @@ void TestDevServerLedger::giveBack(const Shop &shop, std::int64_t saleId, const 
         m_server->db().queryOne("SELECT id FROM sale_items WHERE sale_id = ?", {saleId});
     // What the bill still owes is taken off it; the rest would be paid back.
     const auto bill = m_server->db().queryOne(
-        "SELECT CAST(ROUND((total - amount_paid) * 100) AS INTEGER) - credited_paise AS owed "
-        "FROM sales WHERE id = ?",
+        "SELECT total_paise - amount_paid_paise - credited_paise AS owed FROM sales WHERE id = ?",
         {saleId});
     const std::int64_t paise = std::llround(refund * 100);
     const std::int64_t credited =
@@ -149,11 +150,12 @@ void TestDevServerLedger::giveBack(const Shop &shop, std::int64_t saleId, const 
         m_server->db().insert(
             "INSERT INTO returns (tenant_id, return_number, financial_year, return_seq, "
             "return_date, sale_id, sale_item_id, product_name, quantity_returned, reason, "
-            "condition, taxable_amount, gst_amount, refund_amount, status, created_at, "
+            "condition, taxable_amount_paise, gst_amount_paise, refund_amount_paise, status, "
+            "created_at, "
             "credited_paise, refunded_paise) VALUES (?, ?, '2026-27', ?, ?, ?, ?, "
             "'Toor Dal 1kg', 1, 'damaged', 'damaged', ?, 0, ?, ?, ?, ?, ?)",
             {shop.tenant, "RET-" + std::to_string(n), std::int64_t{n}, day, saleId,
-             item->integer("id"), refund, refund, std::string(status), day + "T15:00:00.000Z",
+             item->integer("id"), paise, paise, std::string(status), day + "T15:00:00.000Z",
              credited, paise - credited}));
 }
 
@@ -162,10 +164,11 @@ std::int64_t TestDevServerLedger::purchase(const Shop &shop, const std::string &
     const int n = ++m_next;
     const std::int64_t id = m_server->db().insert(
         "INSERT INTO purchases (tenant_id, purchase_number, financial_year, purchase_seq, "
-        "purchase_date, supplier_id, subtotal, tax_amount, total_amount, payment_status, "
-        "created_at) VALUES (?, ?, '2026-27', ?, ?, ?, ?, 0, ?, 'pending', ?)",
-        {shop.tenant, "PUR-" + std::to_string(n), std::int64_t{n}, day, shop.supplier, total,
-         total, day + "T09:00:00.000Z"});
+        "purchase_date, supplier_id, subtotal_paise, tax_amount_paise, total_amount_paise, "
+        "payment_status, created_at) VALUES (?, ?, '2026-27', ?, ?, ?, ?, 0, ?, 'pending', ?)",
+        {shop.tenant, "PUR-" + std::to_string(n), std::int64_t{n}, day, shop.supplier,
+         std::int64_t(std::llround(total * 100)), std::int64_t(std::llround(total * 100)),
+         day + "T09:00:00.000Z"});
     devserver::books::postPurchase(m_server->db(), shop.tenant, id);
     return id;
 }

@@ -490,12 +490,12 @@ void TestDevServerSelling::moneyReceivedIsRecordedWithTheSale() {
     // A replay of the same sale records no second payment.
     QVERIFY(sell(payload).replayed);
     const auto rows = m_server->db().query(
-        "SELECT amount, payment_mode, notes FROM payments WHERE tenant_id = ? AND "
+        "SELECT amount_paise, payment_mode, notes FROM payments WHERE tenant_id = ? AND "
         "reference_type = 'sale' AND reference_id = ?",
         {m_shop, std::stoll(sale["id"].get<std::string>())});
     QCOMPARE(rows.size(), size_t(mode.isEmpty() ? 0 : 1));
     if (!mode.isEmpty()) {
-        QCOMPARE(rows.front().real("amount"), paid);
+        QCOMPARE(rows.front().integer("amount_paise"), std::int64_t(std::llround(paid * 100)));
         QCOMPARE(qs(rows.front().text("payment_mode")), mode);
         QCOMPARE(qs(rows.front().text("notes")), notes);
     }
@@ -838,10 +838,10 @@ void TestDevServerSelling::tenantCannotPayAnothersSale() {
                                      {"payment_mode", "cash"}});
     QCOMPARE(foreign.status, 400);
     QCOMPARE(m_server->db()
-                 .queryOne("SELECT amount_paid FROM sales WHERE id = ?",
+                 .queryOne("SELECT amount_paid_paise FROM sales WHERE id = ?",
                            {std::stoll(id.get<std::string>())})
-                 ->real("amount_paid"),
-             0.0);
+                 ->integer("amount_paid_paise"),
+             std::int64_t{0});
     const Answer otherReceivables = call("GET", "/api/v1/payments/receivables", m_otherToken);
     QCOMPARE(otherReceivables.status, 200);
     for (const json &row : otherReceivables.data())
@@ -875,9 +875,9 @@ void TestDevServerSelling::openingPurchaseJoinsTheCallersTransaction() {
     QCOMPARE(qs(p->text("purchase_date")), QStringLiteral("2026-03-15"));
     QCOMPARE(qs(p->text("purchase_number")), QStringLiteral("PO/2025-26/0001"));
     QCOMPARE(qs(p->text("supplier_invoice_number")), QStringLiteral("OB-17"));
-    QCOMPARE(p->real("subtotal"), 1700.0);
-    QCOMPARE(p->real("tax_amount"), 204.0);
-    QCOMPARE(p->real("amount_paid"), 1904.0);
+    QCOMPARE(p->integer("subtotal_paise"), std::int64_t{170000});
+    QCOMPARE(p->integer("tax_amount_paise"), std::int64_t{20400});
+    QCOMPARE(p->integer("amount_paid_paise"), std::int64_t{190400});
     QCOMPARE(stockOf(productId), 40.0); // the opening stock, not twice
 
     // A refusal undoes the caller's work too.

@@ -347,14 +347,14 @@ void TestDevServerStock::largeDemoCatalogueIsBelievableAndGrownOnce() {
 
     std::set<std::string> skus;
     std::set<std::string> barcodes;
-    for (const devserver::Row &row :
-         demo->db().query("SELECT sku, barcode, name, hsn_code, selling_price, unit FROM products "
-                          "WHERE tenant_id = ?",
-                          {tenant})) {
+    for (const devserver::Row &row : demo->db().query(
+             "SELECT sku, barcode, name, hsn_code, selling_price_paise, unit FROM products "
+             "WHERE tenant_id = ?",
+             {tenant})) {
         QVERIFY(skus.insert(row.text("sku")).second);
         QVERIFY(!row.text("name").empty());
         QVERIFY(!row.text("hsn_code").empty());
-        QVERIFY(row.real("selling_price") > 0);
+        QVERIFY(row.integer("selling_price_paise") > 0);
         const std::string code = row.text("barcode");
         if (code.empty()) // loose goods, and a few packed ones
             continue;

@@ -402,7 +402,7 @@ private slots:
         // Cost of goods sold needs what a unit cost when it was sold: kept on the line.
         QVERIFY(backEnd.server()
                     .db()
-                    .queryOne("SELECT COUNT(*) AS n FROM sale_items WHERE unit_cost > 0")
+                    .queryOne("SELECT COUNT(*) AS n FROM sale_items WHERE unit_cost_paise > 0")
                     ->integer("n") > 0);
 
         const TrialBalance trial = trialBalanceOf(fetch(QStringLiteral("trial_balance")));

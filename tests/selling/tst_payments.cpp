@@ -842,12 +842,13 @@ private slots:
         QCOMPARE(totalBalance(*controller.rows()), outstandingBefore - 300);
 
         // What reached the back end: the UTC day, and no empty reference or notes.
-        const auto payment = m_backEnd->server().db().queryOne(
-            "SELECT amount, payment_mode, payment_date, reference_number, notes FROM payments "
-            "WHERE reference_type = 'sale' AND reference_id = ?",
-            {m_creditSale});
+        const auto payment =
+            m_backEnd->server().db().queryOne("SELECT amount_paise, payment_mode, payment_date, "
+                                              "reference_number, notes FROM payments "
+                                              "WHERE reference_type = 'sale' AND reference_id = ?",
+                                              {m_creditSale});
         QVERIFY(payment);
-        QCOMPARE(payment->real("amount"), 300.0);
+        QCOMPARE(payment->integer("amount_paise"), std::int64_t{30000});
         QCOMPARE(payment->text("payment_mode"), std::string("upi"));
         QCOMPARE(QString::fromStdString(payment->text("payment_date")),
                  twoAmInIndia.toUTC().date().toString(Qt::ISODate));
@@ -862,8 +863,7 @@ private slots:
         devserver::customers::NewCustomer ramesh;
         ramesh.name = "Ramesh Kale";
         const auto customer = devserver::customers::createCustomer(db, tenant, ramesh);
-        devserver::ledger::setOpeningBalance(db, tenant, "customer", customer, 640.5,
-                                             "2026-04-01");
+        devserver::ledger::setOpeningBalance(db, tenant, "customer", customer, 64050, "2026-04-01");
 
         Screen screen(m_backEnd->baseUrl());
         QVERIFY(screen.signInAs(ownerEmail));
@@ -885,11 +885,11 @@ private slots:
         QCOMPARE(screen.lastToast(), QStringLiteral("Payment recorded"));
         QTRY_VERIFY(!controller.loading());
         QCOMPARE(openingRow(), -1);
-        const auto paid = db.queryOne("SELECT amount FROM payments WHERE reference_type = "
+        const auto paid = db.queryOne("SELECT amount_paise FROM payments WHERE reference_type = "
                                       "'opening_balance' AND tenant_id = ?",
                                       {tenant});
         QVERIFY(paid);
-        QCOMPARE(paid->real("amount"), 640.5);
+        QCOMPARE(paid->integer("amount_paise"), std::int64_t{64050});
     }
 
     void anOverpaymentShowsTheBackEndsMessage() {

@@ -228,13 +228,14 @@ class TestPos : public QObject {
     /// A product of the back end, as the screen has it.
     ProductRecord productOnBackEnd(const char *sku) {
         const auto row = m_backEnd->server().db().queryOne(
-            "SELECT id, name, sku, barcode, selling_price, gst_rate, current_stock FROM products "
+            "SELECT id, name, sku, barcode, selling_price_paise, gst_rate, current_stock FROM "
+            "products "
             "WHERE tenant_id = ? AND sku = ?",
             {m_tenant, std::string(sku)});
         QJsonObject json{{"id", QString::number(row->integer("id"))},
                          {"name", QString::fromStdString(row->text("name"))},
                          {"sku", QString::fromStdString(row->text("sku"))},
-                         {"selling_price", row->real("selling_price")},
+                         {"selling_price", row->integer("selling_price_paise") / 100.0},
                          {"gst_rate", row->real("gst_rate")},
                          {"current_stock", row->real("current_stock")}};
         if (const auto barcode = row->optText("barcode"))
@@ -851,12 +852,12 @@ private slots:
         const auto sale = *devserver::sales::saleRecord(db, m_tenant, saleId);
         QCOMPARE(QString::fromStdString(sale["payment_status"].get<std::string>()), status);
         QCOMPARE(paiseOf(sale["amount_paid"].get<double>()), paid);
-        const auto payments =
-            db.query("SELECT amount, payment_mode, notes FROM payments WHERE tenant_id = ? AND "
-                     "reference_type = 'sale' AND reference_id = ?",
-                     {m_tenant, saleId});
+        const auto payments = db.query(
+            "SELECT amount_paise, payment_mode, notes FROM payments WHERE tenant_id = ? AND "
+            "reference_type = 'sale' AND reference_id = ?",
+            {m_tenant, saleId});
         QCOMPARE(payments.size(), std::size_t(1));
-        QCOMPARE(paiseOf(payments.front().real("amount")), paid);
+        QCOMPARE(qint64(payments.front().integer("amount_paise")), paid);
         QCOMPARE(payments.front().text("payment_mode"), std::string("cash"));
         QCOMPARE(QString::fromStdString(payments.front().text("notes")), note);
 

@@ -180,11 +180,11 @@ class TestReturns : public QObject {
 
     /// The refund the back end recorded for the newest return of the tenant.
     double lastRefund() {
-        return db()
-            .queryOne("SELECT refund_amount FROM returns WHERE tenant_id = ? "
-                      "ORDER BY id DESC LIMIT 1",
-                      {m_tenant})
-            ->real("refund_amount");
+        return db().queryOne("SELECT refund_amount_paise FROM returns WHERE tenant_id = ? "
+                             "ORDER BY id DESC LIMIT 1",
+                             {m_tenant})
+                   ->integer("refund_amount_paise") /
+               100.0;
     }
 
     /// A session signed in to the local back end, with its offline services on a queue file.
