@@ -330,8 +330,8 @@ int Server::start() {
         const auto dir = d->options.dataDir.empty() ? defaultDataDir() : d->options.dataDir;
         const auto files = ensureCertificate(dir);
         d->certificate = files.certificate.string();
-        d->http = std::make_unique<httplib::SSLServer>(files.certificate.string().c_str(),
-                                                       files.privateKey.string().c_str());
+        d->http = std::make_unique<TrackingServer>(files.certificate.string(),
+                                                   files.privateKey.string());
     } else {
         d->http = std::make_unique<TrackingServer>();
     }
