@@ -82,6 +82,7 @@ private slots:
     void tablesOfTheReturn();
     void b2cLargeFollowsTheLimitOfTheInvoiceDate();
     void quarterlyFilerGetsQuarters();
+    void sumsPast64BitsAreRefusedNotWrapped();
     void nonLatinTextSurvivesTheRoundTrip();
     void filesAreRefusedUntilEveryLineHasAnHsnCode();
     void rangeNamesTheWholePeriodsItTouches();
@@ -605,6 +606,30 @@ void TestDevServerGst::b2cLargeFollowsTheLimitOfTheInvoiceDate() {
     const json july = portal(shop, "072024");
     QVERIFY(!july.contains("b2cl"));
     QCOMPARE(qs(july["b2cs"][0]["sply_ty"]), QStringLiteral("INTER"));
+}
+
+// Stored figures that no sale takes today (written by an older back end or by hand) add up past
+// 64 bits of paise: the return is refused with the reason instead of carrying wrapped sums.
+void TestDevServerGst::sumsPast64BitsAreRefusedNotWrapped() {
+    const Shop shop = newShop();
+    const auto soap = product(shop, 34, 18, "3401");
+    const auto first = saleAt(shop, indiaTime("2026-10-02"), {{soap, 1, {}}});
+    const auto second = saleAt(shop, indiaTime("2026-10-03"), {{soap, 1, {}}});
+    for (const auto id : {first, second}) {
+        // Each alone is 8 × 10^18 paise, inside 64 bits; the two together are not.
+        m_server->db().execute("UPDATE sales SET subtotal = 8.0e16, total = 8.0e16 WHERE id = ?",
+                               {id});
+        m_server->db().execute("UPDATE sale_items SET subtotal = 8.0e16 WHERE sale_id = ?", {id});
+    }
+    for (const std::string path : {"/api/v1/reports/tax/gstr1/portal?period=102026",
+                                   "/api/v1/reports/tax/gstr1?from=2026-10-01&to=2026-10-31"}) {
+        const Answer answer = get(shop, path);
+        QCOMPARE(answer.status, 422);
+        QCOMPARE(answer.message(), QStringLiteral("Amounts too large to add up"));
+    }
+    // A figure past 64 bits by itself is refused alike.
+    m_server->db().execute("UPDATE sale_items SET quantity = 1e300 WHERE sale_id = ?", {first});
+    QCOMPARE(get(shop, "/api/v1/reports/tax/gstr1/portal?period=102026").status, 422);
 }
 
 void TestDevServerGst::quarterlyFilerGetsQuarters() {

@@ -85,6 +85,8 @@ private slots:
     void pricesChangedAtTheCounter_data();
     void pricesChangedAtTheCounter();
     void reportsCountLinesSoldAtAChangedPrice();
+    void figuresTooLargeAreRefused_data();
+    void figuresTooLargeAreRefused();
     void paymentsMoveTheStatus();
     void paymentRefusals_data();
     void paymentRefusals();
@@ -620,6 +622,54 @@ void TestDevServerSelling::reportsCountLinesSoldAtAChangedPrice() {
     QCOMPARE(call("GET", "/api/v1/reports/summary", other.token).data()["price_changed_lines"]
                  .get<int>(),
              0);
+}
+
+// Figures beyond what is held are refused with the reason, never stored wrapped or rounded away.
+void TestDevServerSelling::figuresTooLargeAreRefused_data() {
+    QTest::addColumn<QString>("item"); // JSON; PRODUCT stands for the product's id
+    QTest::addColumn<QString>("extra"); // more fields of the sale
+    QTest::addColumn<QString>("message");
+    const QString plain = R"({"product_id":PRODUCT,"quantity":1})";
+    // Each figure alone is taken; the line they make is not.
+    QTest::newRow("largest price, times a million")
+        << R"({"product_id":PRODUCT,"quantity":1000000,"unit_price":1e10})" << "{}"
+        << "Amount too large: NAME";
+    QTest::newRow("price with GST past the limit")
+        << R"({"product_id":PRODUCT,"quantity":999,"unit_price":1e10})" << "{}"
+        << "Amount too large: NAME";
+    QTest::newRow("price past the limit")
+        << R"({"product_id":PRODUCT,"quantity":1,"unit_price":1e14})" << "{}"
+        << "Amount too large: items[1].unit_price";
+    QTest::newRow("price past 64 bits of paise")
+        << R"({"product_id":PRODUCT,"quantity":1,"unit_price":1e300})" << "{}"
+        << "Amount too large: items[1].unit_price";
+    QTest::newRow("quantity past any stock")
+        << R"({"product_id":PRODUCT,"quantity":1e12})" << "{}"
+        << "Quantity too large: items[1].quantity";
+    QTest::newRow("discount") << plain << R"({"discount_amount":1e20})"
+                              << "Amount too large: discount_amount";
+    QTest::newRow("money received") << plain << R"({"amount_received":1e16})"
+                                    << "Amount too large: amount_received";
+}
+
+void TestDevServerSelling::figuresTooLargeAreRefused() {
+    QFETCH(QString, item);
+    QFETCH(QString, extra);
+    QFETCH(QString, message);
+    const auto p = product(m_shop, 20, 5, 1e6);
+    const auto good = product(m_shop, 20, 5, 3);
+    const QString name = "Test product " + QString::number(m_nextSku - 1);
+    item.replace("PRODUCT", QString::number(p));
+    const json items =
+        json::array({{{"product_id", good}, {"quantity", 1}}, json::parse(item.toStdString())});
+    const auto salesBefore = count("SELECT COUNT(*) AS n FROM sales", {});
+    const Answer answer = sell(salePayload(items, json::parse(extra.toStdString())));
+    QCOMPARE(answer.status, 422);
+    QCOMPARE(qs(answer.parsed["code"]), QStringLiteral("AMOUNT_TOO_LARGE"));
+    QCOMPARE(answer.message(), QString(message).replace("NAME", name));
+    QCOMPARE(count("SELECT COUNT(*) AS n FROM sales", {}), salesBefore);
+    QCOMPARE(stockOf(good), 3.0);
+    QCOMPARE(stockOf(p), 1e6);
 }
 
 void TestDevServerSelling::saleRefusals_data() {
