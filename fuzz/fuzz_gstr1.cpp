@@ -45,6 +45,7 @@ const char *const kGstins[] = {"27AAPFS4821K1ZP", "29ABCDE1234F1Z5", "07AAACB223
 const char *const kStates[] = {"27", "Maharashtra", "29", "Karnataka", "07", "99", "", "Goa"};
 const char *const kUnits[] = {"pcs", "kg", "g", "l", "ml", "box", "dozen", "m", ""};
 const double kRates[] = {0, 0.25, 3, 5, 12, 18, 28};
+const char *const kHsnCodes[] = {"1905", "3401", "04", "998314", "", "12345678", "abc", "0"};
 
 /// The cells of one CSV row as a spreadsheet reads them (RFC 4180 quoting).
 std::vector<std::string> cells(const std::string &row) {
@@ -92,6 +93,20 @@ std::vector<std::string> rows(const std::string &file) {
     return out;
 }
 
+/// A name as the back end gets one: valid UTF-8 (its JSON reader refuses anything else), here
+/// from letters, digits, punctuation, Devanagari, "₹" and an emoji, so that cutting a name to a
+/// length is tried on characters of one to four bytes.
+std::string nameFrom(FuzzedDataProvider &in) {
+    static const char *const parts[] = {"a", "Z", "7", " ", ",", "\"", "'", "-", "/", "\n",
+                                        "\u0939", "\u093f", "\u20b9", "\u00e9",
+                                        "\U0001F600"};
+    std::string name;
+    const int length = in.ConsumeIntegralInRange(0, 40);
+    for (int i = 0; i < length; ++i)
+        name += in.PickValueInArray(parts);
+    return name;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
@@ -117,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (int i = 0; i < productCount; ++i) {
         stock::NewProduct p;
         p.sku = "FZ-" + n + "-" + std::to_string(i);
-        p.name = in.ConsumeRandomLengthString(40);
+        p.name = nameFrom(in);
         if (p.name.empty())
             p.name = "Goods " + std::to_string(i);
         p.gstRate = in.ConsumeBool() ? in.PickValueInArray(kRates)
@@ -128,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         p.openingStock = 1e6;
         p.unit = in.PickValueInArray(kUnits);
         if (in.ConsumeBool())
-            p.hsnCode = in.ConsumeRandomLengthString(10);
+            p.hsnCode = in.PickValueInArray(kHsnCodes);
         try {
             products.push_back(stock::createProduct(db, tenant, p));
         } catch (const HttpError &) {
@@ -153,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             sale.items.push_back(line);
         }
         if (in.ConsumeBool()) {
-            sale.customer.name = in.ConsumeRandomLengthString(30);
+            sale.customer.name = nameFrom(in);
             const std::string gstin = in.PickValueInArray(kGstins);
             if (!gstin.empty())
                 sale.customer.gstin = gstin;
