@@ -527,9 +527,11 @@ Statement readStatement(std::string_view text) {
         bool readable = true;
         if (layout.amount < 0) {
             // Two columns: the column says which way the money went, whatever the cell adds.
+            // Money in both is no entry a bank writes: which way it went cannot be told, so the
+            // row is unreadable rather than taken as both.
             const auto credit = parseAmount(cell(rec.cells, layout.credit));
             const auto debit = parseAmount(cell(rec.cells, layout.debit));
-            readable = credit && debit;
+            readable = credit && debit && (credit->paise == 0 || debit->paise == 0);
             if (readable) {
                 out.credit = credit->paise;
                 out.debit = debit->paise;

@@ -213,7 +213,7 @@ std::vector<sales::Line> pickLines(Context &ctx, int count, int maxQuantity) {
         if (listed || p.opening < kMinSellable || p.stock - quantity < 0.7 * p.opening)
             continue;
         p.stock -= quantity;
-        lines.push_back({p.id, quantity, std::nullopt, std::nullopt});
+        lines.push_back({p.id, quantity, std::nullopt});
     }
     return lines;
 }

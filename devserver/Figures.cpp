@@ -58,6 +58,14 @@ Figures periodFigures(Db &db, std::int64_t tenantId, const businessday::Period &
                                      "WHERE s.tenant_id = ? AND s.sale_date BETWEEN ? AND ?",
                                      params),
                         "units");
+    // The same test as the sale's own record: a list price kept and unlike the price charged.
+    f.priceChangedLines =
+        db.queryOne("SELECT COUNT(*) AS lines FROM sale_items i JOIN sales s ON "
+                    "s.tenant_id = i.tenant_id AND s.id = i.sale_id "
+                    "WHERE s.tenant_id = ? AND s.sale_date BETWEEN ? AND ? "
+                    "AND i.list_price IS NOT NULL AND i.list_price <> i.unit_price",
+                    params)
+            ->integer("lines");
 
     const auto back =
         db.queryOne("SELECT COUNT(*) AS returns, "

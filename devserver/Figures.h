@@ -25,6 +25,9 @@ struct Figures {
     double discounts = 0; // taken off the bills after GST
     double billed = 0;    // what the bills came to: gross sales + GST - discounts
     double itemsSold = 0;
+    /// Lines of those bills charged at another price than the product's list price (a price
+    /// changed at the counter), so the owner sees how often it happens.
+    std::int64_t priceChangedLines = 0;
 
     // Returns dated in the period, whenever their sales were; rejected returns do not count.
     std::int64_t returns = 0;

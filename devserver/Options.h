@@ -24,6 +24,11 @@ struct Options {
     /// nothing there. A file "<name>.redirect" holding an address answers "<name>" with a
     /// redirect to that address instead.
     std::filesystem::path updatesDir;
+    /// With `updatesDir`: a minisign secret key without a password. "<name>.minisig" with no file
+    /// of its own is then answered with a signature of "<name>" made with it (trusted comment
+    /// "timestamp:<now>\tfile:<name>"), so that a manifest written by hand is served signed as
+    /// the program requires. The server refuses to start when the key cannot be read.
+    std::filesystem::path updateSigningKey;
     /// Where the certificate lives; empty means defaultDataDir().
     std::filesystem::path dataDir;
     /// libsodium's minimum password-hashing cost instead of the interactive one; for tests only.

@@ -5,6 +5,7 @@
 #include "devserver/Db.h"
 #include "devserver/JsonReply.h"
 #include "devserver/Permissions.h"
+#include "devserver/routes/Amounts.h"
 #include "devserver/routes/Integrations.h"
 
 #include <httplib.h>
@@ -182,6 +183,10 @@ Router::wrap(const std::string &method, const std::string &pattern, const Access
             sendError(res, e.status(), e.what(), e.code());
             if (e.retryAfter())
                 res.set_header("Retry-After", std::to_string(e.retryAfter()->count()));
+        } catch (const AmountTooLarge &e) {
+            // Figures a user gave that cannot be held or added up: said, never wrapped around.
+            failure = e.what();
+            sendError(res, 422, e.what(), "AMOUNT_TOO_LARGE");
         } catch (const std::exception &e) {
             // The log line names the route, never the request's headers or body.
             std::fprintf(stderr, "tavel-devserver: %s %s failed: %s\n", req.method.c_str(),

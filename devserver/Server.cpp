@@ -10,6 +10,7 @@
 #include "devserver/Schema.h"
 #include "devserver/books/Postings.h"
 #include "devserver/Tls.h"
+#include "devserver/UpdateSigning.h"
 
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -178,8 +180,9 @@ httplib::Server::HandlerResponse Server::Impl::applyFault(const httplib::Request
 
 /// Update manifests and installers for the update check: plain files, no sign-in. Names are
 /// one path segment of safe characters, so nothing outside the folder can be named.
-static void serveDownloads(Router &router, const std::filesystem::path &dir) {
-    router.get(R"(/downloads/([A-Za-z0-9][A-Za-z0-9._-]*))", Access::open(), [dir](Call &call) {
+static void serveDownloads(Router &router, const std::filesystem::path &dir,
+                           std::optional<SigningKey> key) {
+    router.get(R"(/downloads/([A-Za-z0-9][A-Za-z0-9._-]*))", Access::open(), [dir, key](Call &call) {
         const std::string name = call.pathParam(1);
         const auto readAll = [](const std::filesystem::path &path, std::string &into) {
             std::ifstream in(path, std::ios::binary);
@@ -196,6 +199,16 @@ static void serveDownloads(Router &router, const std::filesystem::path &dir) {
             return;
         }
         if (!readAll(dir / name, text)) {
+            constexpr std::string_view suffix = ".minisig";
+            std::string signedText;
+            if (key && name.size() > suffix.size() && name.ends_with(suffix) &&
+                readAll(dir / name.substr(0, name.size() - suffix.size()), signedText)) {
+                const std::string comment =
+                    "timestamp:" + std::to_string(std::time(nullptr)) +
+                    "\tfile:" + name.substr(0, name.size() - suffix.size());
+                call.res.set_content(signMinisign(signedText, comment, *key), "text/plain");
+                return;
+            }
             call.res.status = 404;
             return;
         }
@@ -265,7 +278,10 @@ void Server::Impl::configure() {
     router =
         std::make_unique<Router>(*http, Services{db, accounts, options.faults ? &faults : nullptr});
     if (!options.updatesDir.empty())
-        serveDownloads(*router, options.updatesDir);
+        serveDownloads(*router, options.updatesDir,
+                       options.updateSigningKey.empty()
+                           ? std::nullopt
+                           : std::optional<SigningKey>(readSigningKey(options.updateSigningKey)));
     registerSystemRoutes(*router);
     registerAuthRoutes(*router);
     registerTenantRoutes(*router);
@@ -314,8 +330,8 @@ int Server::start() {
         const auto dir = d->options.dataDir.empty() ? defaultDataDir() : d->options.dataDir;
         const auto files = ensureCertificate(dir);
         d->certificate = files.certificate.string();
-        d->http = std::make_unique<httplib::SSLServer>(files.certificate.string().c_str(),
-                                                       files.privateKey.string().c_str());
+        d->http = std::make_unique<TrackingServer>(files.certificate.string(),
+                                                   files.privateKey.string());
     } else {
         d->http = std::make_unique<TrackingServer>();
     }

@@ -7,6 +7,10 @@
 #include <openssl/x509v3.h>
 
 #include <cstdio>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 #include <memory>
 #include <stdexcept>
 
@@ -34,23 +38,52 @@ void addExtension(X509 *cert, int nid, const char *value) {
     check(ext && X509_add_ext(cert, ext.get(), -1) == 1, "extension");
 }
 
+/// Opens a new file for writing; a private key's file is readable by its owner only from the
+/// moment it exists (made with mode 0600, never widened by the umask and narrowed afterwards).
+std::FILE *createFile(const std::filesystem::path &path, bool privateKey) {
+    std::filesystem::remove(path);
+#ifdef _WIN32
+    // The data folder lies in the user's profile, which only the user can read.
+    (void)privateKey;
+    return std::fopen(path.string().c_str(), "wbx");
+#else
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          privateKey ? 0600 : 0644);
+    if (fd < 0)
+        return nullptr;
+    std::FILE *f = ::fdopen(fd, "wb");
+    if (!f)
+        ::close(fd);
+    return f;
+#endif
+}
+
 void writePem(const std::filesystem::path &path, bool privateKey, EVP_PKEY *key, X509 *cert) {
-    std::FILE *f = std::fopen(path.string().c_str(), "wb");
+    std::FILE *f = createFile(path, privateKey);
     check(f != nullptr, "cannot write the certificate files");
-    if (privateKey) // readable by its owner only, before any of the key is written
-        std::filesystem::permissions(path, std::filesystem::perms::owner_read |
-                                               std::filesystem::perms::owner_write);
     const int ok = privateKey ? PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr)
                               : PEM_write_X509(f, cert);
     std::fclose(f);
     check(ok == 1, "PEM output");
 }
 
+/// A certificate made by an earlier version was its own authority (CA:TRUE, no name
+/// constraints): whoever held its key could sign for any name a client trusting it would accept.
+bool isUsableLeaf(const std::filesystem::path &path) {
+    std::FILE *f = std::fopen(path.string().c_str(), "rb");
+    if (!f)
+        return false;
+    CertPtr cert(PEM_read_X509(f, nullptr, nullptr, nullptr));
+    std::fclose(f);
+    return cert && X509_check_ca(cert.get()) == 0;
+}
+
 } // namespace
 
 CertificateFiles ensureCertificate(const std::filesystem::path &dir) {
     CertificateFiles files{dir / "devserver-cert.pem", dir / "devserver-key.pem"};
-    if (std::filesystem::exists(files.certificate) && std::filesystem::exists(files.privateKey))
+    if (std::filesystem::exists(files.certificate) && std::filesystem::exists(files.privateKey) &&
+        isUsableLeaf(files.certificate))
         return files;
     std::filesystem::create_directories(dir);
 
@@ -75,9 +108,10 @@ CertificateFiles ensureCertificate(const std::filesystem::path &dir) {
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char *>("localhost"), -1, -1, 0);
     X509_set_issuer_name(cert.get(), name);
-    // A self-signed root that is also the server's certificate: trusting this one file is enough.
-    addExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE,pathlen:0");
-    addExtension(cert.get(), NID_key_usage, "critical,digitalSignature,keyCertSign");
+    // A self-signed leaf: a client trusts this one file, and it can vouch for nothing but this
+    // server (CA:FALSE, serverAuth only, the loopback names).
+    addExtension(cert.get(), NID_basic_constraints, "critical,CA:FALSE");
+    addExtension(cert.get(), NID_key_usage, "critical,digitalSignature");
     addExtension(cert.get(), NID_ext_key_usage, "serverAuth");
     addExtension(cert.get(), NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1,IP:::1");
     addExtension(cert.get(), NID_subject_key_identifier, "hash");

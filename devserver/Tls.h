@@ -9,9 +9,11 @@ struct CertificateFiles {
     std::filesystem::path privateKey;
 };
 
-/// A self-signed certificate for "localhost" and 127.0.0.1 in `dir` (devserver-cert.pem and
-/// devserver-key.pem), made on first use and kept afterwards, so a client that was told to trust
-/// it keeps trusting it. Throws std::runtime_error when OpenSSL or the files fail.
+/// A self-signed leaf certificate (CA:FALSE, serverAuth, for "localhost", 127.0.0.1 and ::1) in
+/// `dir` (devserver-cert.pem and devserver-key.pem, the key readable by its owner only from its
+/// creation), made on first use and kept afterwards, so a client that was told to trust it keeps
+/// trusting it. One made by an earlier version as a certificate authority is replaced. Throws
+/// std::runtime_error when OpenSSL or the files fail.
 CertificateFiles ensureCertificate(const std::filesystem::path &dir);
 
 } // namespace devserver

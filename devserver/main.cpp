@@ -34,6 +34,9 @@ void printUsage() {
                 "  --updates DIR\n"
                 "              serve the files in DIR (an update manifest, installers) under\n"
                 "              /downloads/\n"
+                "  --update-key FILE\n"
+                "              with --updates: sign what is served (<name>.minisig) with this\n"
+                "              minisign secret key (made without a password: minisign -G -W)\n"
                 "  --quiet     do not print a line per request\n"
                 "  --help      show this text\n"
                 "Data folder: %s\n",
@@ -83,6 +86,8 @@ int main(int argc, char **argv) {
             options.tls = true;
         } else if (arg == "--updates" && hasValue) {
             options.updatesDir = argv[++i];
+        } else if (arg == "--update-key" && hasValue) {
+            options.updateSigningKey = argv[++i];
         } else if (arg == "--faults") {
             options.faults = true;
         } else if (arg == "--quiet") {

@@ -62,7 +62,8 @@ core::Session *makeSession(QObject *owner) {
         std::make_unique<core::KeychainSecretStore>(QString::fromUtf8(build::appId)),
         QString::fromUtf8(build::apiBaseUrl), flag->isUp(), owner);
     session->setScreenSources(screenSources());
-    session->setUpdateService(std::make_unique<updates::SignedUpdateService>(
+    // A build without an update key never checks for updates (nothing it read could be trusted).
+    session->setUpdateService(updates::makeUpdateService(
         updates::UpdateSettings{QString::fromUtf8(build::updateEndpoint),
                                 QByteArray(build::updatePublicKey),
                                 QString::fromUtf8(build::version)},

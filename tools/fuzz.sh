@@ -5,7 +5,8 @@
 #   tools/fuzz.sh [--build-only] [seconds] [target ...] [-- libFuzzer options ...]
 #
 # Targets: fuzz_products fuzz_sale_record fuzz_outstanding fuzz_tenant_settings
-# fuzz_queue_payload (default: all). Seconds default to 60. Each target reads the committed seeds
+# fuzz_queue_payload fuzz_update_manifest fuzz_bank_statement fuzz_gstr1 (default: all).
+# Seconds default to 60. Each target reads the committed seeds
 # in fuzz/corpus/<target>/ and keeps what it finds in build-fuzz/corpus/<target>/; a crashing
 # input lands in build-fuzz/artifacts/<target>/ and stops the script. The run's log is
 # build-fuzz/logs/<target>/fuzz-0.log.
@@ -13,7 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-all=(fuzz_products fuzz_sale_record fuzz_outstanding fuzz_tenant_settings fuzz_queue_payload)
+all=(fuzz_products fuzz_sale_record fuzz_outstanding fuzz_tenant_settings fuzz_queue_payload
+     fuzz_update_manifest fuzz_bank_statement fuzz_gstr1)
 build_only=0
 seconds=60
 targets=()

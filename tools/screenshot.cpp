@@ -136,6 +136,16 @@ public:
     QCoro::Task<void> install(tavel::core::UpdateProgress progress) override {
         if (m_phase == u"error")
             throw std::runtime_error("The update's signature does not match the downloaded file.");
+        if (m_phase == u"downgrade") {
+            // The refusal the service gives a genuinely signed older installer offered as 1.4.0.
+            tavel::updates::Manifest offered;
+            offered.version = QStringLiteral("1.4.0");
+            offered.fileName = QStringLiteral("orvin-tavel-1.4.0.msi");
+            tavel::updates::checkInstallerComment(
+                tavel::updates::installerComment(offered.fileName, QStringLiteral("1.2.0"),
+                                                 QStringLiteral("windows-x86_64"), 1767225600),
+                offered, QStringLiteral("windows-x86_64"), QStringLiteral("1.3.8"));
+        }
         constexpr qint64 total = 10'485'760;
         progress(0, total);
         progress(m_phase == u"installing" ? total : 3'565'158, total);
@@ -180,7 +190,8 @@ int main(int argc, char *argv[]) {
           QStringLiteral("url")},
          {QStringLiteral("update"),
           QStringLiteral("offer a sample update whose install stops at this phase "
-                         "(downloading, installing or error); click updateNow to start it"),
+                         "(downloading, installing, error, or downgrade: an older release refused); click "
+                         "updateNow to start it"),
           QStringLiteral("phase")}});
     parser.addHelpOption();
     parser.process(app);

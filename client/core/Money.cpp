@@ -24,11 +24,55 @@ bool isDigit(QChar c) {
 } // namespace
 
 Money Money::fromRupees(double rupees) {
+    return checkedFromRupees(rupees).value_or(Money());
+}
+
+std::optional<Money> Money::checkedFromRupees(double rupees) {
     const double paise = rupees * 100.0;
-    // The same cut as the back end's: the scaled value rounded, halves away from zero.
-    if (!std::isfinite(paise) || std::abs(paise) >= 9.0e18)
-        return {};
-    return Money(std::llround(paise));
+    // The same cut as the back end's: the scaled value rounded, halves away from zero. Checked
+    // before the conversion: a double beyond the 64-bit range has no integer to become.
+    if (!std::isfinite(paise) || std::abs(paise) > double(maxPaise))
+        return std::nullopt;
+    return checkedFromPaise(std::llround(paise));
+}
+
+std::optional<Money> Money::checkedFromPaise(std::int64_t paise) {
+    if (paise > maxPaise || paise < -maxPaise)
+        return std::nullopt;
+    return Money(paise);
+}
+
+std::optional<Money> Money::checkedTimes(std::int64_t quantity) const {
+    std::int64_t result = 0;
+    if (__builtin_mul_overflow(m_paise, quantity, &result))
+        return std::nullopt;
+    return checkedFromPaise(result);
+}
+
+std::optional<Money> Money::checkedPlus(Money other) const {
+    std::int64_t result = 0;
+    if (__builtin_add_overflow(m_paise, other.m_paise, &result))
+        return std::nullopt;
+    return checkedFromPaise(result);
+}
+
+std::optional<Money> Money::checkedMinus(Money other) const {
+    std::int64_t result = 0;
+    if (__builtin_sub_overflow(m_paise, other.m_paise, &result))
+        return std::nullopt;
+    return checkedFromPaise(result);
+}
+
+std::optional<Money> Money::checkedPercent(double rate) const {
+    if (!std::isfinite(rate) || m_paise > maxPaise || m_paise < -maxPaise)
+        return std::nullopt;
+    // Estimated first: within the range, percent() works in 64 bits without overflow (its exact
+    // path multiplies at most 10^9 by units below 10^9).
+    const long double estimate =
+        std::abs(static_cast<long double>(m_paise) * static_cast<long double>(rate) / 100.0L);
+    if (estimate > static_cast<long double>(maxPaise) + 1.0L)
+        return std::nullopt;
+    return checkedFromPaise(percent(rate).m_paise);
 }
 
 std::optional<Money> Money::parse(QStringView text) {
@@ -67,6 +111,10 @@ std::optional<Money> Money::parse(QStringView text) {
 }
 
 Money Money::read(QStringView text) {
+    return checkedRead(text).value_or(Money());
+}
+
+std::optional<Money> Money::checkedRead(QStringView text) {
     qsizetype i = 0;
     while (i < text.size() && text[i].isSpace())
         ++i;
@@ -84,8 +132,8 @@ Money Money::read(QStringView text) {
             i += 1 + decimals, digits += decimals;
     }
     if (digits == 0)
-        return {};
-    return parse(text.mid(start, i - start)).value_or(Money());
+        return Money();
+    return parse(text.mid(start, i - start));
 }
 
 QString Money::text() const {

@@ -180,3 +180,16 @@ double typedWhole(QStringView text) {
 }
 
 } // namespace tavel::core
+
+namespace tavel::core {
+
+std::optional<int> flooredInt(double value) {
+    const double floored = std::floor(value);
+    // Compared as doubles, which hold every int exactly.
+    if (!std::isfinite(floored) || floored < double(std::numeric_limits<int>::min()) ||
+        floored > double(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return int(floored);
+}
+
+} // namespace tavel::core

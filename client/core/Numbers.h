@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <optional>
+
 /// The program's one reader of numbers. Amounts and quantities from the back end arrive as
 /// numbers or as numeric texts, and fields hand over what was typed; both are read here.
 namespace tavel::core {
@@ -29,5 +31,10 @@ double parseDecimal(QStringView text);
 double typedDecimal(QStringView text);
 /// The same for a whole number: the digits at the start ("12.9" is 12), 0 when there are none.
 double typedWhole(QStringView text);
+
+/// `value` rounded down to a whole number that an int holds, or nothing when it is not finite or
+/// beyond the int range: converting such a double to int is undefined, and the back end or a
+/// pasted text may send one.
+std::optional<int> flooredInt(double value);
 
 } // namespace tavel::core

@@ -55,7 +55,12 @@ void Session::setScreenSources(const QVariantMap &sources) {
 }
 
 void Session::setUpdateService(std::unique_ptr<UpdateService> service) {
-    m_updates = std::move(service);
+    m_checksUpdates = service != nullptr;
+    m_updates = service ? std::move(service) : std::make_unique<NoUpdates>();
+    if (!m_checksUpdates) {
+        m_firstUpdateCheck.stop();
+        m_updateChecks.stop();
+    }
 }
 
 void Session::setSaleOpen(const QObject *owner, bool open) {
@@ -82,8 +87,10 @@ void Session::interfaceReady() {
         return;
     m_started = true;
     // The periodic check counts from start, not from the first check.
-    m_firstUpdateCheck.start();
-    m_updateChecks.start();
+    if (m_checksUpdates) {
+        m_firstUpdateCheck.start();
+        m_updateChecks.start();
+    }
     // Called from the view: nothing may escape into it.
     try {
         // The view cannot know the connection state; the offline layer that follows it does.

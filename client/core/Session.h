@@ -84,15 +84,20 @@ public:
     }
     QVariantMap screenSources() const { return m_screenSources; }
     void setScreenSources(const QVariantMap &sources);
+    /// Without a service (none given, or null: the build holds no update key) updates are never
+    /// checked for.
     void setUpdateService(std::unique_ptr<UpdateService> service);
     UpdateService &updates() { return *m_updates; }
+    /// Whether interfaceReady starts the update checks.
+    bool checksForUpdates() const { return m_checksUpdates; }
 
     bool saleOpen() const { return m_saleOwner != nullptr; }
     /// Set by the screen that rings up the sale; it lapses when `owner` is destroyed (the
     /// screen is left).
     void setSaleOpen(const QObject *owner, bool open);
 
-    /// Called once the interface is drawn: update checks (3 s, then every 6 h), the connection
+    /// Called once the interface is drawn: update checks (3 s, then every 6 h, when an update
+    /// service was given), the connection
     /// state read again, the sync engine, the pending count.
     Q_INVOKABLE void interfaceReady();
 
@@ -134,6 +139,7 @@ private:
     QTimer m_firstUpdateCheck;
     QTimer m_updateChecks;
     bool m_started = false;
+    bool m_checksUpdates = false;
     const QObject *m_saleOwner = nullptr;
     QMetaObject::Connection m_saleOwnerGone;
     /// Last, so that they go first: they use the members above until they are gone.

@@ -141,7 +141,14 @@ QList<QList<StatCard>> screenCards(const QString &kind, const std::optional<QJso
                   fixedNumber(invoices > 0 ? num(s, "net_revenue") / invoices : 0)}},
                 {{QStringLiteral("Gross Sales"), money(s, "gross_sales")},
                  {QStringLiteral("Discount Given"), money(s, "discounts")},
-                 {QStringLiteral("Items Sold"), asIs(s, "total_items_sold")}}};
+                 {QStringLiteral("Items Sold"), asIs(s, "total_items_sold")},
+                 // Lines charged at another price than the list price: the owner sees how often
+                 // prices are changed at the counter ("-" from a back end that does not say).
+                 {QStringLiteral("Price Changes"),
+                  s.contains(u"price_changed_lines") ? count(s, "price_changed_lines")
+                                                     : QStringLiteral("-"),
+                  {},
+                  QStringLiteral("lines sold at a changed price")}}};
     }
     if (!report)
         return {};

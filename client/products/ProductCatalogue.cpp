@@ -467,14 +467,14 @@ void ProductCatalogue::Builder::reserve(qsizetype products, qsizetype textBytes)
 
 void ProductCatalogue::Builder::begin() {
     // As a product that sends no field maps: empty texts, no barcode, "0" for the amounts the
-    // back end may leave out, nothing for the rest.
+    // back end may leave out, nothing for the rest. The cost stays absent: the back end leaves
+    // it out for those who may not see it, and it must not read as a cost of 0.
     static const Value zero = *decimal("0");
     Row row;
     row.barcode = {0, absentText};
     row.gstPercent = zero;
     row.availableQty = zero;
     row.reservedQty = zero;
-    row.costBasis = zero;
     row.sellingPrice = zero;
     m_catalogue->m_rows.push_back(row);
     m_row = &m_catalogue->m_rows.back();

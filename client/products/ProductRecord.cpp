@@ -28,7 +28,9 @@ ProductRecord ProductRecord::fromJson(const QJsonObject &json) {
     p.updatedAt = core::json::text(json.value(QLatin1String("updated_at")));
     p.availableQty = orZero(json.value(QLatin1String("current_stock")));
     p.reservedQty = QStringLiteral("0");
-    p.costBasis = orZero(json.value(QLatin1String("cost_price")));
+    // Left out by the back end for users who may not see what goods cost: then nothing, not 0.
+    if (const QJsonValue cost = json.value(QLatin1String("cost_price")); !cost.isUndefined())
+        p.costBasis = orZero(cost);
     p.sellingPrice = orZero(json.value(QLatin1String("selling_price")));
     p.mrp = json.value(QLatin1String("mrp")).toVariant();
     p.lastMovement = core::json::text(json.value(QLatin1String("last_movement")));
@@ -66,12 +68,13 @@ QVariantMap ProductRecord::toVariantMap() const {
         {QStringLiteral("updated_at"), updatedAt},
         {QStringLiteral("available_qty"), availableQty},
         {QStringLiteral("reserved_qty"), reservedQty},
-        {QStringLiteral("cost_basis"), costBasis},
         {QStringLiteral("selling_price"), sellingPrice},
         {QStringLiteral("mrp"), mrp},
     };
     if (barcode)
         map.insert(QStringLiteral("barcode"), *barcode);
+    if (costBasis.isValid())
+        map.insert(QStringLiteral("cost_basis"), costBasis);
     if (!lastMovement.isEmpty())
         map.insert(QStringLiteral("last_movement"), lastMovement);
     return map;

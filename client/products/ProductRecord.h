@@ -37,7 +37,8 @@ struct ProductRecord {
     QVariant availableQty;
     /// Not sent by the back end: always "0".
     QVariant reservedQty;
-    /// From `cost_price`: cost per unit excluding GST.
+    /// From `cost_price`: cost per unit excluding GST; invalid (absent) when the back end did not
+    /// send it, for a user who may not see costs.
     QVariant costBasis;
     QVariant sellingPrice;
     QVariant mrp;

@@ -5,12 +5,18 @@
 
 #include <QUuid>
 
+#include <limits>
+
 namespace tavel::selling {
 
 namespace {
 
 QString quantityText(double quantity) {
     return ui::format::quantity(quantity);
+}
+
+PosCart::Refusal tooLarge() {
+    return {core::Money::tooLarge(), QStringLiteral("error")};
 }
 
 } // namespace
@@ -27,28 +33,59 @@ qsizetype PosCart::indexOf(const QString &lineId) const {
     return -1;
 }
 
+bool PosCart::withinRange(const QList<CartLine> &lines) {
+    core::Money subtotal;
+    core::Money gst;
+    for (const CartLine &line : lines) {
+        const auto taxable = line.unitPrice.checkedTimes(line.quantity);
+        const auto tax = taxable ? taxable->checkedPercent(line.gstRate) : std::nullopt;
+        const auto total = tax ? taxable->checkedPlus(*tax) : std::nullopt;
+        const auto sub = taxable ? subtotal.checkedPlus(*taxable) : std::nullopt;
+        const auto gstSum = tax ? gst.checkedPlus(*tax) : std::nullopt;
+        if (!total || !sub || !gstSum || !sub->checkedPlus(*gstSum))
+            return false;
+        subtotal = *sub;
+        gst = *gstSum;
+    }
+    return true;
+}
+
+std::optional<PosCart::Refusal> PosCart::commit(QList<CartLine> lines) {
+    if (!withinRange(lines))
+        return tooLarge();
+    m_lines = std::move(lines);
+    return std::nullopt;
+}
+
 std::optional<PosCart::Refusal> PosCart::add(const products::ProductRecord &product) {
     const double available = product.stock();
-    for (CartLine &line : m_lines) {
+    QList<CartLine> lines = m_lines;
+    for (CartLine &line : lines) {
         if (line.product.id != product.id)
             continue;
-        if (line.quantity + 1 > available)
+        if (line.quantity + 1.0 > available || line.quantity == std::numeric_limits<int>::max())
             return Refusal{
                 QStringLiteral("Cannot add more. Only %1 available.").arg(quantityText(available)),
                 QStringLiteral("warning")};
         ++line.quantity;
-        return std::nullopt;
+        return commit(std::move(lines));
     }
     if (available < 1)
         return Refusal{QStringLiteral("This product is out of stock"), QStringLiteral("error")};
+    // The back end's price, or cost, as it came: one that cannot be held is refused, not taken
+    // as 0.
+    const double price = product.price() != 0 ? product.price() : product.cost();
+    const auto unitPrice = core::Money::checkedFromRupees(price);
+    if (!unitPrice)
+        return tooLarge();
     CartLine line;
     line.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     line.product = product;
     line.quantity = 1;
-    line.unitPrice = startingPrice(product);
+    line.unitPrice = *unitPrice;
     line.gstRate = product.gst();
-    m_lines.append(std::move(line));
-    return std::nullopt;
+    lines.append(std::move(line));
+    return commit(std::move(lines));
 }
 
 std::optional<PosCart::Refusal> PosCart::setQuantity(const QString &lineId, const QString &text) {
@@ -65,18 +102,27 @@ std::optional<PosCart::Refusal> PosCart::setQuantity(const QString &lineId, cons
         return Refusal{
             QStringLiteral("Cannot exceed available stock (%1)").arg(quantityText(available)),
             QStringLiteral("warning")};
-    m_lines[i].quantity = int(quantity);
-    return std::nullopt;
+    // A stock the back end gives as beyond any count still does not make an int of anything.
+    const auto whole = core::flooredInt(quantity);
+    if (!whole)
+        return Refusal{QStringLiteral("Quantity too large"), QStringLiteral("error")};
+    QList<CartLine> lines = m_lines;
+    lines[i].quantity = *whole;
+    return commit(std::move(lines));
 }
 
-void PosCart::setUnitPrice(const QString &lineId, const QString &text) {
+std::optional<PosCart::Refusal> PosCart::setUnitPrice(const QString &lineId, const QString &text) {
     const qsizetype i = indexOf(lineId);
     if (i < 0)
-        return;
-    const core::Money price = core::Money::read(text);
-    if (price < core::Money())
-        return;
-    m_lines[i].unitPrice = price;
+        return std::nullopt;
+    const auto price = core::Money::checkedRead(text);
+    if (!price)
+        return tooLarge();
+    if (*price < core::Money())
+        return std::nullopt;
+    QList<CartLine> lines = m_lines;
+    lines[i].unitPrice = *price;
+    return commit(std::move(lines));
 }
 
 void PosCart::remove(const QString &lineId) {

@@ -42,7 +42,10 @@ struct CartTotals {
 
 /// The counter's cart: at most one line per product, never more of a product than its stock.
 /// Each change answers the warning to show when it is refused (an empty optional when it went
-/// through).
+/// through). Every line's amounts and the cart's sums stay within Money::maxPaise: a change that
+/// would take any of them past it (a price typed or supplied too large, or a quantity that
+/// multiplies one past it) is refused with "Amount too large" and the cart stays as it was, so
+/// the sums worked out from it never overflow.
 class PosCart {
 public:
     struct Refusal {
@@ -59,7 +62,7 @@ public:
     /// the line, more than the stock is refused.
     std::optional<Refusal> setQuantity(const QString &lineId, const QString &text);
     /// The price field's text: read as a decimal (unreadable is 0); a negative price is ignored.
-    void setUnitPrice(const QString &lineId, const QString &text);
+    std::optional<Refusal> setUnitPrice(const QString &lineId, const QString &text);
     void remove(const QString &lineId);
     void clear() { m_lines.clear(); }
 
@@ -68,8 +71,13 @@ public:
     /// The price a product enters the cart at.
     static core::Money startingPrice(const products::ProductRecord &product);
 
+    /// Whether every line's amounts and the sums of `lines` stay within Money::maxPaise.
+    static bool withinRange(const QList<CartLine> &lines);
+
 private:
     qsizetype indexOf(const QString &lineId) const;
+    /// Makes `lines` the cart when they stay within range, else refuses.
+    std::optional<Refusal> commit(QList<CartLine> lines);
 
     QList<CartLine> m_lines;
 };

@@ -118,7 +118,10 @@ void PosCartController::setLinePrice(const QString &lineId, const QString &text)
     const qsizetype row = rowOf(lineId);
     if (m_locked || row < 0)
         return;
-    m_cart.setUnitPrice(lineId, text);
+    // A refused price leaves the line at the price it had; the text stays as typed until the
+    // field is left, so nothing typed is lost.
+    if (const auto refusal = m_cart.setUnitPrice(lineId, text))
+        emit notify(refusal->message, refusal->kind);
     showLine(row, text);
     emit linesChanged();
 }

@@ -63,7 +63,9 @@ InventoryController::InventoryController(QObject *parent)
            }},
           {"costBasis",
            [](const InventoryRow &r) {
-               return ui::format::money(r.product.costBasis);
+               // Nothing for a user the back end gives no cost: never a cost of ₹0.00.
+               return r.product.costBasis.isValid() ? ui::format::money(r.product.costBasis)
+                                                    : QString();
            }},
           {"lastMovement",
            [](const InventoryRow &r) {

@@ -196,7 +196,11 @@ ExpiryAlert ExpiryAlert::fromJson(const QJsonObject &json) {
     a.warehouseName = j::optionalText(json.value(u"warehouse_name"));
     a.quantity = json.value(u"quantity");
     a.expiryDate = j::text(json.value(u"expiry_date"));
-    a.daysUntilExpiry = int(std::floor(core::toNumber(json.value(u"days_until_expiry"))));
+    // Beyond the int range (a figure no batch has) the row keeps the nearest bound: far expired
+    // or far from it, which is what the badge needs to say.
+    const double days = core::toNumber(json.value(u"days_until_expiry"));
+    a.daysUntilExpiry = core::flooredInt(days).value_or(
+        days < 0 ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max());
     return a;
 }
 

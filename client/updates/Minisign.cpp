@@ -1,10 +1,12 @@
 #include "Minisign.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QList>
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tavel::updates {
@@ -97,7 +99,7 @@ Signature readSignature(const QByteArray &text) {
 }
 
 QByteArray verify(QIODevice &file, const QByteArray &signatureText,
-                  const QByteArray &publicKeySetting) {
+                  const QByteArray &publicKeySetting, qint64 maxBytes) {
     ensureSodium();
     const PublicKey key = readPublicKey(publicKeySetting);
     const Signature signature = readSignature(signatureText);
@@ -111,12 +113,16 @@ QByteArray verify(QIODevice &file, const QByteArray &signatureText,
         crypto_generichash_state state;
         crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
         QByteArray chunk(64 * 1024, Qt::Uninitialized);
+        qint64 total = 0;
         for (;;) {
             const qint64 got = file.read(chunk.data(), chunk.size());
             if (got < 0)
                 refuse("The downloaded update could not be read.");
             if (got == 0)
                 break;
+            total += got;
+            if (total > maxBytes)
+                refuse("The downloaded update is larger than allowed.");
             crypto_generichash_update(&state, reinterpret_cast<const unsigned char *>(chunk.data()),
                                       static_cast<unsigned long long>(got));
         }
@@ -125,7 +131,12 @@ QByteArray verify(QIODevice &file, const QByteArray &signatureText,
         verified = crypto_sign_verify_detached(signature.signature.data(), hash, sizeof hash,
                                                key.key.data());
     } else {
-        const QByteArray whole = file.readAll();
+        // One byte past the limit tells a file that is too long without holding all of it.
+        const qint64 limit = std::min(maxBytes, legacySignatureLimit);
+        const QByteArray whole = file.read(limit + 1);
+        if (whole.size() > limit)
+            refuse(limit < maxBytes ? "The update is too large for its kind of signature (\"Ed\")."
+                                    : "The downloaded update is larger than allowed.");
         verified = crypto_sign_verify_detached(
             signature.signature.data(), reinterpret_cast<const unsigned char *>(whole.constData()),
             static_cast<unsigned long long>(whole.size()), key.key.data());
@@ -142,6 +153,28 @@ QByteArray verify(QIODevice &file, const QByteArray &signatureText,
                                     key.key.data()) != 0)
         refuse("The update's trusted comment does not match its signature.");
     return signature.trustedComment;
+}
+
+QByteArray verifyBytes(const QByteArray &data, const QByteArray &signatureText,
+                       const QByteArray &publicKeySetting) {
+    QByteArray copy = data;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return verify(buffer, signatureText, publicKeySetting, data.size());
+}
+
+std::optional<QHash<QByteArray, QByteArray>> commentFields(const QByteArray &trustedComment) {
+    QHash<QByteArray, QByteArray> fields;
+    for (const QByteArray &part : trustedComment.split('\t')) {
+        const qsizetype colon = part.indexOf(':');
+        if (colon <= 0)
+            return std::nullopt;
+        const QByteArray name = part.left(colon);
+        if (fields.contains(name))
+            return std::nullopt;
+        fields.insert(name, part.mid(colon + 1));
+    }
+    return fields;
 }
 
 } // namespace tavel::updates

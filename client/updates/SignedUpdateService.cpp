@@ -4,8 +4,10 @@
 #include "Version.h"
 
 #include <QCoroNetworkReply>
+#include <QDir>
 #include <QFile>
 #include <QNetworkReply>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <stdexcept>
@@ -14,7 +16,7 @@ namespace tavel::updates {
 namespace {
 
 constexpr int redirectLimit = 5;
-constexpr qint64 manifestSizeLimit = 1024 * 1024;
+constexpr QLatin1StringView installerFolderPrefix("installer-");
 
 struct DeleteLater {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
@@ -46,11 +48,36 @@ QString installerName(const Manifest &manifest, const QString &target) {
 
 } // namespace
 
+std::unique_ptr<core::UpdateService> makeUpdateService(
+    UpdateSettings settings, std::unique_ptr<host::InstallerLauncher> launcher) {
+    if (settings.publicKey.trimmed().isEmpty())
+        return nullptr;
+    return std::make_unique<SignedUpdateService>(std::move(settings), std::move(launcher));
+}
+
 SignedUpdateService::SignedUpdateService(UpdateSettings settings,
                                          std::unique_ptr<host::InstallerLauncher> launcher)
     : m_settings(std::move(settings))
     , m_launcher(std::move(launcher))
-    , m_network(host::UrlScope::Updates) {}
+    , m_network(host::UrlScope::Updates) {
+    removeLeftoverInstallers();
+}
+
+QString SignedUpdateService::downloadDir() const {
+    if (!m_settings.downloadDir.isEmpty())
+        return m_settings.downloadDir;
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+           QStringLiteral("/updates");
+}
+
+void SignedUpdateService::removeLeftoverInstallers() const {
+    // Only the folders this service makes: a misdirected setting never empties someone's folder.
+    QDir dir(downloadDir());
+    const QStringList leftovers =
+        dir.entryList({installerFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : leftovers)
+        QDir(dir.filePath(name)).removeRecursively();
+}
 
 SignedUpdateService::~SignedUpdateService() {
     // Aborting finishes a reply at once, which resumes the call waiting on it.
@@ -99,19 +126,45 @@ QCoro::Task<QNetworkReply *> SignedUpdateService::get(
     }
 }
 
+QCoro::Task<QByteArray> SignedUpdateService::fetchSmall(QUrl url, qint64 limit, QString what) {
+    bool tooLarge = false;
+    ReplyPtr reply(co_await get(url, manifestLimit, [&](QNetworkReply *r) {
+        QObject::connect(r, &QNetworkReply::downloadProgress, r, [&, r](qint64 received, qint64) {
+            if (received > limit && !tooLarge) {
+                tooLarge = true;
+                r->abort();
+            }
+        });
+    }));
+    if (tooLarge || reply->bytesAvailable() > limit)
+        fail(QStringLiteral("the %1 is too large").arg(what));
+    const std::optional<int> status = statusOf(*reply);
+    if (!status || *status < 200 || *status > 299)
+        fail(QStringLiteral("the %1 could not be read (%2)")
+                 .arg(what, status ? QString::number(*status) : reply->errorString()));
+    co_return reply->readAll();
+}
+
 QCoro::Task<std::optional<Manifest>> SignedUpdateService::newerOffer() {
+    // Without a key nothing read could be trusted: nothing is fetched.
+    readPublicKey(m_settings.publicKey);
     const QUrl endpoint(m_settings.endpoint, QUrl::StrictMode);
     if (!isSecure(endpoint))
         fail(QStringLiteral(
             "The configured updater endpoint must use a secure protocol like `https`."));
-    ReplyPtr reply(co_await get(endpoint, manifestLimit));
-    const std::optional<int> status = statusOf(*reply);
-    if (!status || *status < 200 || *status > 299)
-        fail(QStringLiteral("the update manifest could not be read (%1)")
-                 .arg(status ? QString::number(*status) : reply->errorString()));
-    if (reply->bytesAvailable() > manifestSizeLimit)
-        fail(QStringLiteral("the update manifest is too large"));
-    const Manifest manifest = readManifest(reply->readAll(), m_settings.target);
+    const QByteArray json =
+        co_await fetchSmall(endpoint, manifestSizeLimit, QStringLiteral("update manifest"));
+    QUrl signatureUrl = endpoint;
+    signatureUrl.setPath(endpoint.path() + QStringLiteral(".minisig"));
+    const QByteArray signature = co_await fetchSmall(signatureUrl, manifestSignatureSizeLimit,
+                                                     QStringLiteral("update manifest's signature"));
+    try {
+        verifyBytes(json, signature, m_settings.publicKey);
+    } catch (const VerificationError &error) {
+        fail(QStringLiteral("the update manifest is not genuine: %1")
+                 .arg(QString::fromUtf8(error.what())));
+    }
+    const Manifest manifest = readManifest(json, m_settings.target);
     if (!isNewerVersion(manifest.version, m_settings.runningVersion))
         co_return std::nullopt;
     co_return manifest;
@@ -136,11 +189,14 @@ QCoro::Task<void> SignedUpdateService::install(core::UpdateProgress progress) {
     const std::optional<Manifest> manifest = co_await newerOffer();
     if (!manifest)
         fail(core::noUpdateToInstall());
-    // Checked before anything is fetched: a key that cannot verify means nothing is downloaded.
-    readPublicKey(m_settings.publicKey);
 
-    // A folder only this user can read; the installer inside is the file verified and run.
-    auto folder = std::make_unique<QTemporaryDir>();
+    // A folder only this user can read; the installer inside is the file verified and run. Any
+    // failure below removes the folder with what was downloaded (the file is closed first).
+    if (!QDir().mkpath(downloadDir()))
+        fail(QStringLiteral("The update could not be saved: the folder %1 could not be made.")
+                 .arg(QDir::toNativeSeparators(downloadDir())));
+    auto folder = std::make_unique<QTemporaryDir>(downloadDir() + QLatin1Char('/') +
+                                                  installerFolderPrefix + QStringLiteral("XXXXXX"));
     if (!folder->isValid())
         fail(QStringLiteral("The update could not be saved: %1").arg(folder->errorString()));
     QFile file(folder->filePath(installerName(*manifest, m_settings.target)));
@@ -152,6 +208,7 @@ QCoro::Task<void> SignedUpdateService::install(core::UpdateProgress progress) {
     std::optional<qint64> total;
     bool started = false;
     bool writeFailed = false;
+    bool tooLarge = false;
     const auto start = [&](QNetworkReply *reply) {
         if (started)
             return;
@@ -171,6 +228,11 @@ QCoro::Task<void> SignedUpdateService::install(core::UpdateProgress progress) {
                 return; // a redirect's or an error page's body is never kept
             start(r);
             const QByteArray chunk = r->readAll();
+            if ((total && *total > manifest->size) || received + chunk.size() > manifest->size) {
+                tooLarge = true;
+                r->abort();
+                return;
+            }
             if (file.write(chunk) != chunk.size()) {
                 writeFailed = true;
                 r->abort();
@@ -181,6 +243,12 @@ QCoro::Task<void> SignedUpdateService::install(core::UpdateProgress progress) {
                 progress(received, total);
         });
     }));
+    const auto announced = [&] {
+        return QStringLiteral("The update is larger than announced (%1 bytes); it was not kept.")
+            .arg(manifest->size);
+    };
+    if (tooLarge)
+        fail(announced());
     if (writeFailed)
         fail(QStringLiteral("The update could not be saved: %1").arg(file.errorString()));
     const std::optional<int> status = statusOf(*reply);
@@ -190,6 +258,8 @@ QCoro::Task<void> SignedUpdateService::install(core::UpdateProgress progress) {
         fail(QStringLiteral("The update could not be downloaded: %1").arg(reply->errorString()));
     start(reply.get());
     if (const QByteArray rest = reply->readAll(); !rest.isEmpty()) {
+        if (received + rest.size() > manifest->size)
+            fail(announced());
         if (file.write(rest) != rest.size())
             fail(QStringLiteral("The update could not be saved: %1").arg(file.errorString()));
         received += rest.size();
@@ -202,7 +272,9 @@ QCoro::Task<void> SignedUpdateService::install(core::UpdateProgress progress) {
         fail(QStringLiteral("The update could not be saved: %1").arg(file.errorString()));
 
     // Read back from the same open file: what was verified is what is handed over.
-    verify(file, manifest->signature, m_settings.publicKey);
+    const QByteArray comment = verify(file, manifest->signature, m_settings.publicKey,
+                                      manifest->size);
+    checkInstallerComment(comment, *manifest, m_settings.target, m_settings.runningVersion);
     file.close();
 
     if (const QString refused = m_launcher->startDetached(file.fileName()); !refused.isEmpty())

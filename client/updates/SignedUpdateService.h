@@ -22,12 +22,23 @@ struct UpdateSettings {
     QByteArray publicKey; ///< the minisign public-key file, Base64 (empty: installs are refused)
     QString runningVersion;
     QString target = currentTarget();
+    /// Where installers are downloaded, each into an owner-only folder of its own; empty: the
+    /// "updates" folder of the program's local data. An installer handed to the system must
+    /// outlive the program, so it is removed when the next service is made (the next start).
+    QString downloadDir = {};
 };
 
-/// Reads the manifest over https, offers only a newer version, downloads the installer into a
-/// private temporary folder, verifies its minisign signature against the built-in key and hands
-/// exactly that file to the launcher, which starts it and ends the program. Every address on the
-/// way (the endpoint, the installer's address and each redirect) must be https.
+/// The update service the program runs with, or nothing when the build holds no update key:
+/// without a key no offer could be trusted, so updates are never checked for at all.
+std::unique_ptr<core::UpdateService> makeUpdateService(
+    UpdateSettings settings, std::unique_ptr<host::InstallerLauncher> launcher);
+
+/// Reads the manifest and its minisign signature over https and verifies it against the built-in
+/// key, offers only a newer version, downloads the installer (at most the size the manifest
+/// declares) into a private folder, verifies its minisign signature and that its signed trusted
+/// comment names the offered file, version and this platform, and hands exactly that file to the
+/// launcher, which starts it and ends the program. Every address on the way (the endpoint, the
+/// installer's address and each redirect) must be https. Nothing is fetched without a key.
 class SignedUpdateService : public core::UpdateService {
 public:
     static constexpr std::chrono::milliseconds manifestLimit{30'000};
@@ -47,6 +58,10 @@ private:
     QCoro::Task<QNetworkReply *> get(QUrl url, std::optional<std::chrono::milliseconds> limit,
                                      std::function<void(QNetworkReply *)> onStart = {});
     QNetworkReply *track(QNetworkReply *reply);
+    /// The whole body of a small file (the manifest, its signature): refused past `limit` bytes.
+    QCoro::Task<QByteArray> fetchSmall(QUrl url, qint64 limit, QString what);
+    QString downloadDir() const;
+    void removeLeftoverInstallers() const;
 
     UpdateSettings m_settings;
     std::unique_ptr<host::InstallerLauncher> m_launcher;

@@ -1,5 +1,6 @@
 #include "UpdateManifest.h"
 
+#include "Minisign.h"
 #include "Version.h"
 
 #include <QDateTime>
@@ -7,6 +8,7 @@
 #include <QJsonObject>
 #include <QSysInfo>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace tavel::updates {
@@ -19,6 +21,8 @@ namespace {
 } // namespace
 
 Manifest readManifest(const QByteArray &json, const QString &target) {
+    if (json.size() > manifestSizeLimit)
+        fail("the update manifest is too large");
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -43,9 +47,58 @@ Manifest readManifest(const QByteArray &json, const QString &target) {
     const QString signature = entry.value(u"signature").toString();
     if (signature.isEmpty())
         fail("the `signature` field was not set on the updater response");
+    const QJsonValue size = entry.value(u"size");
+    const double declared = size.toDouble(-1);
+    // A double holds every whole number up to the ceiling exactly.
+    if (!size.isDouble() || declared < 1 || declared > double(installerSizeCeiling) ||
+        declared != std::floor(declared))
+        fail("the `size` field of the updater response is not a size within the limit");
     manifest.url = QUrl(url, QUrl::StrictMode);
     manifest.signature = signature.toUtf8();
+    manifest.size = qint64(declared);
+    manifest.fileName = manifest.url.fileName();
+    if (!manifest.url.isValid() || manifest.fileName.isEmpty())
+        fail("the `url` field of the updater response does not name a file");
     return manifest;
+}
+
+void checkInstallerComment(const QByteArray &trustedComment, const Manifest &manifest,
+                           const QString &target, const QString &running) {
+    const auto fields = commentFields(trustedComment);
+    const auto field = [&](const char *name) {
+        return fields ? QString::fromUtf8(fields->value(name)) : QString();
+    };
+    const QString file = field("file");
+    const QString version = field("version");
+    const QString platform = field("platform");
+    if (file.isEmpty() || version.isEmpty() || platform.isEmpty())
+        throw VerificationError("The update's signature does not say which file, version and "
+                                "platform it is for.");
+    if (file != manifest.fileName)
+        throw VerificationError(QStringLiteral("The update's signature is for another file (%1).")
+                                    .arg(file)
+                                    .toStdString());
+    if (platform != target)
+        throw VerificationError(
+            QStringLiteral("The update's signature is for another platform (%1).")
+                .arg(platform)
+                .toStdString());
+    if (version != manifest.version)
+        throw VerificationError(
+            QStringLiteral("The update's signature is for version %1, not %2.")
+                .arg(version, manifest.version)
+                .toStdString());
+    if (!isNewerVersion(version, running))
+        throw VerificationError(
+            QStringLiteral("The update's version %1 is not newer than this version (%2).")
+                .arg(version, running)
+                .toStdString());
+}
+
+QByteArray installerComment(const QString &fileName, const QString &version,
+                            const QString &target, qint64 timestamp) {
+    return "timestamp:" + QByteArray::number(timestamp) + "\tfile:" + fileName.toUtf8() +
+           "\tversion:" + version.toUtf8() + "\tplatform:" + target.toUtf8();
 }
 
 QVariantMap makeOffer(const QString &version, const QString &notes, const QString &date) {

@@ -11,19 +11,25 @@
 
 namespace devserver::gst {
 
+std::int64_t Amounts::tax() const {
+    return checkedAdd(checkedAdd(cgst, sgst), igst);
+}
+
+// Checked: a month's sums of stored figures that leave 64 bits are refused (AmountTooLarge),
+// never wrapped into a wrong return.
 Amounts &Amounts::operator+=(const Amounts &o) {
-    taxable += o.taxable;
-    cgst += o.cgst;
-    sgst += o.sgst;
-    igst += o.igst;
+    taxable = checkedAdd(taxable, o.taxable);
+    cgst = checkedAdd(cgst, o.cgst);
+    sgst = checkedAdd(sgst, o.sgst);
+    igst = checkedAdd(igst, o.igst);
     return *this;
 }
 
 Amounts &Amounts::operator-=(const Amounts &o) {
-    taxable -= o.taxable;
-    cgst -= o.cgst;
-    sgst -= o.sgst;
-    igst -= o.igst;
+    taxable = checkedSub(taxable, o.taxable);
+    cgst = checkedSub(cgst, o.cgst);
+    sgst = checkedSub(sgst, o.sgst);
+    igst = checkedSub(igst, o.igst);
     return *this;
 }
 
@@ -71,7 +77,7 @@ year_month startOf(sys_days d, bool quarterly) {
 }
 
 Rate rateOf(double percent) {
-    return std::llround(percent * 100.0);
+    return scaledWhole(percent, 100.0);
 }
 
 /// The HSN code a line was sold under; the product's present one when the line kept none.
@@ -130,7 +136,8 @@ void addHsn(std::map<HsnKey, HsnRow> &rows, const Row &r, const std::string &hsn
         row.rate = rate;
         row.description = r.text("product_name");
     }
-    row.milliQuantity += sign * milli;
+    row.milliQuantity = sign > 0 ? checkedAdd(row.milliQuantity, milli)
+                                 : checkedSub(row.milliQuantity, milli);
     if (sign > 0)
         row.amounts += a;
     else
@@ -293,7 +300,7 @@ Gstr1 buildGstr1(Db &db, std::int64_t tenantId, const businessday::Period &days)
         g.invoiced += a;
         doc.all += a;
         if (rate == 0) {
-            g.nil[nilIndex(bill)].nilRated += a.taxable;
+            g.nil[nilIndex(bill)].nilRated = checkedAdd(g.nil[nilIndex(bill)].nilRated, a.taxable);
         } else if (bill.table == Table::B2cs) {
             doc.rates[rate] += a;
             B2csRow &row = small[{bill.place ? std::string(bill.place->code) : std::string(), rate,
@@ -308,7 +315,7 @@ Gstr1 buildGstr1(Db &db, std::int64_t tenantId, const businessday::Period &days)
         const std::string hsn = hsnOf(r);
         if (hsn.empty())
             withoutHsn.insert(r.text("product_name"));
-        addHsn(bill.gstin ? hsnB2b : hsnB2c, r, hsn, 1, std::llround(r.real("quantity") * 1000.0),
+        addHsn(bill.gstin ? hsnB2b : hsnB2c, r, hsn, 1, scaledWhole(r.real("quantity"), 1000.0),
                a);
     }
     flush();
@@ -347,7 +354,8 @@ Gstr1 buildGstr1(Db &db, std::int64_t tenantId, const businessday::Period &days)
         g.credited += a;
         note.all = a;
         if (rate == 0) {
-            g.nil[nilIndex(original)].nilRated -= a.taxable;
+            g.nil[nilIndex(original)].nilRated =
+                checkedSub(g.nil[nilIndex(original)].nilRated, a.taxable);
         } else {
             note.rates[rate] += a;
             if (original.table == Table::B2cs) {
@@ -375,7 +383,7 @@ Gstr1 buildGstr1(Db &db, std::int64_t tenantId, const businessday::Period &days)
         if (hsn.empty())
             withoutHsn.insert(r.text("product_name"));
         addHsn(original.gstin ? hsnB2b : hsnB2c, r, hsn, -1,
-               std::llround(r.real("quantity_returned") * 1000.0), a);
+               scaledWhole(r.real("quantity_returned"), 1000.0), a);
     }
 
     for (auto &[key, row] : small)

@@ -44,7 +44,8 @@ struct Amounts {
     std::int64_t sgst = 0;
     std::int64_t igst = 0;
 
-    std::int64_t tax() const { return cgst + sgst + igst; }
+    /// Checked: throws AmountTooLarge (routes/Amounts.h) past 64 bits.
+    std::int64_t tax() const;
     Amounts &operator+=(const Amounts &o);
     Amounts &operator-=(const Amounts &o);
 };

@@ -16,6 +16,49 @@
 
 namespace devserver {
 
+/// The largest amount taken or summed, in rupees: ₹9,999,999,999,999.99, as the client's. A sale
+/// whose figures would pass it is refused ("Amount too large"); stored figures within it keep
+/// every paise sum of a period far inside 64 bits, and the sums are checked all the same.
+constexpr double kLargestAmount = 9'999'999'999'999.99;
+
+/// A figure too large to hold; the router answers it with 422 and its message, since it comes
+/// from numbers a user gave.
+class AmountTooLarge : public std::range_error {
+public:
+    explicit AmountTooLarge(const std::string &what = "Amount too large")
+        : std::range_error(what) {}
+};
+
+/// Whether `rupees` is finite and within ±kLargestAmount.
+inline bool isAmount(double rupees) {
+    return std::isfinite(rupees) && std::abs(rupees) <= kLargestAmount;
+}
+
+/// a + b, throwing AmountTooLarge instead of overflowing.
+inline std::int64_t checkedAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        throw AmountTooLarge("Amounts too large to add up");
+    return sum;
+}
+inline std::int64_t checkedSub(std::int64_t a, std::int64_t b) {
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference))
+        throw AmountTooLarge("Amounts too large to add up");
+    return difference;
+}
+
+/// `value` × `scale` rounded to a whole number, throwing AmountTooLarge when it is not finite or
+/// beyond 64 bits (where converting a double to an integer has no answer).
+inline long long scaledWhole(double value, double scale) {
+    const double scaled = std::round(value * scale);
+    // 2^63 is exactly representable; anything at or past it is not a long long.
+    if (!std::isfinite(scaled) || scaled >= 9223372036854775808.0 ||
+        scaled < -9223372036854775808.0)
+        throw AmountTooLarge();
+    return static_cast<long long>(scaled);
+}
+
 /// Rupees are kept to the paisa.
 inline double roundMoney(double rupees) {
     return std::round(rupees * 100.0) / 100.0 + 0.0; // + 0.0 turns -0 into 0
@@ -26,6 +69,8 @@ inline double roundMoney(double rupees) {
 /// 18 % of 84.75 is 15.255 and becomes 15.26, whatever binary fractions would have made of it.
 /// Rates with more than four decimals fall back to rounding the product.
 inline double percentOf(double rupees, double rate) {
+    if (!isAmount(rupees))
+        return roundMoney(rupees * rate / 100.0);
     const long long paise = std::llround(std::abs(rupees) * 100.0);
     const double scaled = std::abs(rate) * 10000.0;
     const double units = std::round(scaled);
@@ -41,9 +86,10 @@ inline double percentOf(double rupees, double rate) {
     return static_cast<double>(negative ? -result : result) / 100.0 + 0.0;
 }
 
-/// Rupees as whole paise, and back.
+/// Rupees as whole paise, and back. A figure beyond 64 bits of paise (or not finite) throws
+/// AmountTooLarge rather than becoming an unspecified number.
 inline long long paiseOf(double rupees) {
-    return std::llround(rupees * 100.0);
+    return scaledWhole(rupees, 100.0);
 }
 inline double rupeesOf(long long paise) {
     return static_cast<double>(paise) / 100.0 + 0.0;

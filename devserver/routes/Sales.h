@@ -18,7 +18,6 @@ struct Line {
     std::int64_t productId = 0;
     double quantity = 0;
     std::optional<double> unitPrice; // excluding GST; the product's selling price when absent
-    std::optional<double> gstRate;   // percent; the product's rate when absent
 };
 
 /// Who bought: a customer of the tenant (`id`) or a walk-in described by the other fields.

@@ -41,8 +41,14 @@ nlohmann::json optionalText(const Row &row, std::string_view column) {
     return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
 }
 
-nlohmann::json productJson(const Row &row) {
-    return {
+/// Whether the caller may see what goods cost: those who read the reports. Everyone else gets
+/// no `cost_price` at all (not a zero), so that the counter never learns the margin.
+bool seesCost(Call &call) {
+    return call.session().can("reports:view");
+}
+
+nlohmann::json productJson(const Row &row, bool withCost) {
+    nlohmann::json product = {
         {"id", idText(row.integer("id"))},
         {"tenant_id", idText(row.integer("tenant_id"))},
         {"sku", row.text("sku")},
@@ -61,6 +67,9 @@ nlohmann::json productJson(const Row &row) {
         {"created_at", row.text("created_at")},
         {"updated_at", row.text("updated_at")},
     };
+    if (!withCost)
+        product.erase("cost_price");
+    return product;
 }
 
 /// A whole number from a query text; HttpError naming the key otherwise.
@@ -177,7 +186,7 @@ void createProduct(Call &call) {
                                   purchaseDate, invoiceNo, call.session().userId);
         const auto row = call.db.queryOne(
             std::string("SELECT ") + kProductColumns + " FROM products WHERE id = ?", {id});
-        return productJson(*row);
+        return productJson(*row, seesCost(call));
     });
     call.reply({{"success", true}, {"message", "Product created"}, {"product", answer}}, 201);
 }
@@ -217,8 +226,9 @@ void registerProductRoutes(Router &router) {
             params.emplace_back(offset);
         }
         nlohmann::json products = nlohmann::json::array();
+        const bool withCost = seesCost(call);
         for (const Row &row : call.db.query(sql, params)) {
-            nlohmann::json product = productJson(row);
+            nlohmann::json product = productJson(row, withCost);
             product["last_movement"] = optionalText(row, "last_movement");
             products.push_back(std::move(product));
         }
@@ -267,7 +277,7 @@ void registerProductRoutes(Router &router) {
                                           {call.tenantId(), call.pathParam(1)});
         if (!row)
             throw HttpError::notFound("No product with barcode " + call.pathParam(1));
-        call.reply({{"success", true}, {"product", productJson(*row)}});
+        call.reply({{"success", true}, {"product", productJson(*row, seesCost(call))}});
     });
 }
 

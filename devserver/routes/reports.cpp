@@ -34,6 +34,7 @@ void registerReportRoutes(Router &router) {
             {"total_igst", f.igst},
             {"total_billed", f.billed},
             {"total_items_sold", f.itemsSold},
+            {"price_changed_lines", f.priceChangedLines},
             {"total_returns", f.returns},
             {"gross_returns", f.returnedTaxable},
             {"returns_gst", f.returnedGst},

@@ -111,7 +111,8 @@ void registerReportFigureRoutes(Router &router) {
                     {"discount_amount", f.discounts},
                     {"net_amount", f.billed},
                     {"net_revenue", f.netRevenue()},
-                    {"net_gst_collected", f.netGstCollected()}});
+                    {"net_gst_collected", f.netGstCollected()},
+                    {"price_changed_lines", f.priceChangedLines}});
     });
 
     router.get("/api/v1/reports/purchases/summary", view, [](Call &call) {

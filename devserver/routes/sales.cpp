@@ -62,8 +62,13 @@ std::optional<double> optionalNumber(const nlohmann::json &object, const char *k
     if (it == object.end() || it->is_null())
         return std::nullopt;
     const auto n = numberFrom(*it);
-    if (!n || std::abs(*n) > kMaxAmount)
+    if (!n)
         throw HttpError::badRequest(label + " must be a number");
+    // A number too large to take is said to be so, not "not a number".
+    if (std::abs(*n) > kMaxAmount)
+        throw AmountTooLarge((std::string_view(key) == "quantity" ? "Quantity too large: "
+                                                                  : "Amount too large: ") +
+                             label);
     return n;
 }
 
@@ -326,6 +331,10 @@ std::int64_t recordSale(Db &db, std::int64_t tenantId, std::optional<std::int64_
 
             const double taxable = roundMoney(priced.quantity * priced.unitPrice);
             const double gst = percentOf(taxable, priced.gstRate);
+            // Refused before anything is stored: no figure of the bill may pass what is held.
+            if (!isAmount(taxable) || !isAmount(gst) || !isAmount(taxable + gst) ||
+                !isAmount(bill.taxable + taxable + bill.gst + gst))
+                throw AmountTooLarge("Amount too large: " + priced.name);
             priced.money = splitGst(taxable, gst, interState);
             bill.taxable += taxable;
             bill.gst += gst;

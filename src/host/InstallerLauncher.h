@@ -17,8 +17,8 @@ public:
     virtual void quit() = 0;
 };
 
-/// Windows: `msiexec /i <file> /passive` (a progress bar, no questions). Elsewhere installing is
-/// refused: the program is shipped as a Windows package only.
+/// Windows: `<system directory>\msiexec.exe /i <file> /passive` (a progress bar, no
+/// questions). Elsewhere installing is refused: the program is shipped as a Windows package only.
 class SystemInstallerLauncher : public InstallerLauncher {
 public:
     QString startDetached(const QString &path) override;

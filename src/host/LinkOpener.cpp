@@ -1,5 +1,6 @@
 #include "LinkOpener.h"
 
+#include "SystemPrograms.h"
 #include "UrlScope.h"
 
 #include <QDesktopServices>
@@ -32,9 +33,14 @@ bool LinkOpener::revealFile(const QString &path) {
     if (!info.exists())
         return false;
 #ifdef Q_OS_WIN
-    // Explorer selects the file in its folder. The path is one argument, never a command line.
+    // Explorer (the system's own, by its full path) selects the file in its folder. The path is
+    // one argument, never a command line.
+    const QString explorer =
+        systemProgramPath(SystemFolder::Windows, QStringLiteral("explorer.exe"));
+    if (explorer.isEmpty())
+        return false;
     return QProcess::startDetached(
-        QStringLiteral("explorer.exe"),
+        explorer,
         {QStringLiteral("/select,%1").arg(QDir::toNativeSeparators(info.absoluteFilePath()))});
 #else
     return m_launch(QUrl::fromLocalFile(info.absolutePath()));

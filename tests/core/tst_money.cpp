@@ -5,6 +5,9 @@
 
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 using tavel::core::Money;
 
 class TestMoney : public QObject {
@@ -56,6 +59,107 @@ private slots:
         QFETCH(QString, text);
         QFETCH(qint64, paise);
         QCOMPARE(Money::read(text).paise(), paise);
+        QCOMPARE(Money::checkedRead(text).value_or(Money::fromPaise(-1)).paise(), paise);
+    }
+
+    void aTypedAmountTooLargeIsNotReadAsZero() {
+        QCOMPARE(Money::checkedRead(u"99999999999999"), std::nullopt);
+        QCOMPARE(Money::checkedRead(u"99999999999999 kg"), std::nullopt);
+        QCOMPARE(Money::checkedRead(u"9999999999999.99")->paise(), Money::maxPaise);
+    }
+
+    /// Edge values of every checked step: at the limit, one paisa past it, and where the 64-bit
+    /// arithmetic itself would overflow (undefined behaviour if unchecked; the suite also runs
+    /// under UndefinedBehaviorSanitizer).
+    void checkedArithmeticRefusesWhatItCannotHold_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<qint64>("a");
+        QTest::addColumn<qint64>("b");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("paise");
+        constexpr qint64 max = Money::maxPaise;
+        constexpr qint64 int64Max = std::numeric_limits<qint64>::max();
+        constexpr qint64 int64Min = std::numeric_limits<qint64>::min();
+        // A typed price of 9,999,999,999,999 × 10,000: 10^20 paise, past 64 bits.
+        QTest::newRow("largest typed price times 10,000")
+            << "times" << qint64(999'999'999'999'900) << qint64(10'000) << 0.0 << false
+            << qint64(0);
+        QTest::newRow("times at the limit") << "times" << max << qint64(1) << 0.0 << true << max;
+        QTest::newRow("times negative at the limit")
+            << "times" << max << qint64(-1) << 0.0 << true << -max;
+        QTest::newRow("times past the limit") << "times" << max << qint64(2) << 0.0 << false
+                                              << qint64(0);
+        QTest::newRow("times by the largest quantity")
+            << "times" << qint64(1) << int64Max << 0.0 << false << qint64(0);
+        QTest::newRow("times by the smallest quantity")
+            << "times" << qint64(-1) << int64Min << 0.0 << false << qint64(0);
+        QTest::newRow("times zero") << "times" << max << qint64(0) << 0.0 << true << qint64(0);
+        QTest::newRow("ordinary line") << "times" << qint64(8475) << qint64(12) << 0.0 << true
+                                       << qint64(101700);
+        QTest::newRow("plus at the limit")
+            << "plus" << max - 1 << qint64(1) << 0.0 << true << max;
+        QTest::newRow("plus past the limit")
+            << "plus" << max << qint64(1) << 0.0 << false << qint64(0);
+        QTest::newRow("plus past 64 bits")
+            << "plus" << int64Max << qint64(1) << 0.0 << false << qint64(0);
+        QTest::newRow("minus past the limit")
+            << "minus" << -max << qint64(1) << 0.0 << false << qint64(0);
+        QTest::newRow("minus past 64 bits")
+            << "minus" << int64Min + 1 << qint64(2) << 0.0 << false << qint64(0);
+        QTest::newRow("minus to zero") << "minus" << max << max << 0.0 << true << qint64(0);
+        QTest::newRow("18 % of the limit")
+            << "percent" << max << qint64(0) << 18.0 << true << qint64(180'000'000'000'000);
+        QTest::newRow("100 % of the limit")
+            << "percent" << max << qint64(0) << 100.0 << true << max;
+        QTest::newRow("101 % of the limit")
+            << "percent" << max << qint64(0) << 101.0 << false << qint64(0);
+        QTest::newRow("a rate from nowhere")
+            << "percent" << qint64(100) << qint64(0) << 1e300 << false << qint64(0);
+        QTest::newRow("not a rate")
+            << "percent" << qint64(100) << qint64(0) << std::nan("") << false << qint64(0);
+        QTest::newRow("percent of an amount outside the range")
+            << "percent" << int64Min << qint64(0) << 18.0 << false << qint64(0);
+        QTest::newRow("rupees at the limit")
+            << "rupees" << qint64(0) << qint64(0) << 9'999'999'999'999.99 << true << max;
+        QTest::newRow("rupees past the limit")
+            << "rupees" << qint64(0) << qint64(0) << 10'000'000'000'000.0 << false << qint64(0);
+        QTest::newRow("rupees past 64 bits")
+            << "rupees" << qint64(0) << qint64(0) << 1e300 << false << qint64(0);
+        QTest::newRow("rupees not a number")
+            << "rupees" << qint64(0) << qint64(0) << std::nan("") << false << qint64(0);
+        QTest::newRow("rupees infinite")
+            << "rupees" << qint64(0) << qint64(0) << -HUGE_VAL << false << qint64(0);
+        QTest::newRow("paise past the limit")
+            << "paise" << max + 1 << qint64(0) << 0.0 << false << qint64(0);
+        QTest::newRow("paise at the negative limit")
+            << "paise" << -max << qint64(0) << 0.0 << true << -max;
+    }
+
+    void checkedArithmeticRefusesWhatItCannotHold() {
+        QFETCH(QString, operation);
+        QFETCH(qint64, a);
+        QFETCH(qint64, b);
+        QFETCH(double, rate);
+        QFETCH(bool, ok);
+        QFETCH(qint64, paise);
+        const Money amount = Money::fromPaise(a);
+        std::optional<Money> result;
+        if (operation == u"times")
+            result = amount.checkedTimes(b);
+        else if (operation == u"plus")
+            result = amount.checkedPlus(Money::fromPaise(b));
+        else if (operation == u"minus")
+            result = amount.checkedMinus(Money::fromPaise(b));
+        else if (operation == u"percent")
+            result = amount.checkedPercent(rate);
+        else if (operation == u"rupees")
+            result = Money::checkedFromRupees(rate);
+        else
+            result = Money::checkedFromPaise(a);
+        QCOMPARE(result.has_value(), ok);
+        if (ok)
+            QCOMPARE(result->paise(), paise);
     }
 
     void roundsDoublesAndPercentagesHalfAwayFromZero_data() {

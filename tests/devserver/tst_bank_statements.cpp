@@ -130,6 +130,9 @@ private slots:
             << header + "01/11/2026,A,1,,ten,\n" + entry + "02/11/2026,C,3,1O.00,,\n" << one << 0
             << "2,4";
         QTest::newRow("an amount without a date") << header + ",LOST,9,,500,\n" + entry << one << 0 << "2";
+        // Found by fuzzing: money in both columns cannot say which way it went.
+        QTest::newRow("money in both columns")
+            << header + "01/11/2026,BOTH,2,100,1250,51150\n" + entry << one << 0 << "2";
         QTest::newRow("a narration on its own line")
             << header + entry + ",CONTINUED NARRATION,,,,\n" << one << 1 << "";
     }

@@ -305,6 +305,77 @@ private slots:
         QVERIFY2(answer.find(message.toStdString()) != std::string::npos, answer.c_str());
     }
 
+    /// What goods cost reaches only those who read the reports: every call that hands out a
+    /// product leaves `cost_price` out for the others (not zero: absent).
+    void costReachesOnlyThoseWhoReadReports_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("seesCost");
+        QTest::newRow("staff") << "staff" << false;
+        QTest::newRow("manager") << "manager" << true;
+        QTest::newRow("admin") << "admin" << true;
+        QTest::newRow("owner") << "owner" << true;
+        QTest::newRow("staff allowed to add products") << "stocker" << false;
+        QTest::newRow("staff allowed the reports") << "reader" << true;
+    }
+
+    void costReachesOnlyThoseWhoReadReports() {
+        QFETCH(QString, user);
+        QFETCH(bool, seesCost);
+        static std::map<std::string, std::int64_t> custom;
+        if (custom.empty()) {
+            custom["stocker"] = m_server->createUser(
+                m_shop, "stocker@access.test", "Secret@1", "staff",
+                std::vector<std::string>{"sales:create", "sales:view", "products:create"});
+            custom["reader"] = m_server->createUser(
+                m_shop, "reader@access.test", "Secret@1", "staff",
+                std::vector<std::string>{"sales:create", "reports:view"});
+            devserver::stock::NewProduct product;
+            product.sku = "ACC-COST";
+            product.name = "Costed tea";
+            product.barcode = "8901234567897";
+            product.costPrice = 61.5;
+            product.sellingPrice = 80;
+            product.openingStock = 5;
+            devserver::stock::createProduct(m_server->db(), m_shop, product);
+        }
+        const std::string name = user.toStdString();
+        const std::int64_t id = custom.contains(name) ? custom[name] : m_users[name];
+        const std::string token = tokenOf(id);
+
+        const Answer list = request(m_port, "GET", "/api/products", token);
+        QCOMPARE(list.status, 200);
+        QVERIFY(!list.parsed["products"].empty());
+        for (const json &product : list.parsed["products"])
+            QCOMPARE(product.contains("cost_price"), seesCost);
+        const Answer paged = request(m_port, "GET", "/api/products?limit=1", token);
+        QCOMPARE(paged.parsed["products"][0].contains("cost_price"), seesCost);
+        const Answer looked = request(m_port, "GET", "/api/products/barcode/8901234567897", token);
+        QCOMPARE(looked.status, 200);
+        QCOMPARE(looked.parsed["product"].contains("cost_price"), seesCost);
+        if (seesCost)
+            QCOMPARE(looked.parsed["product"]["cost_price"].get<std::string>(),
+                     std::string("61.50"));
+        // The stock history never carries a value.
+        const Answer history = request(
+            m_port, "GET", "/api/products/" + std::to_string(m_product) + "/stock-history", token);
+        QCOMPARE(history.status, 200);
+        QVERIFY(history.body.find("cost") == std::string::npos);
+        // Batches, warehouse stock and the stock snapshot carry costs and are the readers' only.
+        for (const char *path : {"/api/v1/batches", "/api/v1/batches/expiry-alert",
+                                 "/api/v1/reports/inventory/snapshot"})
+            QCOMPARE(request(m_port, "GET", path, token).status == 403, !seesCost);
+        // A product made by one who may add products but not read costs comes back without.
+        if (name == "stocker" || name == "owner") {
+            const Answer made = request(m_port, "POST", "/api/products", token,
+                                        {{"sku", "ACC-NEW-" + name},
+                                         {"name", "New " + name},
+                                         {"cost_price", 12},
+                                         {"selling_price", 20}});
+            QCOMPARE(made.status, 201);
+            QCOMPARE(made.parsed["product"].contains("cost_price"), seesCost);
+        }
+    }
+
     void guessingPasswordsIsSlowedDown() {
         m_server->createUser(m_shop, "guessed@access.test", "Right@Pass1", "staff");
         const auto login = [&](const std::string &email, const std::string &password) {

@@ -82,6 +82,7 @@ private slots:
     void tablesOfTheReturn();
     void b2cLargeFollowsTheLimitOfTheInvoiceDate();
     void quarterlyFilerGetsQuarters();
+    void sumsPast64BitsAreRefusedNotWrapped();
     void nonLatinTextSurvivesTheRoundTrip();
     void filesAreRefusedUntilEveryLineHasAnHsnCode();
     void rangeNamesTheWholePeriodsItTouches();
@@ -462,7 +463,7 @@ void TestDevServerGst::filesCarryTheTaxTheSummaryGives() {
     const auto milk = product(shop, 25, 0, "0401");
     const auto ghee = product(shop, 580, 12, "0405");
     // A walk-in's bill at the counter, so that every file has something beside the B2B one.
-    saleAt(shop, bd::nowUnix() - 60, {{biscuits, 3, {}, {}}, {milk, 2, {}, {}}});
+    saleAt(shop, bd::nowUnix() - 60, {{biscuits, 3, {}}, {milk, 2, {}}});
 
     const Answer sale = devtest::call(
         m_server->port(), "POST", "/api/v1/sales", shop.token,
@@ -522,9 +523,9 @@ void TestDevServerGst::tablesOfTheReturn() {
     goa.name = "Tourist from Goa";
     goa.state = "Goa";
     // Loose goods by the kilogram next to packs of the same code at another rate.
-    saleAt(shop, at, {{atta, 0.125, {}, {}}, {paneer, 0.25, {}, {}}, {cheese, 2, {}, {}}});
-    saleAt(shop, at, {{atta, 2.5, {}, {}}, {milk, 3, {}, {}}, {cheese, 1, {}, {}}}, goa);
-    const auto later = saleAt(shop, indiaTime("2026-11-12"), {{cheese, 4, {}, {}}});
+    saleAt(shop, at, {{atta, 0.125, {}}, {paneer, 0.25, {}}, {cheese, 2, {}}});
+    saleAt(shop, at, {{atta, 2.5, {}}, {milk, 3, {}}, {cheese, 1, {}}}, goa);
+    const auto later = saleAt(shop, indiaTime("2026-11-12"), {{cheese, 4, {}}});
     returnAt(shop, later, 0, 1, indiaTime("2026-11-20"));
     checkFiles(shop, "112026", "2026-11-01", "2026-11-30");
 
@@ -585,8 +586,8 @@ void TestDevServerGst::b2cLargeFollowsTheLimitOfTheInvoiceDate() {
     karnataka.state = "29";
     // ₹1.77 lakh: above the ₹1 lakh limit in force from August 2024, not the ₹2.5 lakh before.
     const auto large = saleAt(shop, indiaTime("2026-11-05"),
-                              {{fridge, 3, {}, {}}, {salt, 5, {}, {}}}, karnataka);
-    saleAt(shop, indiaTime("2024-07-15"), {{fridge, 3, {}, {}}}, karnataka);
+                              {{fridge, 3, {}}, {salt, 5, {}}}, karnataka);
+    saleAt(shop, indiaTime("2024-07-15"), {{fridge, 3, {}}}, karnataka);
     returnAt(shop, large, 0, 1, indiaTime("2026-11-25"));
     checkFiles(shop, "112026", "2026-11-01", "2026-11-30");
     checkFiles(shop, "072024", "2024-07-01", "2024-07-31");
@@ -607,13 +608,37 @@ void TestDevServerGst::b2cLargeFollowsTheLimitOfTheInvoiceDate() {
     QCOMPARE(qs(july["b2cs"][0]["sply_ty"]), QStringLiteral("INTER"));
 }
 
+// Stored figures that no sale takes today (written by an older back end or by hand) add up past
+// 64 bits of paise: the return is refused with the reason instead of carrying wrapped sums.
+void TestDevServerGst::sumsPast64BitsAreRefusedNotWrapped() {
+    const Shop shop = newShop();
+    const auto soap = product(shop, 34, 18, "3401");
+    const auto first = saleAt(shop, indiaTime("2026-10-02"), {{soap, 1, {}}});
+    const auto second = saleAt(shop, indiaTime("2026-10-03"), {{soap, 1, {}}});
+    for (const auto id : {first, second}) {
+        // Each alone is 8 × 10^18 paise, inside 64 bits; the two together are not.
+        m_server->db().execute("UPDATE sales SET subtotal = 8.0e16, total = 8.0e16 WHERE id = ?",
+                               {id});
+        m_server->db().execute("UPDATE sale_items SET subtotal = 8.0e16 WHERE sale_id = ?", {id});
+    }
+    for (const std::string path : {"/api/v1/reports/tax/gstr1/portal?period=102026",
+                                   "/api/v1/reports/tax/gstr1?from=2026-10-01&to=2026-10-31"}) {
+        const Answer answer = get(shop, path);
+        QCOMPARE(answer.status, 422);
+        QCOMPARE(answer.message(), QStringLiteral("Amounts too large to add up"));
+    }
+    // A figure past 64 bits by itself is refused alike.
+    m_server->db().execute("UPDATE sale_items SET quantity = 1e300 WHERE sale_id = ?", {first});
+    QCOMPARE(get(shop, "/api/v1/reports/tax/gstr1/portal?period=102026").status, 422);
+}
+
 void TestDevServerGst::quarterlyFilerGetsQuarters() {
     const Shop shop = newShop();
     devserver::settings::save(m_server->db(), shop.tenant,
                               {{"gst_return_frequency", "quarterly"}});
     const auto soap = product(shop, 34, 18, "3401");
-    saleAt(shop, indiaTime("2026-10-02"), {{soap, 1, {}, {}}});
-    saleAt(shop, indiaTime("2026-12-30"), {{soap, 2, {}, {}}});
+    saleAt(shop, indiaTime("2026-10-02"), {{soap, 1, {}}});
+    saleAt(shop, indiaTime("2026-12-30"), {{soap, 2, {}}});
     checkFiles(shop, "122026", "2026-10-01", "2026-12-31");
     const json file = portal(shop, "122026");
     QCOMPARE(qs(file["fp"]), QStringLiteral("122026"));
@@ -634,7 +659,7 @@ void TestDevServerGst::nonLatinTextSurvivesTheRoundTrip() {
     const auto atta = product(shop, 245, 5, "1101", "pack", name);
     devserver::sales::Buyer buyer;
     buyer.name = "श्री गणेश भोजनालय 🍛";
-    saleAt(shop, indiaTime("2026-11-03"), {{atta, 2, {}, {}}}, buyer);
+    saleAt(shop, indiaTime("2026-11-03"), {{atta, 2, {}}}, buyer);
 
     const Answer file = get(shop, "/api/v1/reports/tax/gstr1/portal?period=112026");
     QCOMPARE(file.status, 200);
@@ -659,7 +684,7 @@ void TestDevServerGst::nonLatinTextSurvivesTheRoundTrip() {
 void TestDevServerGst::filesAreRefusedUntilEveryLineHasAnHsnCode() {
     const Shop shop = newShop();
     const auto loose = product(shop, 40, 5, "", "kg", "Loose Jaggery");
-    saleAt(shop, indiaTime("2026-11-08"), {{loose, 1.5, {}, {}}});
+    saleAt(shop, indiaTime("2026-11-08"), {{loose, 1.5, {}}});
     const Answer refused = get(shop, "/api/v1/reports/tax/gstr1/portal?period=112026");
     QCOMPARE(refused.status, 409);
     QCOMPARE(qs(refused.parsed["code"]), QStringLiteral("GSTR1_NOT_READY"));
@@ -770,14 +795,14 @@ void TestDevServerGst::tallyFileNamesNoLedgerItDoesNotCreate() {
     kaveri.gstin = "29AAKFK7316M1ZQ";
 
     // Walk-ins, named or not, share one ledger; a buyer who gave a GSTIN gets one of their own.
-    saleAt(shop, at, {{tea, 1, {}, {}}}, walkIn("Rahul Mehta"));
-    saleAt(shop, at, {{soap, 2, {}, {}}}, walkIn("Shruti Nair"));
-    saleAt(shop, at, {{soap, 1, {}, {}}});
-    saleAt(shop, at, {{tea, 2, {}, {}}, {soap, 3, {}, {}}}, kaveri);
+    saleAt(shop, at, {{tea, 1, {}}}, walkIn("Rahul Mehta"));
+    saleAt(shop, at, {{soap, 2, {}}}, walkIn("Shruti Nair"));
+    saleAt(shop, at, {{soap, 1, {}}});
+    saleAt(shop, at, {{tea, 2, {}}, {soap, 3, {}}}, kaveri);
     // A credit bill to a registered hotel with a discount, part paid, and a return from it.
     devserver::sales::NewSale credit;
     credit.customer = stored(hotelId);
-    credit.items = {{tea, 5, {}, {}}, {soap, 10, {}, {}}};
+    credit.items = {{tea, 5, {}}, {soap, 10, {}}};
     credit.paymentMethod = "credit";
     credit.paidInFull = false;
     credit.discount = 10;
@@ -792,8 +817,8 @@ void TestDevServerGst::tallyFileNamesNoLedgerItDoesNotCreate() {
     devserver::payments::recordPayment(db, shop.tenant, std::nullopt, paid);
     returnAt(shop, creditId, 1, 2, indiaTime("2026-11-16"));
     // Two customers of one name, one of them refunded in cash for a return.
-    const auto raviSale = saleAt(shop, at, {{tea, 1, {}, {}}}, stored(raviId));
-    saleAt(shop, at, {{soap, 1, {}, {}}}, stored(raviTooId));
+    const auto raviSale = saleAt(shop, at, {{tea, 1, {}}}, stored(raviId));
+    saleAt(shop, at, {{soap, 1, {}}}, stored(raviTooId));
     returnAt(shop, raviSale, 0, 1, indiaTime("2026-11-12"));
 
     // Purchases from a supplier in the state and one in Gujarat, one paid later.

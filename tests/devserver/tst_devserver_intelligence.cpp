@@ -139,9 +139,9 @@ Shop TestDevServerIntelligence::newShop(bool trading) {
     // and 20 back. Today's bill is left unpaid.
     for (int back = 59; back >= 0; --back) {
         devserver::sales::NewSale sale;
-        sale.items.push_back({fast, back >= 30 ? 2.0 : 3.0, std::nullopt, std::nullopt});
+        sale.items.push_back({fast, back >= 30 ? 2.0 : 3.0, std::nullopt});
         if (back == 0 || back == 10 || back == 20)
-            sale.items.push_back({slow, 2.0, std::nullopt, std::nullopt});
+            sale.items.push_back({slow, 2.0, std::nullopt});
         sale.paidInFull = back != 0;
         devserver::sales::recordSale(db, shop.tenant, std::nullopt, sale, std::nullopt,
                                      bd::unixAt(m_today - std::chrono::days(back), 0, 5));

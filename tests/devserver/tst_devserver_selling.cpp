@@ -84,6 +84,9 @@ private slots:
     void saleRefusals();
     void pricesChangedAtTheCounter_data();
     void pricesChangedAtTheCounter();
+    void reportsCountLinesSoldAtAChangedPrice();
+    void figuresTooLargeAreRefused_data();
+    void figuresTooLargeAreRefused();
     void paymentsMoveTheStatus();
     void paymentRefusals_data();
     void paymentRefusals();
@@ -302,7 +305,7 @@ void TestDevServerSelling::invoiceNumbersRunPerFinancialYear() {
     devserver::settings::save(db, tenant, {{"invoice_prefix", "YE"}});
     const auto p = product(tenant, 10, 0, 100);
     devserver::sales::NewSale sale;
-    sale.items.push_back({p, 1, std::nullopt, std::nullopt});
+    sale.items.push_back({p, 1, std::nullopt});
     const auto numberAt = [&](const char *utc) {
         const auto day = bd::parse(std::string(utc, 10));
         const int hour = std::stoi(std::string(utc + 11, 2));
@@ -589,6 +592,86 @@ void TestDevServerSelling::pricesChangedAtTheCounter() {
     }
 }
 
+// The owner sees in the period's figures how many lines went at another price than the list.
+void TestDevServerSelling::reportsCountLinesSoldAtAChangedPrice() {
+    const Shop shop = newShop("Changed Prices Shop");
+    const auto tea = product(shop.tenant, 100, 5, 50);
+    const auto soap = product(shop.tenant, 40, 18, 50);
+    const auto line = [](std::int64_t id, double quantity, std::optional<double> price) {
+        json item{{"product_id", id}, {"quantity", quantity}};
+        if (price)
+            item["unit_price"] = *price;
+        return item;
+    };
+    // Two changed lines on one bill, one line charged at its list price given explicitly, and a
+    // bill at list prices.
+    QCOMPARE(sell(salePayload(json::array({line(tea, 1, 90.0), line(soap, 2, 35.5)})), shop.token)
+                 .status,
+             201);
+    QCOMPARE(sell(salePayload(json::array({line(tea, 1, 100.0), line(soap, 1, std::nullopt)})),
+                  shop.token)
+                 .status,
+             201);
+    const json summary = call("GET", "/api/v1/reports/summary", shop.token).data();
+    QCOMPARE(summary["total_invoices"].get<int>(), 2);
+    QCOMPARE(summary["price_changed_lines"].get<int>(), 2);
+    const json sales = call("GET", "/api/v1/reports/sales/summary", shop.token).parsed;
+    QCOMPARE(sales["price_changed_lines"].get<int>(), 2);
+    // Another shop's changes are not counted.
+    const Shop other = newShop("Other Changed Prices Shop");
+    QCOMPARE(call("GET", "/api/v1/reports/summary", other.token).data()["price_changed_lines"]
+                 .get<int>(),
+             0);
+}
+
+// Figures beyond what is held are refused with the reason, never stored wrapped or rounded away.
+void TestDevServerSelling::figuresTooLargeAreRefused_data() {
+    QTest::addColumn<QString>("item"); // JSON; PRODUCT stands for the product's id
+    QTest::addColumn<QString>("extra"); // more fields of the sale
+    QTest::addColumn<QString>("message");
+    const QString plain = R"({"product_id":PRODUCT,"quantity":1})";
+    // Each figure alone is taken; the line they make is not.
+    QTest::newRow("largest price, times a million")
+        << R"({"product_id":PRODUCT,"quantity":1000000,"unit_price":1e10})" << "{}"
+        << "Amount too large: NAME";
+    QTest::newRow("price with GST past the limit")
+        << R"({"product_id":PRODUCT,"quantity":999,"unit_price":1e10})" << "{}"
+        << "Amount too large: NAME";
+    QTest::newRow("price past the limit")
+        << R"({"product_id":PRODUCT,"quantity":1,"unit_price":1e14})" << "{}"
+        << "Amount too large: items[1].unit_price";
+    QTest::newRow("price past 64 bits of paise")
+        << R"({"product_id":PRODUCT,"quantity":1,"unit_price":1e300})" << "{}"
+        << "Amount too large: items[1].unit_price";
+    QTest::newRow("quantity past any stock")
+        << R"({"product_id":PRODUCT,"quantity":1e12})" << "{}"
+        << "Quantity too large: items[1].quantity";
+    QTest::newRow("discount") << plain << R"({"discount_amount":1e20})"
+                              << "Amount too large: discount_amount";
+    QTest::newRow("money received") << plain << R"({"amount_received":1e16})"
+                                    << "Amount too large: amount_received";
+}
+
+void TestDevServerSelling::figuresTooLargeAreRefused() {
+    QFETCH(QString, item);
+    QFETCH(QString, extra);
+    QFETCH(QString, message);
+    const auto p = product(m_shop, 20, 5, 1e6);
+    const auto good = product(m_shop, 20, 5, 3);
+    const QString name = "Test product " + QString::number(m_nextSku - 1);
+    item.replace("PRODUCT", QString::number(p));
+    const json items =
+        json::array({{{"product_id", good}, {"quantity", 1}}, json::parse(item.toStdString())});
+    const auto salesBefore = count("SELECT COUNT(*) AS n FROM sales", {});
+    const Answer answer = sell(salePayload(items, json::parse(extra.toStdString())));
+    QCOMPARE(answer.status, 422);
+    QCOMPARE(qs(answer.parsed["code"]), QStringLiteral("AMOUNT_TOO_LARGE"));
+    QCOMPARE(answer.message(), QString(message).replace("NAME", name));
+    QCOMPARE(count("SELECT COUNT(*) AS n FROM sales", {}), salesBefore);
+    QCOMPARE(stockOf(good), 3.0);
+    QCOMPARE(stockOf(p), 1e6);
+}
+
 void TestDevServerSelling::saleRefusals_data() {
     QTest::addColumn<QString>("item"); // JSON; PRODUCT stands for the product's id
     QTest::addColumn<bool>("otherTenantsProduct");
@@ -730,7 +813,7 @@ void TestDevServerSelling::agingPutsDocumentsInTheirRanges() {
     const std::int64_t now = bd::nowUnix();
     const auto creditSale = [&](int daysAgo, bool paid) {
         devserver::sales::NewSale sale;
-        sale.items.push_back({p, 1, std::nullopt, std::nullopt});
+        sale.items.push_back({p, 1, std::nullopt});
         sale.customer.name = "Buyer " + std::to_string(daysAgo);
         sale.paymentMethod = paid ? "cash" : "credit";
         sale.paidInFull = paid;
@@ -941,13 +1024,13 @@ void TestDevServerSelling::salesListRangeIsInclusiveAndPaged() {
     const auto q = product(other.tenant, 10, 0, 100);
     // The business day is India's: 23:50 on the 11th and 00:10 on the 12th fall on either side
     // of midnight although both are the 11th in UTC.
-    const auto before = saleAt(shop.tenant, indiaTime("2026-01-10", 20), {{p, 1, {}, {}}});
-    const auto first = saleAt(shop.tenant, indiaTime("2026-01-11", 0, 5), {{p, 1, {}, {}}});
-    const auto late = saleAt(shop.tenant, indiaTime("2026-01-11", 23, 50), {{p, 1, {}, {}}});
-    const auto early = saleAt(shop.tenant, indiaTime("2026-01-12", 0, 10), {{p, 1, {}, {}}});
-    const auto last = saleAt(shop.tenant, indiaTime("2026-01-13", 23, 55), {{p, 1, {}, {}}});
-    const auto after = saleAt(shop.tenant, indiaTime("2026-01-14", 0, 1), {{p, 1, {}, {}}});
-    saleAt(other.tenant, indiaTime("2026-01-12", 12), {{q, 1, {}, {}}});
+    const auto before = saleAt(shop.tenant, indiaTime("2026-01-10", 20), {{p, 1, {}}});
+    const auto first = saleAt(shop.tenant, indiaTime("2026-01-11", 0, 5), {{p, 1, {}}});
+    const auto late = saleAt(shop.tenant, indiaTime("2026-01-11", 23, 50), {{p, 1, {}}});
+    const auto early = saleAt(shop.tenant, indiaTime("2026-01-12", 0, 10), {{p, 1, {}}});
+    const auto last = saleAt(shop.tenant, indiaTime("2026-01-13", 23, 55), {{p, 1, {}}});
+    const auto after = saleAt(shop.tenant, indiaTime("2026-01-14", 0, 1), {{p, 1, {}}});
+    saleAt(other.tenant, indiaTime("2026-01-12", 12), {{q, 1, {}}});
 
     const auto ids = [](const Answer &a) {
         QStringList list;
@@ -998,12 +1081,12 @@ void TestDevServerSelling::summaryFiguresForARange() {
     const auto c = product(shop.tenant, 40, 5, 100);
     // In the range: 2 × 100 at 18 % (236.00) on its first day, and 84.75 at 18 % (100.01) less a
     // discount of 10.01 on its last. Outside it: a day before and a day after.
-    const auto opening = saleAt(shop.tenant, indiaTime("2026-02-01", 0, 1), {{a, 2, {}, {}}});
-    saleAt(shop.tenant, indiaTime("2026-02-03", 23, 59), {{b, 1, {}, {}}}, 10.01);
-    const auto earlier = saleAt(shop.tenant, indiaTime("2026-01-31", 23, 59), {{c, 3, {}, {}}});
-    saleAt(shop.tenant, indiaTime("2026-02-04", 0, 0), {{c, 5, {}, {}}});
+    const auto opening = saleAt(shop.tenant, indiaTime("2026-02-01", 0, 1), {{a, 2, {}}});
+    saleAt(shop.tenant, indiaTime("2026-02-03", 23, 59), {{b, 1, {}}}, 10.01);
+    const auto earlier = saleAt(shop.tenant, indiaTime("2026-01-31", 23, 59), {{c, 3, {}}});
+    saleAt(shop.tenant, indiaTime("2026-02-04", 0, 0), {{c, 5, {}}});
     saleAt(other.tenant, indiaTime("2026-02-02", 12),
-           {{product(other.tenant, 999, 5, 5), 1, {}, {}}});
+           {{product(other.tenant, 999, 5, 5), 1, {}}});
     // Returns count by their own date: one unit of the first bill (118.00 back, 18.00 of it GST)
     // and one of the earlier bill's (42.00, 2.00 GST) inside the range; one after it.
     auto &db = m_server->db();
@@ -1375,7 +1458,7 @@ void TestDevServerSelling::refundToThePaisa() {
 void TestDevServerSelling::returnNumbersRunPerFinancialYear() {
     const Shop shop = newShop("Return Year Shop");
     const auto p = product(shop.tenant, 10, 0, 100);
-    const auto sale = saleAt(shop.tenant, indiaTime("2026-03-20", 10), {{p, 10, {}, {}}});
+    const auto sale = saleAt(shop.tenant, indiaTime("2026-03-20", 10), {{p, 10, {}}});
     const auto line = linesOf(sale).front();
     const auto numberAt = [&](std::int64_t at) {
         devserver::returns::NewReturn r;
@@ -1398,7 +1481,7 @@ void TestDevServerSelling::returnNumbersRunPerFinancialYear() {
 void TestDevServerSelling::returnsListUnderReturns() {
     const Shop shop = newShop("Returns List Shop");
     const auto p = product(shop.tenant, 100, 18, 100);
-    const auto sale = saleAt(shop.tenant, indiaTime("2026-05-01", 11), {{p, 10, {}, {}}});
+    const auto sale = saleAt(shop.tenant, indiaTime("2026-05-01", 11), {{p, 10, {}}});
     const auto line = linesOf(sale).front();
     struct Made {
         const char *day;
@@ -1516,7 +1599,7 @@ void TestDevServerSelling::newCallsAreScopedAndGuarded() {
     const std::string staff = m_server->issueToken(m_server->createUser(
         shop.tenant, "staff-" + std::to_string(shop.tenant) + "@shop.test", "pw", "staff"));
     const auto p = product(shop.tenant, 10, 0, 10);
-    const auto sale = saleAt(shop.tenant, bd::nowUnix(), {{p, 3, {}, {}}});
+    const auto sale = saleAt(shop.tenant, bd::nowUnix(), {{p, 3, {}}});
     devserver::returns::NewReturn r{sale, linesOf(sale).front(), 1, "OTHER", "restockable", {}, {}, false};
     devserver::returns::recordReturn(m_server->db(), shop.tenant, std::nullopt, r, std::nullopt);
     const double stock = stockOf(p);

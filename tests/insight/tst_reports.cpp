@@ -241,6 +241,13 @@ private slots:
         QCOMPARE(screen.cardValue(0, 0), QStringLiteral("0"));
         QCOMPARE(screen.cardValue(0, 3), QStringLiteral("0.00")); // average of no invoices
         QCOMPARE(screen.cardValue(1, 2), QStringLiteral("3"));
+        QCOMPARE(screen.cardValue(1, 3), QStringLiteral("-")); // the back end did not say
+
+        screen.controller->setFrom(QStringLiteral("2026-11-02"));
+        screen.service->last(QStringLiteral("summary"))
+            .pass(json(R"({"data": {"total_invoices": 4, "price_changed_lines": 2}})"));
+        settle();
+        QCOMPARE(screen.cardValue(1, 3), QStringLiteral("2"));
     }
 
     void tallyOnlyForSalesAndPurchasesWithTheRight_data() {

@@ -153,6 +153,8 @@ private slots:
             << json(R"({"current_stock":"7.500"})") << "available_qty" << QVariant("7.500");
         QTest::newRow("cost_price empty")
             << json(R"({"cost_price":""})") << "cost_basis" << QVariant("0");
+        // Left out for a user who may not see costs: nothing, never a cost of 0.
+        QTest::newRow("cost_price left out") << json("{}") << "cost_basis" << absent;
         QTest::newRow("selling_price 0")
             << json(R"({"selling_price":0})") << "selling_price" << QVariant("0");
         QTest::newRow("reserved_qty ignored")

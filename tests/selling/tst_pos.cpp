@@ -433,6 +433,64 @@ private slots:
         QCOMPARE(cart.cart().lines().first().unitPrice, Money());
     }
 
+    /// Numbers a cashier types or the back end sends that no amount can hold are refused with
+    /// "Amount too large" (or "Quantity too large"), and the cart keeps what it had: its totals
+    /// never wrap into a negative figure.
+    void figuresTooLargeAreRefused_data() {
+        QTest::addColumn<QString>("product"); // JSON
+        QTest::addColumn<QString>("price");    // typed into the line; empty: none typed
+        QTest::addColumn<QString>("quantity"); // typed into the line; empty: none typed
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("total");    // the cart's total after
+        const QString plenty = R"({"id":"p","selling_price":10,"gst_rate":0,"current_stock":1e12})";
+        QTest::newRow("largest typed price times 10,000")
+            << plenty << "9999999999999" << "10000" << "Amount too large" << "9999999999999.00";
+        QTest::newRow("a price past 13 digits is not read as 0")
+            << plenty << "99999999999999" << "" << "Amount too large" << "10.00";
+        QTest::newRow("largest price with GST")
+            << R"({"id":"p","selling_price":10,"gst_rate":18,"current_stock":5})"
+            << "9999999999999" << "" << "Amount too large" << "11.80";
+        QTest::newRow("a quantity past any count")
+            << R"({"id":"p","selling_price":10,"gst_rate":0,"current_stock":1e300})" << ""
+            << "100000000000000000000" << "Quantity too large" << "10.00";
+        QTest::newRow("a quantity that makes the line too large")
+            << R"({"id":"p","selling_price":1000000000,"gst_rate":0,"current_stock":1e12})" << ""
+            << "100000000" << "Amount too large" << "1000000000.00";
+        QTest::newRow("a price from the back end past the limit")
+            << R"({"id":"p","selling_price":1e300,"gst_rate":0,"current_stock":5})" << "" << ""
+            << "Amount too large" << "0.00";
+        QTest::newRow("a GST rate from nowhere")
+            << R"({"id":"p","selling_price":10,"gst_rate":1e300,"current_stock":5})" << "" << ""
+            << "Amount too large" << "0.00";
+        QTest::newRow("ordinary figures") << plenty << "84.75" << "12" << "" << "1017.00";
+    }
+
+    void figuresTooLargeAreRefused() {
+        QFETCH(QString, product);
+        QFETCH(QString, price);
+        QFETCH(QString, quantity);
+        QFETCH(QString, refusal);
+        QFETCH(QString, total);
+        selling::PosCartController cart;
+        QSignalSpy notes(&cart, &selling::PosCartController::notify);
+        QString said;
+        if (const auto refused = cart.add(::product(product.toUtf8().constData())))
+            said = refused->message;
+        if (cart.count() > 0) {
+            const QString line = cart.cart().lines().first().id;
+            if (!price.isEmpty())
+                cart.setLinePrice(line, price);
+            if (!quantity.isEmpty())
+                cart.setLineQuantity(line, quantity);
+        }
+        if (!notes.isEmpty())
+            said = notes.last().at(0).toString();
+        QCOMPARE(said, refusal);
+        const selling::CartTotals t = cart.cart().totals(Money());
+        QCOMPARE(t.total.text(), total);
+        QVERIFY(t.total >= Money() && t.subtotal >= Money());
+    }
+
     // The table hears of each change on the row it touches only, never a reset, so a field being
     // typed in another row (or the same one) keeps its focus and its text; a locked cart ignores
     // the cashier's edits.

@@ -12,6 +12,7 @@
 #include "devserver/routes/Stock.h"
 #include "offline/NetworkFlag.h"
 #include "offline/OfflineQueued.h"
+#include "products/ProductCatalogue.h"
 #include "offline/OfflineServices.h"
 #include "offline/QueueStore.h"
 #include "stock/InventoryController.h"
@@ -106,17 +107,17 @@ public:
 /// A controller over a fake service in a bare session, its toasts collected.
 struct Screen {
     Screen()
+        : Screen({product("1", "Basmati Rice 5 kg", "RICE-5", 0, "8901234567890"),
+                  product("2", "Toor Dal 1 kg", "DAL-1", 10),
+                  product("3", "Sunflower Oil 1 l", "OIL-1", 10.5, "8909876543210"),
+                  product("4", "Loose Sugar", "SUGAR-L", -2),
+                  product("5", "Chandanvan Sandal Soap", "SOAP-75", 4, "89ABCd")}) {}
+    explicit Screen(const QList<ProductRecord> &products)
         : session(std::make_unique<tavel::core::MemorySecretStore>(), QStringLiteral("http://x"),
                   true) {
         auto fake = std::make_unique<FakeInventoryService>();
         service = fake.get();
-        service->products = {
-            product("1", "Basmati Rice 5 kg", "RICE-5", 0, "8901234567890"),
-            product("2", "Toor Dal 1 kg", "DAL-1", 10),
-            product("3", "Sunflower Oil 1 l", "OIL-1", 10.5, "8909876543210"),
-            product("4", "Loose Sugar", "SUGAR-L", -2),
-            product("5", "Chandanvan Sandal Soap", "SOAP-75", 4, "89ABCd"),
-        };
+        service->products = products;
         session.addService(std::move(fake));
         QObject::connect(&controller, &InventoryController::notify,
                          [this](const QString &message, const QString &kind) {
@@ -386,6 +387,31 @@ private slots:
     }
 
     // --- the controller ----------------------------------------------------------------------
+
+    /// A user the back end gives no cost sees no cost: an empty cell, not ₹0.00; a cost of 0
+    /// that was sent is still shown.
+    void aCostLeftOutShowsNothing_data() {
+        QTest::addColumn<QJsonValue>("cost"); // undefined: the field left out
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("left out") << QJsonValue(QJsonValue::Undefined) << "";
+        QTest::newRow("sent as 0") << QJsonValue("0.00") << "₹0.00";
+        QTest::newRow("sent") << QJsonValue("61.50") << "₹61.50";
+    }
+
+    void aCostLeftOutShowsNothing() {
+        QFETCH(QJsonValue, cost);
+        QFETCH(QString, shown);
+        QJsonObject json{{"id", "9"}, {"name", "Tea"}, {"sku", "TEA"}, {"current_stock", 3}};
+        if (!cost.isUndefined())
+            json.insert("cost_price", cost);
+        const ProductRecord record = ProductRecord::fromJson(json);
+        QCOMPARE(record.costBasis.isValid(), !cost.isUndefined());
+        // The catalogue's own reader of the list answer agrees with the record's.
+        const auto catalogue = tavel::products::ProductCatalogue::fromRecords({record});
+        QCOMPARE(catalogue->costBasis(0).isValid(), !cost.isUndefined());
+        Screen s({record});
+        QCOMPARE(s.controller.products()->value(0, "costBasis"), QVariant(shown));
+    }
 
     void theTableShowsFiguresAndTones() {
         Screen s;

@@ -66,8 +66,22 @@ public:
     }
 
     /// The signature as a manifest carries it: the file as Base64.
-    QByteArray manifestSignature(const QByteArray &data, bool prehashed = true) const {
-        return signatureFile(data, prehashed).toBase64();
+    QByteArray manifestSignature(const QByteArray &data, bool prehashed = true,
+                                 const QByteArray &trustedComment =
+                                     "timestamp:1767225600\tfile:app.msi") const {
+        return signatureFile(data, prehashed, trustedComment).toBase64();
+    }
+
+    /// The minisign secret-key file without a password, as `minisign -G -W` writes it.
+    QByteArray secretKeyFile() const {
+        QByteArray checked = "Ed" + bytes(m_keyId) + bytes(m_secret);
+        std::array<unsigned char, 32> checksum{};
+        crypto_generichash(checksum.data(), checksum.size(),
+                           reinterpret_cast<const unsigned char *>(checked.constData()),
+                           static_cast<unsigned long long>(checked.size()), nullptr, 0);
+        QByteArray line = "Ed" + QByteArray(2, '\0') + "B2" + QByteArray(32 + 8 + 8, '\0');
+        line += bytes(m_keyId) + bytes(m_secret) + bytes(checksum);
+        return "untrusted comment: minisign encrypted secret key\n" + line.toBase64() + "\n";
     }
 
 private:

@@ -62,6 +62,19 @@ private slots:
         m_session.reset();
     }
 
+    /// A build without an update key gives the session no update service: it never checks.
+    void aSessionWithoutAnUpdateServiceNeverChecks() {
+        QVERIFY(m_session->checksForUpdates());
+        core::Session plain(std::make_unique<core::MemorySecretStore>(),
+                            QStringLiteral("http://localhost:9"), true);
+        QVERIFY(!plain.checksForUpdates());
+        plain.setUpdateService(nullptr);
+        QVERIFY(!plain.checksForUpdates());
+        plain.interfaceReady();
+        QTest::qWait(int(core::Session::firstUpdateCheck.count()) + 200);
+        QCOMPARE(plain.store()->showUpdateModal(), false);
+    }
+
     void bullets_data() {
         QTest::addColumn<QString>("notes");
         QTest::addColumn<QStringList>("bullets");
