@@ -100,7 +100,7 @@ private slots:
         meera.phone = "9822012345";
         devserver::sales::NewSale sale;
         sale.customer.id = devserver::customers::createCustomer(server.db(), tenant, meera);
-        sale.items = {{product, 1, 100.0, 5.0}};
+        sale.items = {{product, 1, 100.0}};
         sale.paidInFull = false;
         devserver::sales::recordSale(server.db(), tenant, owner, sale, "plain-credit-1");
     }

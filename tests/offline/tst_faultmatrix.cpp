@@ -431,7 +431,7 @@ private slots:
         product.openingStock = 10'000;
         m_shop.product = devserver::stock::createProduct(server().db(), m_shop.tenant, product);
         devserver::sales::NewSale bill;
-        bill.items = {{m_shop.product, 1000, std::nullopt, std::nullopt}};
+        bill.items = {{m_shop.product, 1000, std::nullopt}};
         m_shop.sale = devserver::sales::recordSale(server().db(), m_shop.tenant, m_shop.user, bill,
                                                    std::nullopt);
         const nlohmann::json record =

@@ -206,7 +206,7 @@ private slots:
         meera.phone = "9822012345";
         devserver::sales::NewSale sale;
         sale.customer.id = devserver::customers::createCustomer(db, tenant, meera);
-        sale.items = {{product, 2, 500.0, 5.0}};
+        sale.items = {{product, 2, 500.0}};
         sale.paidInFull = false;
         m_creditSale = devserver::sales::recordSale(db, tenant, owner, sale, "credit-sale-1");
     }

@@ -157,7 +157,7 @@ class TestReturns : public QObject {
     /// A new sale of `quantity` units of rice at ₹500 + 5 % GST; its invoice number.
     QString sell(double quantity) {
         devserver::sales::NewSale sale;
-        sale.items = {{m_product, quantity, 500.0, 5.0}};
+        sale.items = {{m_product, quantity, 500.0}};
         const auto id = devserver::sales::recordSale(db(), m_tenant, m_owner, sale, std::nullopt);
         return QString::fromStdString(
             (*devserver::sales::saleRecord(db(), m_tenant, id))["invoice_number"]

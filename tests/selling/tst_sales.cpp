@@ -220,7 +220,7 @@ private slots:
         rice.openingStock = 50;
         const auto product = devserver::stock::createProduct(db, tenant, rice);
         devserver::sales::NewSale sale;
-        sale.items = {{product, 2, 500.0, 5.0}};
+        sale.items = {{product, 2, 500.0}};
         m_saleId = devserver::sales::recordSale(db, tenant, owner, sale, "history-sale-1");
         m_invoice = QString::fromStdString(
             (*devserver::sales::saleRecord(db, tenant, m_saleId))["invoice_number"]
