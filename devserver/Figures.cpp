@@ -63,7 +63,8 @@ Figures periodFigures(Db &db, std::int64_t tenantId, const businessday::Period &
         db.queryOne("SELECT COUNT(*) AS lines FROM sale_items i JOIN sales s ON "
                     "s.tenant_id = i.tenant_id AND s.id = i.sale_id "
                     "WHERE s.tenant_id = ? AND s.sale_date BETWEEN ? AND ? "
-                    "AND i.list_price IS NOT NULL AND i.list_price <> i.unit_price",
+                    "AND i.list_price_paise IS NOT NULL "
+                    "AND i.list_price_paise <> i.unit_price_paise",
                     params)
             ->integer("lines");
 

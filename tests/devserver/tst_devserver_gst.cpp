@@ -617,9 +617,11 @@ void TestDevServerGst::sumsPast64BitsAreRefusedNotWrapped() {
     const auto second = saleAt(shop, indiaTime("2026-10-03"), {{soap, 1, {}}});
     for (const auto id : {first, second}) {
         // Each alone is 8 × 10^18 paise, inside 64 bits; the two together are not.
-        m_server->db().execute("UPDATE sales SET subtotal = 8.0e16, total = 8.0e16 WHERE id = ?",
+        m_server->db().execute("UPDATE sales SET subtotal_paise = 8000000000000000000, "
+                               "total_paise = 8000000000000000000 WHERE id = ?",
                                {id});
-        m_server->db().execute("UPDATE sale_items SET subtotal = 8.0e16 WHERE sale_id = ?", {id});
+        m_server->db().execute(
+            "UPDATE sale_items SET subtotal_paise = 8000000000000000000 WHERE sale_id = ?", {id});
     }
     for (const std::string path : {"/api/v1/reports/tax/gstr1/portal?period=102026",
                                    "/api/v1/reports/tax/gstr1?from=2026-10-01&to=2026-10-31"}) {
