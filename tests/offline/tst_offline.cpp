@@ -1682,9 +1682,11 @@ private slots:
         program->session->signOut();
 
         signIn(*program);
-        // Both records go in one run; a loaded machine may take a while over it.
-        QTRY_COMPARE_WITH_TIMEOUT(salesWithKey(m_tenant, sale), 1, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(program->offline->queue().list().isEmpty(), 15000);
+        // The sign-in starts a run; runs asked for while one is on its way are skipped, so the
+        // test drives runs of its own until the queue is empty rather than wait for the timer.
+        QTRY_VERIFY_WITH_TIMEOUT((program->run(), program->offline->queue().list().isEmpty()),
+                                 15000);
+        QCOMPARE(salesWithKey(m_tenant, sale), 1);
         QCOMPARE(saleMaker(sale), m_colleague);
     }
 
