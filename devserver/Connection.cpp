@@ -70,6 +70,16 @@ void addressOf(const sockaddr_storage &addr, std::string &ip, int &port) {
 }
 
 // A plain socket stream with a small read buffer (the request parser reads byte by byte).
+
+/// The address and port of one end of a socket (getpeername or getsockname).
+void endpointOf(int (*name)(int, sockaddr *, socklen_t *), socket_t sock, std::string &ip,
+                int &port) {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    if (name(sock, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
+        addressOf(addr, ip, port);
+}
+
 class SocketStream final : public httplib::Stream {
 public:
     SocketStream(socket_t sock, int readTimeoutMs, int writeTimeoutMs)
@@ -107,16 +117,10 @@ public:
     }
 
     void get_remote_ip_and_port(std::string &ip, int &port) const override {
-        sockaddr_storage addr{};
-        socklen_t len = sizeof addr;
-        if (::getpeername(m_sock, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
-            addressOf(addr, ip, port);
+        endpointOf(::getpeername, m_sock, ip, port);
     }
     void get_local_ip_and_port(std::string &ip, int &port) const override {
-        sockaddr_storage addr{};
-        socklen_t len = sizeof addr;
-        if (::getsockname(m_sock, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
-            addressOf(addr, ip, port);
+        endpointOf(::getsockname, m_sock, ip, port);
     }
     socket_t socket() const override { return m_sock; }
 
@@ -162,16 +166,10 @@ public:
     }
 
     void get_remote_ip_and_port(std::string &ip, int &port) const override {
-        sockaddr_storage addr{};
-        socklen_t len = sizeof addr;
-        if (::getpeername(m_sock, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
-            addressOf(addr, ip, port);
+        endpointOf(::getpeername, m_sock, ip, port);
     }
     void get_local_ip_and_port(std::string &ip, int &port) const override {
-        sockaddr_storage addr{};
-        socklen_t len = sizeof addr;
-        if (::getsockname(m_sock, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
-            addressOf(addr, ip, port);
+        endpointOf(::getsockname, m_sock, ip, port);
     }
     socket_t socket() const override { return m_sock; }
 
